@@ -1,0 +1,56 @@
+// HumDB: TFileHumDB, the store of a character index database Hum.DB. There is no index file:
+// creating the store scans the whole file into the name index (KeyName, letter case of A..Z
+// ignored) and the account index (AccountName, exact).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/mud_util.h"
+#include "db/records.h"
+#include "db/store_env.h"
+#include "util/os.h"
+
+namespace zun {
+
+class TFileHumDB {
+ public:
+  // Runs LoadIndex. In kOutput mode a missing file is created; in kSource mode the file is opened
+  // read-only and a missing file is an empty database.
+  TFileHumDB(std::string path, StoreMode mode, StoreEnv env);
+  ~TFileHumDB();
+
+  bool Open();          // kOutput: opens or creates; kSource: as OpenExisting
+  bool OpenExisting();  // opens an existing file only
+  void Close();
+
+  int FindName(std::string_view name) const;
+  // Appends the account's characters (exact, case-sensitive account match) to `list`, in the
+  // order of the file and then of later adds; answers the list's new count.
+  int FindAccount(std::string_view account, std::vector<TQuickIDEntry>& list) const;
+  // Reads record n; false for n < 0 or a failed positioning. Past the end of the file the
+  // buffer keeps what it held.
+  bool ReadRecord(int32_t n, TCharIndexRecord& record);
+  // Appends the record under a new KeyName; false for a taken name, a failed positioning or a
+  // live record at the append position. The caller's record is not changed.
+  bool AddRecord(const TCharIndexRecord& record);
+
+  const TDbFileHeader& header() const { return header_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode);
+  void LoadIndex();
+
+  std::string path_;
+  StoreMode mode_;
+  StoreEnv env_;
+  std::unique_ptr<os::File> file_;
+  bool open_ = false;
+  TDbFileHeader header_;
+  NameIndex names_;
+  TQuickIDList accounts_;
+};
+
+}  // namespace zun

@@ -1,0 +1,48 @@
+// IDDB: TFileIDDB, the store that writes the merged account database ID.DB. It creates the file,
+// appends account records one at a time and refuses a name already present (letter case of
+// A..Z ignored). ID.DB.idx is read when trusted, never written.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "db/mud_util.h"
+#include "db/records.h"
+#include "db/store_env.h"
+#include "util/os.h"
+
+namespace zun {
+
+class TFileIDDB {
+ public:
+  // Runs LoadIndex and, when the index file is not trusted, RebuildIndex.
+  TFileIDDB(std::string path, StoreEnv env);
+  ~TFileIDDB();
+
+  // Opens the file (creating it with a new header when missing) and reads its header.
+  bool Open();
+  void Close();
+  // A position in the name index, or -1. Needs no open file.
+  int FindName(std::string_view name) const;
+  // Appends the record under a new name; false when the name is present or positioning failed.
+  // Requires a successful Open. The caller's record is not changed.
+  bool AddRecord(const TAccountRecord& record);
+
+  const TDbFileHeader& header() const { return header_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool WriteRecord(int32_t n, const TAccountRecord& record);
+  bool LoadIndex();
+  void RebuildIndex();
+
+  std::string path_;
+  std::string index_path_;
+  StoreEnv env_;
+  std::unique_ptr<os::File> file_;
+  bool open_ = false;
+  TDbFileHeader header_;
+  NameIndex names_;
+};
+
+}  // namespace zun

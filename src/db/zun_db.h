@@ -1,0 +1,59 @@
+// HumDB: TFileDB, the store of a character data database Zun.DB, with its optional index file
+// Zun.DB.idx (read when trusted, never written) and its list of free record slots.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "db/mud_util.h"
+#include "db/records.h"
+#include "db/store_env.h"
+#include "util/os.h"
+
+namespace zun {
+
+class TFileDB {
+ public:
+  // Runs LoadIndex and, when the index file is not trusted, RebuildIndex. kOutput creates a
+  // missing file; kSource opens read-only and treats a missing file as empty.
+  TFileDB(std::string path, StoreMode mode, StoreEnv env);
+  ~TFileDB();
+
+  bool Open();
+  bool OpenExisting();
+  void Close();
+
+  int FindName(std::string_view name) const;
+  // Reads the record filed at `position` of the name index; answers its record number, or -1
+  // when positioning fails. `position` must be a FindName result of 0 or more.
+  int32_t GetRecordAt(int position, TCharDataRecord& record);
+  // Rewrites the record filed at `position` in place (stamping its prefix); false for a
+  // position outside the index.
+  bool UpdateRecordAt(int position, TCharDataRecord& record);
+  // Stores the record under a new KeyName, reusing the first free slot or appending. Sets the
+  // caller's Deleted to 0 and UpdateTime to the time written.
+  bool AddRecord(TCharDataRecord& record);
+
+  const TDbFileHeader& header() const { return header_; }
+  const std::deque<int32_t>& free_list() const { return free_list_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool ReadRecord(int32_t n, TCharDataRecord& record);
+  bool WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode);
+  bool LoadIndex();
+  void RebuildIndex();
+
+  std::string path_;
+  std::string index_path_;
+  StoreMode mode_;
+  StoreEnv env_;
+  std::unique_ptr<os::File> file_;
+  bool open_ = false;
+  TDbFileHeader header_;
+  NameIndex names_;
+  std::deque<int32_t> free_list_;
+};
+
+}  // namespace zun

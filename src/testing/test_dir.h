@@ -1,0 +1,24 @@
+// A fresh temporary folder for one test, removed afterwards.
+#pragma once
+
+#include <string>
+
+namespace zun::testing {
+
+class TestDir {
+ public:
+  TestDir();
+  ~TestDir();
+  TestDir(const TestDir&) = delete;
+  TestDir& operator=(const TestDir&) = delete;
+
+  // The folder, ending with "/".
+  const std::string& path() const { return path_; }
+  // path() + name.
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zun::testing

@@ -1,0 +1,234 @@
+// POSIX implementation of the operating-system layer.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/os.h"
+
+namespace zun::os {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buf(1 << 20);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    const char* p = buf.data();
+    while (n > 0) {
+      ssize_t w = ::write(out, p, static_cast<size_t>(n));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      p += w;
+      n -= w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok) ::unlink(to.c_str());
+  return ok;
+}
+
+std::string DirName(std::string_view path) {
+  size_t pos = path.rfind('/');
+  if (pos == std::string_view::npos) return {};
+  return std::string(path.substr(0, pos + 1));
+}
+
+std::string BaseName(std::string_view path) {
+  size_t pos = path.rfind('/');
+  if (pos == std::string_view::npos) return {};
+  return std::string(path.substr(pos + 1));
+}
+
+std::string ProgramDir() {
+  if (const char* home = std::getenv("ZUNMERGE_HOME"); home && *home) {
+    std::string h = home;
+    if (h.back() != '/') h += '/';
+    return h;
+  }
+  std::vector<char> buf(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return "./";
+  return DirName(std::string_view(buf.data(), static_cast<size_t>(n)));
+}
+
+std::string LastErrorText() { return std::strerror(errno); }
+
+std::optional<std::string> NativeName(std::string_view gbk) { return GbkToUtf8(gbk); }
+std::optional<std::string> GbkFromNative(std::string_view native) { return Utf8ToGbk(native); }
+
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+    case Mode::kCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<File>(new File(fd, path));
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t File::ReadAt(int64_t offset, void* buf, size_t n) {
+  if (offset < 0) return 0;
+  size_t got = 0;
+  char* p = static_cast<char*>(buf);
+  while (got < n) {
+    ssize_t r = ::pread(fd_, p + got, n - got, offset + static_cast<int64_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw Error("读取文件失败: " + path_ + " (" + LastErrorText() + ")");
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+void File::WriteAt(int64_t offset, const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::pwrite(fd_, p + done, n - done, offset + static_cast<int64_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw Error("写入文件失败: " + path_ + " (" + LastErrorText() + ")");
+    done += static_cast<size_t>(w);
+  }
+}
+
+size_t File::Read(void* buf, size_t n) {
+  size_t got = 0;
+  char* p = static_cast<char*>(buf);
+  while (got < n) {
+    ssize_t r = ::read(fd_, p + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw Error("读取文件失败: " + path_ + " (" + LastErrorText() + ")");
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return got;
+}
+
+void File::Write(const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw Error("写入文件失败: " + path_ + " (" + LastErrorText() + ")");
+    done += static_cast<size_t>(w);
+  }
+}
+
+bool File::Seek(int64_t offset) {
+  if (offset < 0) return false;
+  return ::lseek(fd_, offset, SEEK_SET) == offset;
+}
+
+int64_t File::Size() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return 0;
+  return st.st_size;
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw Error("关闭文件失败: " + path_ + " (" + LastErrorText() + ")");
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  auto f = File::Open(path, File::Mode::kRead);
+  if (!f) return std::nullopt;
+  std::string content;
+  int64_t size = f->Size();
+  if (size > 0) content.reserve(static_cast<size_t>(size));
+  char buf[1 << 16];
+  for (;;) {
+    size_t n = f->Read(buf, sizeof buf);
+    if (n == 0) break;
+    content.append(buf, n);
+  }
+  return content;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view content) {
+  auto f = File::Open(path, File::Mode::kCreate);
+  if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");
+  f->Write(content.data(), content.size());
+  f->Close();
+}
+
+LocalTime LocalNow() {
+  struct timeval tv;
+  ::gettimeofday(&tv, nullptr);
+  time_t secs = tv.tv_sec;
+  struct tm tm;
+  ::localtime_r(&secs, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                   tm.tm_min,         tm.tm_sec,     static_cast<int>(tv.tv_usec / 1000)};
+}
+
+}  // namespace zun::os
