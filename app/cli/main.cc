@@ -1,10 +1,19 @@
 // zunmerge: the command-line front end.
 #include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "merge_command.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"zunmerge: merges the stored data of two game servers into one"};
-  app.require_subcommand(0, 1);
-  CLI11_PARSE(app, argc, argv);
-  if (app.get_subcommands().empty()) std::cout << app.help();
-  return 0;
+  app.require_subcommand(1);
+  int exit_code = 0;
+  zun::AddMergeCommands(app, exit_code);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int rc = app.exit(e);
+    return rc == 0 ? 0 : 1;
+  }
+  return exit_code;
 }

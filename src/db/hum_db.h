@@ -1,6 +1,12 @@
 // HumDB: TFileHumDB, the store of a character index database Hum.DB. There is no index file:
 // creating the store scans the whole file into the name index (KeyName, letter case of A..Z
 // ignored) and the account index (AccountName, exact).
+//
+// The file handle is taken at the first successful open and kept until the store is destroyed
+// (read-only in kSource mode); Close ends the open/Close bracket, outside which reads and adds
+// are refused. The header is read again at an open only when the file may hold other bytes than
+// the ones this store wrote; the store assumes that nobody else writes its file while it lives.
+// A failing write throws zun::Error naming the file; a refused add answers false.
 #pragma once
 
 #include <memory>
@@ -29,8 +35,8 @@ class TFileHumDB {
   // Appends the account's characters (exact, case-sensitive account match) to `list`, in the
   // order of the file and then of later adds; answers the list's new count.
   int FindAccount(std::string_view account, std::vector<TQuickIDEntry>& list) const;
-  // Reads record n; false for n < 0 or a failed positioning. Past the end of the file the
-  // buffer keeps what it held.
+  // Reads record n; false for n < 0, a failed positioning or no open file. Past the end of the
+  // file the buffer keeps what it held.
   bool ReadRecord(int32_t n, TCharIndexRecord& record);
   // Appends the record under a new KeyName; false for a taken name, a failed positioning or a
   // live record at the append position. The caller's record is not changed.
@@ -38,6 +44,7 @@ class TFileHumDB {
 
   const TDbFileHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
+  const NameIndex& names() const { return names_; }
 
  private:
   bool WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode);
@@ -49,6 +56,9 @@ class TFileHumDB {
   std::unique_ptr<os::File> file_;
   bool open_ = false;
   TDbFileHeader header_;
+  // True while header_ is known to equal the file's first 124 bytes: an open then need not
+  // read them again.
+  bool header_in_sync_ = false;
   NameIndex names_;
   TQuickIDList accounts_;
 };

@@ -1,6 +1,12 @@
 // IDDB: TFileIDDB, the store that writes the merged account database ID.DB. It creates the file,
 // appends account records one at a time and refuses a name already present (letter case of
 // A..Z ignored). ID.DB.idx is read when trusted, never written.
+//
+// The file handle is taken at the first successful Open and kept until the store is destroyed;
+// Close ends the Open/Close bracket (AddRecord is refused outside it) and the header is read
+// again only when the file may hold other bytes than the ones this store wrote. The store
+// assumes that nobody else writes its file while it lives. A failing write throws zun::Error
+// naming the file; a refused add answers false.
 #pragma once
 
 #include <memory>
@@ -30,9 +36,11 @@ class TFileIDDB {
 
   const TDbFileHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
+  const NameIndex& names() const { return names_; }
 
  private:
   bool WriteRecord(int32_t n, const TAccountRecord& record);
+  void ReadHeader();
   bool LoadIndex();
   void RebuildIndex();
 
@@ -42,6 +50,9 @@ class TFileIDDB {
   std::unique_ptr<os::File> file_;
   bool open_ = false;
   TDbFileHeader header_;
+  // True while header_ is known to equal the file's first 124 bytes: an Open then need not
+  // read them again.
+  bool header_in_sync_ = false;
   NameIndex names_;
 };
 

@@ -1,5 +1,13 @@
 // HumDB: TFileDB, the store of a character data database Zun.DB, with its optional index file
 // Zun.DB.idx (read when trusted, never written) and its list of free record slots.
+//
+// The file handle is taken at the first successful open and kept until the store is destroyed
+// (read-only in kSource mode); Close ends the open/Close bracket, outside which reads and writes
+// are refused. The header is read again at an open only when the file may hold other bytes than
+// the ones this store wrote; the store assumes that nobody else writes its file while it lives.
+// Creating the store reads only the 28-byte prefix of each record, so its memory grows with the
+// number of names, not with the size of the file. A failing write throws zun::Error naming the
+// file; a refused add or update answers false.
 #pragma once
 
 #include <deque>
@@ -28,8 +36,8 @@ class TFileDB {
   // Reads the record filed at `position` of the name index; answers its record number, or -1
   // when positioning fails. `position` must be a FindName result of 0 or more.
   int32_t GetRecordAt(int position, TCharDataRecord& record);
-  // Rewrites the record filed at `position` in place (stamping its prefix); false for a
-  // position outside the index.
+  // Rewrites the record filed at `position` in place (stamping its prefix and the caller's
+  // Deleted and UpdateTime as AddRecord does); false for a position outside the index.
   bool UpdateRecordAt(int position, TCharDataRecord& record);
   // Stores the record under a new KeyName, reusing the first free slot or appending. Sets the
   // caller's Deleted to 0 and UpdateTime to the time written.
@@ -38,6 +46,7 @@ class TFileDB {
   const TDbFileHeader& header() const { return header_; }
   const std::deque<int32_t>& free_list() const { return free_list_; }
   const std::string& path() const { return path_; }
+  const NameIndex& names() const { return names_; }
 
  private:
   bool ReadRecord(int32_t n, TCharDataRecord& record);
@@ -52,6 +61,9 @@ class TFileDB {
   std::unique_ptr<os::File> file_;
   bool open_ = false;
   TDbFileHeader header_;
+  // True while header_ is known to equal the file's first 124 bytes: an open then need not
+  // read them again.
+  bool header_in_sync_ = false;
   NameIndex names_;
   std::deque<int32_t> free_list_;
 };

@@ -1,6 +1,17 @@
 // INI files with Windows profile semantics: section and key names compare without regard to
 // ASCII letter case, the first match wins, values are trimmed, integers are decimal or hex with
 // 0x, 0X or $. Text is raw bytes (GBK on disk).
+//
+// Reading rules:
+// - A line ends at CR, LF or CR LF. Spaces and tabs around section names, key names and values
+//   are trimmed.
+// - A line whose text starts with "[" and holds a "]" opens a section; its name is the text
+//   between the "[" and the last "]". Lines before the first section belong to none.
+// - A line starting with ";" is a comment. Any other line holding "=" is a key: the name before
+//   the first "=", the value after it. Lines without "=" are ignored.
+// - Only the first section of a name is consulted, and in it the first key of a name. Letter
+//   case is folded for A..Z only; both bytes of a double-byte GBK character compare exactly.
+// - Values are returned as written: quotes are not removed.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +25,17 @@ class IniFile {
  public:
   // Parses content already read from disk.
   explicit IniFile(std::string content);
-  // Reads a file; a missing file reads as empty.
+  // Reads a file; a missing or unreadable file reads as empty.
   static IniFile Load(const std::string& path);
 
+  // The key's value, or nullopt when the section or the key is missing.
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
-  // The default when the key is missing or its value is not a number.
+  // The default when the key is missing or its value is not a number. A number is an optional
+  // "+" or "-", then decimal digits within the signed 32-bit range, or a hex prefix ("0x", "0X"
+  // or "$") and at most 32 bits of hex digits, taken as a 32-bit pattern ("$FFFFFFFF" is -1).
+  // Nothing may follow the digits: "12abc" is not a number.
   int32_t ReadInteger(std::string_view section, std::string_view key, int32_t default_value) const;
 
   const std::string& content() const { return content_; }
@@ -29,12 +44,20 @@ class IniFile {
   std::string content_;
 };
 
+// Parses a value the way ReadInteger does; nullopt when it is not a number.
+std::optional<int32_t> ParseIniInteger(std::string_view text);
+
 // Writes one key in place: the key's line is replaced; a missing key goes at the end of its
 // section; a missing section goes at the end of the file; the file is created when absent.
-// Every other line stays byte for byte as it was. Throws zun::Error naming the file on failure.
+// Every other line stays byte for byte as it was. Throws zun::Error naming the file on failure
+// (an existing file that cannot be read, or a write that fails).
 void WriteIniString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value);
-// The same edit on content in memory.
+// The same edit on content in memory. The key's line becomes key + "=" + value in the caller's
+// spelling and keeps its own line end. A new key line goes right after the section's last
+// non-blank line (so before the blank lines that end the section); a new section goes at the
+// end as "[section]" and the key line, after a line break when the content does not end with
+// one. New lines end with CR LF. `section`, `key` and `value` must not hold CR or LF.
 std::string UpdateIniContent(std::string_view content, std::string_view section,
                              std::string_view key, std::string_view value);
 

@@ -1,0 +1,119 @@
+#include "check_repair.h"
+
+#include <fmt/format.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "db/records.h"
+#include "repair/check_repair.h"
+#include "util/clock.h"
+#include "util/date_stamp.h"
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/host.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+constexpr int kExitClean = 0;
+constexpr int kExitInvalidRecord = 1;
+constexpr int kExitInputError = 1;
+constexpr int kExitFileError = 2;
+
+std::string ReasonText(const CheckResult& r) {
+  switch (r.reason) {
+    case InvalidReason::kEmptyCharName:
+      return "empty character name";
+    case InvalidReason::kLevelWithoutAccount:
+      return fmt::format("level {} without an account name", r.level);
+  }
+  return {};
+}
+
+int RunCheck(const std::string& path) {
+  CheckResult r;
+  try {
+    r = CheckCharacterData(path);
+  } catch (const Error& e) {
+    std::cerr << e.what() << "\n";
+    return kExitFileError;
+  }
+  switch (r.outcome) {
+    case CheckOutcome::kNothing:
+      std::cerr << (path.empty() ? std::string("没有指定文件") : "文件不存在: " + path) << "\n";
+      return kExitFileError;
+    case CheckOutcome::kClean:
+      std::cout << "没有检测到错误!\n";
+      return kExitClean;
+    case CheckOutcome::kInvalid:
+      std::cout << "检查到Zun.DB中有无效数据,点击修复按钮进行修复!\n";
+      std::cout << fmt::format(
+          "first invalid record: number {} (at byte {}), character \"{}\": {}\n", r.record,
+          RecordOffset(TCharDataRecord::kSize, r.record), Printable(r.char_name), ReasonText(r));
+      return kExitInvalidRecord;
+  }
+  return kExitFileError;
+}
+
+struct RepairOptions {
+  std::string path;
+  std::string out;
+  std::string clock;
+};
+
+int RunRepair(const RepairOptions& o) {
+  std::unique_ptr<Clock> clock;
+  if (o.clock.empty()) {
+    clock = std::make_unique<SystemClock>();
+  } else if (auto now = ParseDateStamp(o.clock)) {
+    clock = std::make_unique<FixedClock>(*now);
+  } else {
+    std::cerr << "--clock 需要 \"YYYY-MM-DD HH:MM:SS\" 格式的时间, 而不是 \"" << o.clock << "\"\n";
+    return kExitInputError;
+  }
+  std::string folder = o.out.empty() ? os::ProgramDir() : o.out;
+  if (folder.back() != '/') folder += '/';
+
+  NullHost host;
+  RepairResult r;
+  try {
+    r = RepairCharacterData(o.path, folder, StoreEnv{clock.get(), &host});
+  } catch (const Error& e) {
+    std::cerr << "修复出错: " << e.what() << "\n";
+    return kExitFileError;
+  }
+  if (o.out.empty()) {
+    std::cout << "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中\n";
+  } else {
+    std::cout << "修复成功,修复后的Zun.DB和Hum.DB保存在 " << folder << "\n";
+  }
+  std::cout << fmt::format(
+      "records: {} read, {} kept, {} dropped ({} deleted, {} empty character name, {} empty "
+      "account name, {} duplicate name)\n",
+      r.records_read, r.kept, r.dropped(), r.dropped_deleted, r.dropped_empty_char_name,
+      r.dropped_empty_account, r.dropped_duplicate_key);
+  return kExitClean;
+}
+
+}  // namespace
+
+void AddCheckRepairCommands(CLI::App& app, int& exit_code) {
+  auto check_path = std::make_shared<std::string>();
+  CLI::App* check = app.add_subcommand(
+      "check", "checks a character data database (Zun.DB) for records a merge cannot handle");
+  check->add_option("ZUN.DB", *check_path, "the Zun.DB to check")->required();
+  check->callback([check_path, &exit_code] { exit_code = RunCheck(*check_path); });
+
+  auto options = std::make_shared<RepairOptions>();
+  CLI::App* repair = app.add_subcommand(
+      "repair", "writes a cleaned copy of a Zun.DB as DIR/Zun.db with a matching DIR/Hum.db");
+  repair->add_option("ZUN.DB", options->path, "the Zun.DB to repair (only read)")->required();
+  repair->add_option("--out", options->out, "output folder (default: the program's folder)");
+  repair->add_option("--clock", options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
+  repair->callback([options, &exit_code] { exit_code = RunRepair(*options); });
+}
+
+}  // namespace zun

@@ -1,0 +1,68 @@
+#include "cli_host.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace zun {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+}  // namespace
+
+CliHost::CliHost(bool show_progress) : show_(show_progress) {
+  g_interrupted = 0;
+  std::signal(SIGINT, OnInterrupt);
+}
+
+CliHost::~CliHost() { std::signal(SIGINT, SIG_DFL); }
+
+bool CliHost::IsTerminating() { return g_interrupted != 0; }
+
+void CliHost::SetStatus(const std::string& text) {
+  if (!show_) return;
+  if (drawn_) std::fputs("\r\033[K", stderr);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  drawn_ = false;
+  Draw(true);
+}
+
+void CliHost::SetProgressMax(int max) {
+  max_ = max;
+  Draw(true);
+}
+
+void CliHost::SetProgressPosition(int position) {
+  position_ = position;
+  Draw(false);
+}
+
+void CliHost::StepProgress() {
+  ++position_;
+  Draw(false);
+}
+
+void CliHost::Draw(bool force) {
+  if (!show_ || max_ <= 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!force && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
+  int pos = position_ < 0 ? 0 : (position_ > max_ ? max_ : position_);
+  const int width = 40;
+  int filled = static_cast<int>(static_cast<long long>(pos) * width / max_);
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(width - filled), '.');
+  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(),
+               static_cast<int>(static_cast<long long>(pos) * 100 / max_));
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void CliHost::Finish() {
+  if (show_ && drawn_) std::fputs("\r\033[K", stderr);
+  drawn_ = false;
+}
+
+}  // namespace zun

@@ -1,0 +1,42 @@
+// The command line's host: status texts and a progress bar on standard error when it is a
+// terminal, Ctrl-C as "the application is closing", and message boxes kept for the caller.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "util/host.h"
+
+namespace zun {
+
+class CliHost : public Host {
+ public:
+  // show_progress: draw status lines and the bar (only when standard error is a terminal).
+  explicit CliHost(bool show_progress);
+  ~CliHost() override;
+
+  void ProcessEvents() override {}
+  bool IsTerminating() override;
+  void SetStatus(const std::string& text) override;
+  void SetProgressMax(int max) override;
+  void SetProgressPosition(int position) override;
+  void StepProgress() override;
+  void ShowError(const std::string& text) override { errors_.push_back(text); }
+
+  const std::vector<std::string>& errors() const { return errors_; }
+  // Clears the progress line before the summary is printed.
+  void Finish();
+
+ private:
+  void Draw(bool force);
+
+  bool show_;
+  int max_ = 0;
+  int position_ = 0;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_draw_{};
+  std::vector<std::string> errors_;
+};
+
+}  // namespace zun

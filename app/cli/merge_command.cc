@@ -1,0 +1,222 @@
+#include "merge_command.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli_host.h"
+#include "merge/merge_engine.h"
+#include "merge/run_settings.h"
+#include "sample_servers.h"
+#include "util/clock.h"
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+constexpr int kExitCompleted = 0;
+constexpr int kExitInputError = 1;
+constexpr int kExitRunError = 2;
+
+struct MergeOptions {
+  std::string settings;
+  std::string text_pairs;
+  std::string clock;
+  bool json = false;
+};
+
+nlohmann::json SetJson(const SetStats& s) {
+  return {{"accounts_counted", s.accounts_counted},
+          {"accounts_read", s.accounts_read},
+          {"accounts_written", s.accounts_written},
+          {"accounts_renamed", s.accounts_renamed},
+          {"accounts_dropped_login_age", s.accounts_login_age},
+          {"accounts_left_out_no_characters", s.accounts_no_characters},
+          {"accounts_refused", s.accounts_refused},
+          {"characters_read", s.characters_read},
+          {"characters_moved", s.characters_moved},
+          {"characters_renamed", s.characters_renamed},
+          {"characters_dropped_deleted", s.characters_deleted},
+          {"characters_dropped_age_level", s.characters_age_level},
+          {"characters_unreadable", s.characters_unreadable},
+          {"characters_refused", s.characters_refused},
+          {"duplicate_items_removed", s.duplicate_items},
+          {"serials_drawn", s.serials_drawn},
+          {"storage_files", s.storage_files}};
+}
+
+nlohmann::json LinesJson(const Lines& lines) {
+  nlohmann::json a = nlohmann::json::array();
+  for (const auto& l : lines) a.push_back(Printable(l));
+  return a;
+}
+
+void PrintSummary(const TMergeEngine& engine, const char* outcome, std::ostream& out) {
+  const MergeStats& st = engine.stats();
+  auto set = [&](const char* title, const SetStats& s) {
+    out << fmt::format(
+        "{}:\n"
+        "  accounts: {} read, {} written, {} renamed, {} dropped by login age, {} left out "
+        "(no character), {} refused\n"
+        "  characters: {} read, {} moved, {} renamed, {} dropped as deleted, {} dropped by "
+        "age and level, {} unreadable, {} refused\n"
+        "  items: {} duplicates removed, {} serials drawn; {} storage files carried\n",
+        title, s.accounts_read, s.accounts_written, s.accounts_renamed, s.accounts_login_age,
+        s.accounts_no_characters, s.accounts_refused, s.characters_read, s.characters_moved,
+        s.characters_renamed, s.characters_deleted, s.characters_age_level,
+        s.characters_unreadable, s.characters_refused, s.duplicate_items, s.serials_drawn,
+        s.storage_files);
+  };
+  out << "merge " << outcome << "\n";
+  set("primary set", st.primary);
+  set("secondary set", st.secondary);
+  out << fmt::format("companion links updated: {}\n", st.companion_links_updated);
+  out << fmt::format("collisions: {} accounts, {} characters, {} guilds\n",
+                     engine.AccountRenames().size(), engine.CharacterRenames().size(),
+                     engine.GuildRenames().size());
+  out << fmt::format("counters: ItemNumber {} -> {}, ItemNumberEx {} -> {}\n",
+                     st.item_number_start, st.item_number_end, st.item_number_ex_start,
+                     st.item_number_ex_end);
+  auto show = [&](const char* title, const Lines& lines) {
+    if (lines.empty()) return;
+    out << title << ":\n";
+    size_t shown = 0;
+    for (const auto& l : lines) {
+      if (++shown > 20) {
+        out << fmt::format("  ... {} more\n", lines.size() - 20);
+        break;
+      }
+      out << "  " << Printable(l) << "\n";
+    }
+  };
+  show("renamed accounts", engine.AccountRenames());
+  show("renamed characters", engine.CharacterRenames());
+  show("renamed guilds", engine.GuildRenames());
+  out << "files written:\n";
+  for (const auto& f : st.files_written) out << "  " << f << "\n";
+}
+
+nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome) {
+  const MergeStats& st = engine.stats();
+  return {{"outcome", outcome},
+          {"primary", SetJson(st.primary)},
+          {"secondary", SetJson(st.secondary)},
+          {"companion_links_updated", st.companion_links_updated},
+          {"account_renames", LinesJson(engine.AccountRenames())},
+          {"character_renames", LinesJson(engine.CharacterRenames())},
+          {"guild_renames", LinesJson(engine.GuildRenames())},
+          {"counters",
+           {{"ItemNumber", {{"start", st.item_number_start}, {"end", st.item_number_end}}},
+            {"ItemNumberEx",
+             {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
+          {"files_written", st.files_written}};
+}
+
+int RunMerge(const MergeOptions& o) {
+  TMergeSettings settings;
+  std::unique_ptr<Clock> clock;
+  TextPairs pairs;
+  try {
+    settings = LoadRunSettings(o.settings);
+    if (o.clock.empty()) {
+      clock = std::make_unique<SystemClock>();
+    } else if (auto now = ParseDateStamp(o.clock)) {
+      clock = std::make_unique<FixedClock>(*now);
+    } else {
+      throw Error("--clock 需要 \"YYYY-MM-DD HH:MM:SS\" 格式的时间, 而不是 \"" + o.clock + "\"");
+    }
+    if (!o.text_pairs.empty()) {
+      if (!os::FileExists(o.text_pairs)) throw Error("找不到文本设置文件: " + o.text_pairs);
+      pairs = TextPairs::Load(o.text_pairs);
+    }
+  } catch (const Error& e) {
+    std::cerr << e.what() << "\n";
+    return kExitInputError;
+  }
+
+  CliHost host(!o.json && ::isatty(STDERR_FILENO));
+  TMergeEngine engine(host, *clock);
+  engine.text_pairs() = pairs;
+  TMergeEngine::Outcome outcome;
+  try {
+    outcome = engine.StartMerge(settings);
+  } catch (const Error& e) {
+    host.Finish();
+    std::cerr << "合并出错: " << e.what() << "\n";
+    return kExitRunError;
+  }
+  host.Finish();
+  switch (outcome) {
+    case TMergeEngine::Outcome::kRejected:
+      for (const auto& m : host.errors()) std::cerr << m << "\n";
+      return kExitInputError;
+    case TMergeEngine::Outcome::kCancelled:
+      std::cerr << "合并已取消\n";
+      return kExitRunError;
+    case TMergeEngine::Outcome::kCompleted:
+      break;
+  }
+  if (o.json) {
+    std::cout << SummaryJson(engine, "completed").dump(2) << "\n";
+  } else {
+    PrintSummary(engine, "completed", std::cout);
+  }
+  return kExitCompleted;
+}
+
+}  // namespace
+
+void AddMergeCommands(CLI::App& app, int& exit_code) {
+  auto merge_options = std::make_shared<MergeOptions>();
+  CLI::App* merge = app.add_subcommand("merge", "Merge a primary and a secondary set into one save directory");
+  merge->add_option("--settings", merge_options->settings, "RUN.ini with [Path] and [Merge]")->required();
+  merge->add_option("--text-pairs", merge_options->text_pairs, "text-pair file (\"%s|<==|%s\" lines)");
+  merge->add_option("--clock", merge_options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
+  merge->add_flag("--json", merge_options->json, "print the summary as one JSON object");
+  merge->callback([merge_options, &exit_code] { exit_code = RunMerge(*merge_options); });
+
+  auto gen_options = std::make_shared<SampleOptions>();
+  CLI::App* gen = app.add_subcommand("gen", "Write two generated sample servers");
+  gen->add_option("--out", gen_options->out_dir, "folder to write into")->required();
+  gen->add_option("--accounts", gen_options->accounts, "accounts per set")->check(CLI::Range(0, 10000000));
+  gen->add_option("--seed", gen_options->seed, "seed of the generator");
+  gen->callback([gen_options, &exit_code] {
+    try {
+      SampleResult r = GenerateSampleServers(*gen_options);
+      std::cout << fmt::format(
+          "wrote two sets: {} and {} characters\nsettings: {}\ntext pairs: {}\n"
+          "merge them with:\n  zunmerge merge --settings {} --text-pairs {} --clock \"{}\"\n",
+          r.characters[0], r.characters[1], r.run_ini, r.text_pairs, r.run_ini, r.text_pairs,
+          r.clock);
+      exit_code = 0;
+    } catch (const Error& e) {
+      std::cerr << e.what() << "\n";
+      exit_code = kExitRunError;
+    }
+  });
+
+  auto demo_options = std::make_shared<SampleOptions>();
+  demo_options->out_dir = "zunmerge-demo";
+  CLI::App* demo = app.add_subcommand("demo", "Generate two sample servers and merge them");
+  demo->add_option("--out", demo_options->out_dir, "folder to write into");
+  demo->add_option("--accounts", demo_options->accounts, "accounts per set")->check(CLI::Range(0, 10000000));
+  demo->callback([demo_options, &exit_code] {
+    try {
+      SampleResult r = GenerateSampleServers(*demo_options);
+      std::cout << fmt::format("generated two sample servers in {} ({} and {} characters)\n",
+                               demo_options->out_dir, r.characters[0], r.characters[1]);
+      MergeOptions m{r.run_ini, r.text_pairs, r.clock, false};
+      exit_code = RunMerge(m);
+    } catch (const Error& e) {
+      std::cerr << e.what() << "\n";
+      exit_code = kExitRunError;
+    }
+  });
+}
+
+}  // namespace zun

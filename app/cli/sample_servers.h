@@ -1,0 +1,28 @@
+// `zunmerge gen`: two sample servers (a primary and a secondary set with all their side files),
+// generated deterministically from a seed, with real collisions between the sets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zun {
+
+struct SampleOptions {
+  std::string out_dir;       // created when missing; must end with "/"
+  int64_t accounts = 200;    // accounts per set
+  uint32_t seed = 1;
+};
+
+struct SampleResult {
+  std::string run_ini;         // the RUN.ini for the two sets
+  std::string text_pairs;      // the text-pair file for --text-pairs
+  std::string clock;           // the "now" the sample was made for ("YYYY-MM-DD HH:MM:SS")
+  int64_t characters[2] = {0, 0};
+};
+
+// Writes both sets below out_dir: primary/ and secondary/ (databases, guilds, storage, market,
+// time-limited, stall and paid lists, text files), !Setup.txt, run.ini and text-pairs.txt.
+// Throws zun::Error when a file cannot be written.
+SampleResult GenerateSampleServers(const SampleOptions& options);
+
+}  // namespace zun

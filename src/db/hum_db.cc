@@ -1,0 +1,162 @@
+#include "db/hum_db.h"
+
+#include <utility>
+
+#include "db/store_io.h"
+#include "util/gbk.h"
+
+namespace zun {
+
+namespace {
+
+constexpr int64_t kRecordSize = TCharIndexRecord::kSize;
+
+const std::string& NewFileDescription() {
+  static const std::string text = Gbk("VOR引擎数据库 2009/11/20");
+  return text;
+}
+
+// A record whose slot is in use: not deleted and filed under a name.
+bool IsLive(const TCharIndexRecord& record) {
+  return record.Deleted() == 0 && !record.KeyName().empty();
+}
+
+}  // namespace
+
+TFileHumDB::TFileHumDB(std::string path, StoreMode mode, StoreEnv env)
+    : path_(std::move(path)), mode_(mode), env_(env) {
+  LoadIndex();
+}
+
+TFileHumDB::~TFileHumDB() = default;
+
+bool TFileHumDB::Open() {
+  if (mode_ == StoreMode::kSource) return OpenExisting();
+  open_ = false;
+  if (file_) {
+    if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
+  } else if (os::FileExists(path_)) {
+    file_ = os::File::Open(path_, os::File::Mode::kReadWrite);
+    if (!file_) return false;
+    header_in_sync_ = ReadStoreHeader(*file_, header_, false);
+  } else {
+    file_ = os::File::Open(path_, os::File::Mode::kCreate);
+    if (!file_) return false;
+    header_.SetDescription(NewFileDescription());
+    header_.SetRecordCount(0);
+    header_.SetReserved108(0);
+    file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
+    header_in_sync_ = true;
+  }
+  open_ = true;
+  return true;
+}
+
+bool TFileHumDB::OpenExisting() {
+  open_ = false;
+  if (!file_) {
+    if (!os::FileExists(path_)) return false;
+    file_ = os::File::Open(path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead
+                                                              : os::File::Mode::kReadWrite);
+    if (!file_) return false;
+  }
+  if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
+  open_ = true;
+  return true;
+}
+
+void TFileHumDB::Close() { open_ = false; }
+
+int TFileHumDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
+
+int TFileHumDB::FindAccount(std::string_view account, std::vector<TQuickIDEntry>& list) const {
+  if (const TQuickIDList::Group* group = accounts_.FindGroup(account)) {
+    list.insert(list.end(), group->begin(), group->end());
+  }
+  return static_cast<int>(list.size());
+}
+
+bool TFileHumDB::ReadRecord(int32_t n, TCharIndexRecord& record) {
+  if (n < 0 || !open_) return false;
+  // A short read is not detected: the bytes that arrive replace the start of the buffer.
+  file_->ReadAt(RecordOffset(kRecordSize, n), record.data(), TCharIndexRecord::kSize);
+  return true;
+}
+
+bool TFileHumDB::AddRecord(const TCharIndexRecord& record) {
+  if (mode_ == StoreMode::kSource || !open_) return false;
+  std::string key = record.KeyName();
+  if (FindName(key) >= 0) return false;
+  TDbFileHeader saved = header_;
+  int32_t n = header_.RecordCount();
+  header_.SetRecordCount(NextRecordNumber(n));
+  bool written;
+  try {
+    written = WriteRecord(n, record, /*add_mode=*/true);
+  } catch (...) {
+    // The file may hold part of the write; the next open reads its header again.
+    header_ = saved;
+    header_in_sync_ = false;
+    throw;
+  }
+  if (!written) {
+    header_ = saved;
+    return false;
+  }
+  names_.AddSorted(key, n);
+  accounts_.AddEntry(record.AccountName(), record.CharName(), n);
+  return true;
+}
+
+bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode) {
+  int64_t offset = RecordOffset(kRecordSize, n);
+  if (offset < 0) return false;
+  if (add_mode) {
+    TCharIndexRecord present;
+    if (file_->ReadAt(offset, present.data(), TCharIndexRecord::kSize) ==
+            TCharIndexRecord::kSize &&
+        IsLive(present)) {
+      return false;
+    }
+  }
+  TCharIndexRecord copy = record;
+  copy.SetDeleted(0);
+  copy.SetUpdateTime(env_.clock->Now());
+  header_.SetUpdateTime(env_.clock->Now());
+  file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
+  header_in_sync_ = true;
+  file_->WriteAt(offset, copy.data(), TCharIndexRecord::kSize);
+  return true;
+}
+
+void TFileHumDB::LoadIndex() {
+  names_.Clear();
+  accounts_.Clear();
+  // The account index is built after the scan, in record order.
+  std::vector<TQuickIDEntry> scanned;
+  if (Open()) {
+    TDbFileHeader db_header;
+    if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
+      ScanReader reader(*file_, kDbHeaderSize);
+      TCharIndexRecord record;
+      for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
+        if (!reader.ReadEntry(record.data(), TCharIndexRecord::kSize)) break;
+        names_.Append(record.KeyName(), n);
+        scanned.push_back({record.AccountName(), record.CharName(), n});
+        env_.host->ProcessEvents();
+        if (env_.host->IsTerminating()) {
+          Close();
+          return;
+        }
+      }
+    }
+  }
+  Close();
+  for (size_t i = 0; i < scanned.size(); ++i) {
+    accounts_.AddEntry(scanned[i].account, scanned[i].char_name, scanned[i].record);
+    if (i % 100 == 0) env_.host->ProcessEvents();
+  }
+  names_.Sort();
+}
+
+}  // namespace zun

@@ -1,0 +1,237 @@
+#include "db/zun_db.h"
+
+#include <utility>
+
+#include "db/store_io.h"
+#include "util/gbk.h"
+
+namespace zun {
+
+namespace {
+
+constexpr int64_t kRecordSize = TCharDataRecord::kSize;
+
+const std::string& NewFileDescription() {
+  static const std::string text = Gbk("VOR引擎数据库 2009/11/20");
+  return text;
+}
+
+// The only Description under which Zun.DB.idx is taken; compared byte for byte.
+const std::string& IndexDescription() {
+  static const std::string text = Gbk("VOR数据库索引文件 2009/01/20");
+  return text;
+}
+
+}  // namespace
+
+TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env)
+    : path_(std::move(path)), index_path_(path_ + ".idx"), mode_(mode), env_(env) {
+  if (!LoadIndex()) RebuildIndex();
+}
+
+TFileDB::~TFileDB() = default;
+
+bool TFileDB::Open() {
+  if (mode_ == StoreMode::kSource) return OpenExisting();
+  open_ = false;
+  if (file_) {
+    if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
+  } else if (os::FileExists(path_)) {
+    file_ = os::File::Open(path_, os::File::Mode::kReadWrite);
+    if (!file_) return false;
+    header_in_sync_ = ReadStoreHeader(*file_, header_, false);
+  } else {
+    file_ = os::File::Open(path_, os::File::Mode::kCreate);
+    if (!file_) return false;
+    header_.SetDescription(NewFileDescription());
+    header_.SetRecordCount(0);
+    header_.SetReserved108(0);
+    file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
+    header_in_sync_ = true;
+  }
+  open_ = true;
+  return true;
+}
+
+bool TFileDB::OpenExisting() {
+  open_ = false;
+  if (!file_) {
+    if (!os::FileExists(path_)) return false;
+    file_ = os::File::Open(path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead
+                                                              : os::File::Mode::kReadWrite);
+    if (!file_) return false;
+  }
+  if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
+  open_ = true;
+  return true;
+}
+
+void TFileDB::Close() { open_ = false; }
+
+int TFileDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
+
+bool TFileDB::ReadRecord(int32_t n, TCharDataRecord& record) {
+  int64_t offset = RecordOffset(kRecordSize, n);
+  if (offset < 0 || !open_) return false;
+  // A short read is not detected: the bytes that arrive replace the start of the buffer.
+  file_->ReadAt(offset, record.data(), TCharDataRecord::kSize);
+  return true;
+}
+
+int32_t TFileDB::GetRecordAt(int position, TCharDataRecord& record) {
+  int32_t n = names_.RecordAt(position);
+  return ReadRecord(n, record) ? n : -1;
+}
+
+bool TFileDB::UpdateRecordAt(int position, TCharDataRecord& record) {
+  if (mode_ == StoreMode::kSource || !open_) return false;
+  if (position < 0 || position >= names_.Count()) return false;
+  return WriteRecord(names_.RecordAt(position), record, /*add_mode=*/false);
+}
+
+bool TFileDB::AddRecord(TCharDataRecord& record) {
+  if (mode_ == StoreMode::kSource || !open_) return false;
+  std::string key = record.KeyName();
+  if (FindName(key) >= 0) return false;
+  TDbFileHeader saved = header_;
+  int32_t n;
+  if (!free_list_.empty()) {
+    // A slot taken from the free list is not put back when the write is refused: it is either
+    // in use after all or cannot be positioned.
+    n = free_list_.front();
+    free_list_.pop_front();
+  } else {
+    n = header_.RecordCount();
+    header_.SetRecordCount(NextRecordNumber(n));
+  }
+  bool written;
+  try {
+    written = WriteRecord(n, record, /*add_mode=*/true);
+  } catch (...) {
+    // The file may hold part of the write; the next open reads its header again.
+    header_ = saved;
+    header_in_sync_ = false;
+    throw;
+  }
+  if (!written) {
+    header_ = saved;
+    return false;
+  }
+  names_.AddSorted(key, n);
+  return true;
+}
+
+bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode) {
+  int64_t offset = RecordOffset(kRecordSize, n);
+  if (offset < 0) return false;
+  TDateStamp t = env_.clock->Now();
+  if (add_mode) {
+    TCharDataRecord present;
+    if (file_->ReadAt(offset, present.data(), TCharDataRecord::kSize) == TCharDataRecord::kSize &&
+        present.Deleted() == 0 && !present.KeyName().empty()) {
+      return false;
+    }
+  }
+  record.SetDeleted(0);
+  record.SetUpdateTime(env_.clock->Now());
+  header_.SetLastIndex(n);
+  header_.SetLastWriteTime(t);
+  header_.SetUpdateTime(env_.clock->Now());
+  file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
+  header_in_sync_ = true;
+  file_->WriteAt(offset, record.data(), TCharDataRecord::kSize);
+  return true;
+}
+
+bool TFileDB::LoadIndex() {
+  TIndexFileHeader index_header;
+  std::unique_ptr<os::File> index;
+  if (os::FileExists(index_path_)) index = os::File::Open(index_path_, os::File::Mode::kRead);
+  bool trusted = index != nullptr;
+  if (trusted) index->ReadAt(0, index_header.data(), TIndexFileHeader::kSize);
+  // A missing source database is an empty one: there is nothing an index could describe.
+  if (trusted && mode_ == StoreMode::kSource && !os::FileExists(path_)) trusted = false;
+
+  if (trusted) {
+    if (Open()) {
+      TDbFileHeader db_header;
+      if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) < TDbFileHeader::kSize) {
+        trusted = false;
+      } else if (index_header.ZunRecordCount() != db_header.RecordCount() ||
+                 index_header.ZunDescription() != IndexDescription() ||
+                 index_header.ZunLastIndex() != db_header.LastIndex()) {
+        trusted = false;
+      } else if (index_header.ZunLastIndex() >= 0) {
+        TCharDataRecord last;
+        int64_t offset = RecordOffset(kRecordSize, index_header.ZunLastIndex());
+        if (file_->ReadAt(offset, last.data(), TCharDataRecord::kSize) ==
+                TCharDataRecord::kSize &&
+            index_header.ZunLastWriteTime() != last.UpdateTime()) {
+          trusted = false;
+        }
+      }
+    }
+    Close();
+  }
+
+  if (trusted) {
+    // The free-slot entries follow the name entries directly.
+    ScanReader reader(*index, TIndexFileHeader::kSize);
+    uint8_t entry[kZunIndexEntrySize];
+    for (int32_t i = 0; trusted && i < index_header.ZunNameCount(); ++i) {
+      if (!reader.ReadEntry(entry, kZunIndexEntrySize)) {
+        trusted = false;
+      } else {
+        names_.Append(ReadCounted(entry, 0), DecodeInt32(entry + 16));
+      }
+    }
+    for (int32_t i = 0; trusted && i < index_header.ZunFreeCount(); ++i) {
+      if (!reader.ReadEntry(entry, kZunFreeEntrySize)) {
+        trusted = false;
+      } else {
+        free_list_.push_back(DecodeInt32(entry));
+      }
+    }
+  }
+  index.reset();
+  if (trusted) {
+    names_.Sort();
+  } else {
+    names_.Clear();
+    free_list_.clear();
+  }
+  return trusted;
+}
+
+void TFileDB::RebuildIndex() {
+  names_.Clear();
+  free_list_.clear();
+  if (Open()) {
+    TDbFileHeader db_header;
+    if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
+      // Only the prefix of each record is read: the body is never needed to build the index.
+      // A KeyName length byte past the field's capacity reads on to the end of the prefix.
+      uint8_t prefix[TCharDataRecord::kPrefixSize];
+      for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
+        if (file_->ReadAt(RecordOffset(kRecordSize, n), prefix, sizeof prefix) < sizeof prefix) {
+          break;
+        }
+        std::string key = ReadCounted(prefix, TCharDataRecord::kKeyName);
+        if (prefix[TCharDataRecord::kDeleted] != 0 || key.empty()) {
+          free_list_.push_back(n);
+        } else {
+          names_.Append(std::move(key), n);
+        }
+        env_.host->ProcessEvents();
+        if (env_.host->IsTerminating()) {
+          Close();
+          return;
+        }
+      }
+    }
+  }
+  Close();
+  names_.Sort();
+}
+
+}  // namespace zun

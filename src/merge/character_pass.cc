@@ -1,0 +1,194 @@
+// The character stages of both passes: finding an account's characters, the cleanup filters,
+// free character names, the unlimited-storage copies and the writes into the merged databases.
+#include "merge/free_name.h"
+#include "merge/merge_engine.h"
+#include "merge/run_state.h"
+#include "util/error.h"
+#include "util/gbk.h"
+
+namespace zun {
+namespace {
+
+// Only the ASCII letters A..Z change, byte by byte (the trail bytes of GBK characters too).
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+bool TMergeEngine::ListSourceCharacters(const std::string& account_name) {
+  account_characters_.clear();
+  TFileHumDB& hum = *run_->src_hum;
+  if (hum.OpenExisting()) hum.FindAccount(AsciiLower(account_name), account_characters_);
+  hum.Close();
+  return !account_characters_.empty();
+}
+
+bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data,
+                                 TCharIndexRecord& index) {
+  TFileDB& zun = *run_->src_zun;
+  int position = zun.FindName(entry.char_name);
+  if (position < 0) return false;
+  // A record cut short at the end of the file keeps zeros where nothing arrived, never the
+  // bytes of the character read before it.
+  data.Clear();
+  if (zun.GetRecordAt(position, data) == -1) return false;
+  index.Clear();
+  TFileHumDB& hum = *run_->src_hum;
+  bool ok = hum.OpenExisting() && hum.ReadRecord(entry.record, index);
+  hum.Close();
+  return ok;
+}
+
+bool TMergeEngine::DropByFilters(const TCharDataRecord& data, const TCharIndexRecord& index,
+                                 SetStats& stats) {
+  if (data.KindMark() == TCharDataRecord::kExemptKindMark) return false;
+  if (settings_.boCleanDeletedChars && index.CharDeleted() != 0) {
+    ++stats.characters_deleted;
+    return true;
+  }
+  if (settings_.boCleanCharacters) {
+    auto days = DayCount(clock_.Now(), index.CreateTime());
+    if (!days) {
+      throw Error("人物 \"" + Printable(index.CharName()) + "\" 的创建时间无效, 无法计算天数");
+    }
+    if (*days >= settings_.nCleanCharDays && data.Level() <= settings_.nCleanCharLevel) {
+      ++stats.characters_age_level;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string TMergeEngine::FindFreeCharacterName(const std::string& name) {
+  std::string result;
+  TFileHumDB& out = *run_->out_hum;
+  if (out.Open()) {
+    // The name that collides is the one the 14-byte fields can hold.
+    const std::string cut(CutTo(name, TCharIndexRecord::kNameCapacity));
+    result = FindFreeName(
+        cut, TCharIndexRecord::kNameCapacity,
+        [&](const std::string& candidate) { return out.FindName(candidate) >= 0; }, random_);
+    if (!result.empty()) character_renames_.push_back(name + " <==> " + result);
+  }
+  out.Close();
+  return result;
+}
+
+void TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data,
+                                  SetStats& stats) {
+  TFileHumDB& hum = *run_->out_hum;
+  bool hum_ok = hum.Open() && hum.AddRecord(index);
+  hum.Close();
+  TFileDB& zun = *run_->out_zun;
+  bool zun_ok = zun.Open() && zun.AddRecord(data);
+  zun.Close();
+  if (hum_ok && zun_ok) {
+    ++stats.characters_moved;
+  } else {
+    ++stats.characters_refused;
+  }
+}
+
+bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
+  if (!ListSourceCharacters(account_name)) return false;
+  TFileDB& zun = *run_->src_zun;
+  bool opened = zun.OpenExisting();
+  if (!opened) {
+    zun.Close();
+    return false;
+  }
+  SetStats& stats = stats_.primary;
+  bool result = false;
+  TCharDataRecord data;
+  TCharIndexRecord index;
+  for (const TQuickIDEntry& entry : std::vector<TQuickIDEntry>(account_characters_)) {
+    if (!ReadCharacter(entry, data, index)) {
+      ++stats.characters_unreadable;
+      continue;
+    }
+    result = true;
+    ++stats.characters_read;
+    if (DropByFilters(data, index, stats)) continue;
+    if (settings_.boDeleteCopiedItems) RemoveDuplicateItems(data, stats);
+    const std::string char_name = index.CharName();
+    const std::string storage = StorageSource(Set::kPrimary, char_name);
+    std::string storage_bytes;
+    if (settings_.boRenumberItems) {
+      RenumberItemSerials(data, data.CharName(), Set::kPrimary, storage, storage_bytes, stats);
+    }
+    CarryStorage(storage, storage_bytes, settings_.boRenumberItems, char_name, stats);
+    StoreCharacter(index, data, stats);
+  }
+  zun.Close();
+  return result;
+}
+
+void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
+                                               const std::string& new_account_name) {
+  if (!ListSourceCharacters(account_name)) return;
+  TFileDB& zun = *run_->src_zun;
+  if (!zun.OpenExisting()) {
+    zun.Close();
+    return;
+  }
+  SetStats& stats = stats_.secondary;
+  TCharDataRecord data;
+  TCharIndexRecord index;
+  for (const TQuickIDEntry& entry : std::vector<TQuickIDEntry>(account_characters_)) {
+    if (!ReadCharacter(entry, data, index)) {
+      ++stats.characters_unreadable;
+      continue;
+    }
+    ++stats.characters_read;
+    // The free name is found before the filters: a colliding character that a filter drops
+    // still leaves its line in the report.
+    std::string new_name = FindFreeCharacterName(data.CharName());
+    if (DropByFilters(data, index, stats)) continue;
+    if (settings_.boDeleteCopiedItems) RemoveDuplicateItems(data, stats);
+    const std::string old_name = index.CharName();
+    const std::string storage = StorageSource(Set::kSecondary, old_name);
+    std::string storage_bytes;
+    RenumberItemSerials(data, data.CharName(), Set::kSecondary, storage, storage_bytes, stats);
+    data.SetSecondaryMark(5);
+    CarryStorage(storage, storage_bytes, true, new_name.empty() ? old_name : new_name, stats);
+
+    if (!new_name.empty()) {
+      ++stats.characters_renamed;
+      index.SetCharName(new_name);
+      index.SetKeyName(new_name);
+      data.SetKeyName(new_name);
+      data.SetCharName(new_name);
+    }
+    if (!new_account_name.empty() && new_account_name != account_name) {
+      index.SetAccountName(new_account_name);
+      data.SetAccountName(new_account_name);
+    }
+    if (!new_name.empty()) {
+      if (settings_.boCompanionEdition) {
+        TCompanionRenameEntry companion{
+            std::string(CutTo(new_name, TCharDataRecord::kNameCapacity)),
+            std::string(CutTo(old_name, TCharDataRecord::kNameCapacity)),
+            std::string(CutTo(data.AccountName(), TCharDataRecord::kAccountNameCapacity))};
+        if (!data.LinkedName1().empty()) companions_.push_back(companion);
+        if (!data.LinkedName2().empty()) companions_.push_back(companion);
+      }
+      stalls_[1].RenameStallSeller(old_name, new_name);
+    }
+    if (data.KindMark() != TCharDataRecord::kExemptKindMark) {
+      if (new_name.empty()) new_name = old_name;
+      guilds_.RenameGuildMember(old_name, new_name);
+      market_.RenameSellSeller(old_name, new_name);
+      market_.RenameGoldSeller(old_name, new_name);
+      text_merge_.TransferCharacterText(old_name, data.CharName());
+    }
+    StoreCharacter(index, data, stats);
+  }
+  zun.Close();
+}
+
+}  // namespace zun

@@ -1,0 +1,242 @@
+// The merge command and the frame of the run: validation, counters, the stages in their order,
+// the common ending, and the side files joined after a completed run.
+#include "merge/merge_engine.h"
+
+#include <algorithm>
+
+#include <filesystem>
+#include <system_error>
+
+#include "merge/run_state.h"
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/ini_file.h"
+#include "util/os.h"
+
+namespace zun {
+
+
+namespace {
+
+// True when two folder paths name the same folder ("" is the working folder).
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  auto ca = std::filesystem::weakly_canonical(a.empty() ? "." : a, ec1);
+  auto cb = std::filesystem::weakly_canonical(b.empty() ? "." : b, ec2);
+  if (ec1 || ec2) return a == b;
+  return ca.lexically_normal() == cb.lexically_normal() ||
+         (std::filesystem::exists(ca) && std::filesystem::equivalent(ca, cb, ec1) && !ec1);
+}
+
+}  // namespace
+
+TMergeEngine::TMergeEngine(Host& host, const Clock& clock) : host_(host), clock_(clock) {}
+
+TMergeEngine::~TMergeEngine() = default;
+
+bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
+  auto fail = [&](const std::string& message) {
+    host_.ShowError(message);
+    return false;
+  };
+  if (s.PrimaryIdPath.empty() || s.SecondlyIdPath.empty()) return fail("ID.DB不能为空!");
+  if (s.PrimaryHumPath.empty() || s.SecondlyHumPath.empty()) return fail("Hum.DB不能为空!");
+  if (s.PrimaryZunPath.empty() || s.SecondlyZunPath.empty()) return fail("Zun.DB不能为空!");
+  if (s.PrimaryIdPath == s.SecondlyIdPath) return fail("主库和存库不能相同(ID.DB)");
+  if (s.PrimaryHumPath == s.SecondlyHumPath) return fail("主库和存库不能相同(Hum.DB)");
+  if (s.PrimaryZunPath == s.SecondlyZunPath) return fail("主库和存库不能相同(Zun.DB)");
+  if (!s.PrimaryGuildPath.empty() && !s.SecondlyGuildPath.empty() &&
+      s.PrimaryGuildPath == s.SecondlyGuildPath) {
+    return fail("主库和存库不能相同(行会数据)");
+  }
+  if (!s.PrimarySellPath.empty() && !s.SecondlySellPath.empty() &&
+      s.PrimarySellPath == s.SecondlySellPath) {
+    return fail("主库和存库不能相同(拍卖物品)");
+  }
+  // The run deletes the three databases of the save directory first: it must be a folder of its
+  // own, never the working folder by omission nor the folder of a source database.
+  if (s.SavePath.empty()) return fail("保存目录不能为空!");
+  for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
+                                &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
+    if (SameFolder(os::DirName(*db), s.SavePath)) return fail("保存目录不能是数据库所在目录!");
+  }
+  // The counters are written beside SetupPath at the end of every run.
+  std::string setup_folder = os::DirName(s.SetupPath);
+  if (s.SetupPath.empty() || (!setup_folder.empty() && !os::DirExists(setup_folder))) {
+    return fail("!Setup.txt所在目录不存在: " + s.SetupPath);
+  }
+  return true;
+}
+
+TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
+  NormalizeFolderPaths(settings);
+  if (!ValidatePaths(settings)) return Outcome::kRejected;
+  host_.SetStatus("正在分析原始数据...");
+
+  if (!settings.boRenumberItems) {
+    if (!os::FileExists(settings.SetupPath)) {
+      host_.ShowError("无法找到!Setup.txt");
+      return Outcome::kRejected;
+    }
+    IniFile setup = IniFile::Load(settings.SetupPath);
+    counters_.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", counters_.ItemNumber);
+    counters_.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", counters_.ItemNumberEx);
+  }
+  if (!os::DirExists(settings.SavePath)) {
+    std::error_code ec;
+    std::filesystem::create_directories(settings.SavePath, ec);
+    if (ec || !os::DirExists(settings.SavePath)) {
+      throw Error("无法创建保存目录: " + settings.SavePath + " (" + ec.message() + ")");
+    }
+  }
+
+  settings_ = std::move(settings);
+  stats_ = MergeStats{};
+  stats_.item_number_start = counters_.ItemNumber;
+  stats_.item_number_ex_start = counters_.ItemNumberEx;
+  market_.Clear();
+
+  if (!RunMerge()) return Outcome::kCancelled;
+
+  host_.SetStatus("合并完成...");
+  WriteJoinedSideFiles();
+  return Outcome::kCompleted;
+}
+
+bool TMergeEngine::RunMerge() {
+  const TMergeSettings& s = settings_;
+  run_ = std::make_unique<RunState>();
+  for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
+  for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
+  for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
+  guilds_.BeginRun(s);
+  text_merge_.BeginRun(s.SavePath, text_pairs_);
+  try {
+    // 1. The merged databases are made anew; their index files and every other file stay.
+    for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
+      std::string path = s.SavePath + name;
+      if (os::FileExists(path)) os::DeleteFile(path);
+    }
+    // 2. Both account headers, with the handles kept for the passes.
+    const std::string* id_paths[2] = {&s.PrimaryIdPath, &s.SecondlyIdPath};
+    for (int set = 0; set < 2; ++set) {
+      run_->account_header[set].Clear();
+      if (!os::FileExists(*id_paths[set])) continue;
+      run_->account_file[set] = os::File::Open(*id_paths[set], os::File::Mode::kRead);
+      if (run_->account_file[set]) {
+        run_->account_file[set]->ReadAt(0, run_->account_header[set].data(), TDbFileHeader::kSize);
+      }
+    }
+    int64_t primary_count = run_->account_header[0].RecordCount();
+    int64_t secondary_count = run_->account_header[1].RecordCount();
+    stats_.primary.accounts_counted = primary_count;
+    stats_.secondary.accounts_counted = secondary_count;
+    // 3. Progress.
+    host_.SetProgressPosition(0);
+    host_.SetProgressMax(
+        static_cast<int>((std::max<int64_t>(primary_count, 0) + std::max<int64_t>(secondary_count, 0)) / 5));
+    // 4. Side lists of both sets.
+    if (!s.PrimaryLimitPath.empty() && os::FileExists(s.PrimaryLimitPath)) {
+      limit_items_[0].LoadReplace(s.PrimaryLimitPath);
+    }
+    if (!s.SecondlyLimitPath.empty() && os::FileExists(s.SecondlyLimitPath)) {
+      limit_items_[1].LoadReplace(s.SecondlyLimitPath);
+    }
+    if (!s.PrimaryStallPath.empty()) stalls_[0].Load(s.PrimaryStallPath);
+    if (!s.SecondlyStallPath.empty()) stalls_[1].Load(s.SecondlyStallPath);
+    for (int set = 0; set < 2; ++set) {
+      const std::string& id_path = *id_paths[set];
+      if (id_path.empty() || !os::FileExists(id_path)) continue;
+      std::string paid = os::DirName(id_path) + "付费列表.txt";
+      if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
+    }
+    // 5. Guild folders and the primary guilds.
+    guilds_.PrepareSideFolders();
+    // 6. The merged databases, then the primary character databases.
+    StoreEnv env{&clock_, &host_};
+    run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
+    run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env);
+    run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env);
+    run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
+    run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env);
+    // 7. The primary account pass.
+    host_.SetStatus("开始合并主库数据...");
+    if (!AccountPass(Set::kPrimary)) {
+      CloseRun();
+      return false;
+    }
+    // 8. The primary text files.
+    text_merge_.CopyPrimaryTextFiles();
+    // 9. Both sets' market files.
+    if (!s.PrimarySellPath.empty()) {
+      market_.LoadSellFile(s.PrimarySellPath, false, s.boRenumberItems, counters_);
+      market_.LoadGoldFile(s.PrimarySellPath, false, s.boRenumberItems, counters_);
+      market_.LoadSellFile(s.SecondlySellPath, true, s.boRenumberItems, counters_);
+      market_.LoadGoldFile(s.SecondlySellPath, true, s.boRenumberItems, counters_);
+    }
+    // 10. The secondary character databases.
+    run_->src_hum.reset();
+    run_->src_zun.reset();
+    host_.SetStatus("开始合并从库数据...");
+    run_->src_hum = std::make_unique<TFileHumDB>(s.SecondlyHumPath, StoreMode::kSource, env);
+    run_->src_zun = std::make_unique<TFileDB>(s.SecondlyZunPath, StoreMode::kSource, env);
+    // 11. The secondary account pass.
+    if (!AccountPass(Set::kSecondary)) {
+      CloseRun();
+      return false;
+    }
+    // 12.-15.
+    guilds_.MergeSecondaryGuilds(guild_renames_);
+    if (s.boCompanionEdition) ApplyCompanionRenames();
+    if (!s.PrimarySellPath.empty()) {
+      market_.SaveSellOffFiles(s.SavePath);
+      NoteWritten(s.SavePath + "UserSellOff.sell");
+      NoteWritten(s.SavePath + "UserSellOff.gold");
+    }
+    WriteRenameReports();
+  } catch (...) {
+    try {
+      CloseRun();
+    } catch (...) {
+      // The first error is the one the operator needs to see.
+    }
+    throw;
+  }
+  CloseRun();
+  return true;
+}
+
+void TMergeEngine::CloseRun() {
+  if (!run_) return;
+  std::unique_ptr<RunState> run = std::move(run_);
+  for (auto& f : run->account_file) f.reset();
+  run->src_hum.reset();
+  run->src_zun.reset();
+  run->out_id.reset();
+  run->out_zun.reset();
+  run->out_hum.reset();
+  // The merged text files reach the disk as far as the run came, whatever way it ended.
+  text_merge_.Flush();
+  stats_.item_number_end = counters_.ItemNumber;
+  stats_.item_number_ex_end = counters_.ItemNumberEx;
+}
+
+void TMergeEngine::WriteJoinedSideFiles() {
+  const TMergeSettings& s = settings_;
+  if (!limit_items_[1].lines().empty()) limit_items_[0].AppendLines(limit_items_[1].lines());
+  if (!limit_items_[0].lines().empty()) {
+    std::string path = s.SavePath + "LimitItem.txt";
+    SaveLines(path, limit_items_[0].lines());
+    NoteWritten(path);
+  }
+  SaveStallFile(s.SavePath, stalls_[0], stalls_[1]);
+  NoteWritten(s.SavePath + "BaiTan.Sell");
+  if (!paid_lists_[1].lines().empty()) paid_lists_[0].AppendLines(paid_lists_[1].lines());
+  if (!paid_lists_[0].lines().empty()) {
+    std::string path = s.SavePath + "付费列表.txt";
+    SaveLines(path, paid_lists_[0].lines());
+    NoteWritten(path);
+  }
+}
+
+}  // namespace zun

@@ -1,0 +1,135 @@
+// TMergeEngine: the one object that carries out merges, for the life of its host (the window or
+// one command-line process). It owns the collision lists, the two serial counters, the companion
+// list, the side lists of both sets, the sell-off collections and the text-pair list; a run
+// appends to the collision and companion lists and never resets the counters.
+//
+// All work runs on the caller's thread. Progress, status texts, pending events, cancellation
+// and message boxes go through the Host.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/hum_db.h"
+#include "db/id_db.h"
+#include "db/mud_util.h"
+#include "db/records.h"
+#include "db/zun_db.h"
+#include "merge/merge_stats.h"
+#include "merge/serial_counters.h"
+#include "merge/settings.h"
+#include "sidedata/guilds.h"
+#include "sidedata/limit_items.h"
+#include "sidedata/market.h"
+#include "sidedata/paid_list.h"
+#include "sidedata/stall_goods.h"
+#include "sidedata/text_merge.h"
+#include "util/clock.h"
+#include "util/host.h"
+#include "util/random.h"
+#include "util/text_file.h"
+
+namespace zun {
+
+// One entry of the companion list: a secondary character that got a new name and is bound to
+// another character of its account.
+struct TCompanionRenameEntry {
+  std::string NewName;      // cut to 14 bytes
+  std::string OldName;      // cut to 14 bytes
+  std::string AccountName;  // cut to 10 bytes
+};
+
+class TMergeEngine {
+ public:
+  enum class Outcome {
+    kRejected,   // an input check failed; its message went to Host::ShowError; nothing deleted
+    kCompleted,  // the run went through every stage and the joined side files were written
+    kCancelled,  // the host was terminating; nothing further was written
+  };
+
+  TMergeEngine(Host& host, const Clock& clock);
+  ~TMergeEngine();
+
+  // The merge command (without saving the window's path settings, which is the window's part):
+  // validates, prepares the counters, runs, then writes the joined side files. Errors that end
+  // the run are thrown as zun::Error after the run's files were closed.
+  Outcome StartMerge(TMergeSettings settings);
+
+  // The input checks in order; shows the first failing check's message and answers false.
+  bool ValidatePaths(const TMergeSettings& settings);
+
+  const Lines& AccountRenames() const { return account_renames_; }
+  const Lines& CharacterRenames() const { return character_renames_; }
+  const Lines& GuildRenames() const { return guild_renames_; }
+  const std::vector<TCompanionRenameEntry>& CompanionRenames() const { return companions_; }
+  SerialCounters& counters() { return counters_; }
+  TextPairs& text_pairs() { return text_pairs_; }
+  const MergeStats& stats() const { return stats_; }
+
+ private:
+  struct RunState;  // the open files and stores of the run under way
+  enum class Set { kPrimary = 0, kSecondary = 1 };
+
+  bool RunMerge();
+  void CloseRun();
+  void WriteJoinedSideFiles();
+
+  // Account passes.
+  bool AccountPass(Set set);
+  bool FindFreeAccountName(TAccountRecord& record, std::string& new_name);
+  void StoreAccount(const TAccountRecord& record, SetStats& stats);
+
+  // Character stages.
+  bool TransferPrimaryCharacters(const std::string& account_name);
+  void TransferSecondaryCharacters(const std::string& account_name,
+                                   const std::string& new_account_name);
+  bool ListSourceCharacters(const std::string& account_name);
+  bool ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data, TCharIndexRecord& index);
+  bool DropByFilters(const TCharDataRecord& data, const TCharIndexRecord& index, SetStats& stats);
+  std::string FindFreeCharacterName(const std::string& name);
+  void StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data, SetStats& stats);
+
+  // Items.
+  void RemoveDuplicateItems(TCharDataRecord& record, SetStats& stats);
+  // Renumbers the four item groups, the storage file's items (read from storage_source into
+  // storage_bytes, when storage_source is not empty) and the set's stall goods of char_name.
+  void RenumberItemSerials(TCharDataRecord& record, const std::string& char_name, Set set,
+                           const std::string& storage_source, std::string& storage_bytes,
+                           SetStats& stats);
+  int32_t DrawSerial(int32_t old_serial, Set set, SetStats& stats);
+  // The character's unlimited-storage file: its native path in the set's folder, or "" when the
+  // folder is not given, the name cannot build a path or the file does not exist.
+  std::string StorageSource(Set set, const std::string& char_name) const;
+  void CarryStorage(const std::string& source, const std::string& storage_bytes,
+                    bool renumbered, const std::string& target_name, SetStats& stats);
+
+  void ApplyCompanionRenames();
+  void WriteRenameReports();
+  void NoteWritten(const std::string& path) { stats_.files_written.push_back(path); }
+
+  Host& host_;
+  const Clock& clock_;
+  Random random_;
+  SerialCounters counters_;
+
+  Lines account_renames_;
+  Lines character_renames_;
+  Lines guild_renames_;
+  std::vector<TCompanionRenameEntry> companions_;
+  std::vector<TQuickIDEntry> account_characters_;
+
+  LimitItemList limit_items_[2];
+  StallList stalls_[2];
+  PaidList paid_lists_[2];
+  SellOffMarket market_;
+  GuildMerge guilds_;
+  TextPairs text_pairs_;
+  TextMerge text_merge_;
+
+  TMergeSettings settings_;
+  MergeStats stats_;
+  std::unique_ptr<RunState> run_;
+};
+
+}  // namespace zun

@@ -1,0 +1,23 @@
+// RUN.ini: the settings of a merge run for the command line. Section [Path] holds the fourteen
+// source paths under the keys of !Config.ini; section [Merge] holds SavePath, SetupPath,
+// PrimaryStallPath, SecondlyStallPath and the eleven options by their field names. A missing key
+// keeps the main window's default. The file is read as UTF-8, or as GBK when it is not valid
+// UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "merge/settings.h"
+
+namespace zun {
+
+// Throws zun::Error (an operator input error) when the file cannot be read or a value is not
+// acceptable (an option that is not 0/1, a number outside its range).
+TMergeSettings LoadRunSettings(const std::string& path);
+TMergeSettings ParseRunSettings(std::string_view content, const std::string& path_for_messages);
+
+// The text of a RUN.ini holding these settings (UTF-8), for `zunmerge gen`.
+std::string FormatRunSettings(const TMergeSettings& settings);
+
+}  // namespace zun

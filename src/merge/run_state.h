@@ -1,0 +1,28 @@
+// The open files and stores of the run under way; private to the merge engine's files.
+#pragma once
+
+#include <memory>
+
+#include "db/hum_db.h"
+#include "db/id_db.h"
+#include "db/records.h"
+#include "db/zun_db.h"
+#include "merge/merge_engine.h"
+#include "util/os.h"
+
+namespace zun {
+
+struct TMergeEngine::RunState {
+  // The source account tables, read front to back by the passes, with their headers.
+  std::unique_ptr<os::File> account_file[2];
+  TDbFileHeader account_header[2];
+  // The merged databases in the save directory, for the whole run.
+  std::unique_ptr<TFileHumDB> out_hum;
+  std::unique_ptr<TFileDB> out_zun;
+  std::unique_ptr<TFileIDDB> out_id;
+  // The character databases of the pass under way (primary, then secondary).
+  std::unique_ptr<TFileHumDB> src_hum;
+  std::unique_ptr<TFileDB> src_zun;
+};
+
+}  // namespace zun

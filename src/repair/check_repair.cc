@@ -1,0 +1,174 @@
+#include "repair/check_repair.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "db/hum_db.h"
+#include "db/records.h"
+#include "db/zun_db.h"
+#include "util/buffered_reader.h"
+#include "util/error.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+// The source is read front to back through a large buffer: a whole database costs a few
+// hundred system calls, not one per 6987-byte record.
+constexpr size_t kSourceBufferSize = 4 << 20;
+
+std::unique_ptr<os::File> OpenSource(const std::string& path) {
+  auto file = os::File::Open(path, os::File::Mode::kRead);
+  if (!file) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
+  return file;
+}
+
+// The number of records the header announces; 0 when the file is shorter than its header.
+int32_t AnnouncedRecords(os::File& file) {
+  TDbFileHeader header;
+  if (file.ReadAt(0, header.data(), TDbFileHeader::kSize) < TDbFileHeader::kSize) return 0;
+  return header.RecordCount();
+}
+
+// Reads the records of a Zun.DB into one reused buffer. A record cut short by the end of the
+// file keeps, where nothing arrived, what the buffer held before: the previous record's bytes.
+class RecordScan {
+ public:
+  explicit RecordScan(os::File& file)
+      : remaining_(AnnouncedRecords(file)), reader_(file, kDbHeaderSize, kSourceBufferSize) {}
+
+  // Fills `record` with the next record; false once RecordCount records were read or a read
+  // returned nothing.
+  bool Next(TCharDataRecord& record) {
+    if (remaining_ <= 0) return false;
+    --remaining_;
+    if (reader_.Read(record.data(), TCharDataRecord::kSize) == 0) {
+      remaining_ = 0;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  int32_t remaining_;
+  BufferedReader reader_;
+};
+
+TCharIndexRecord BuildIndexRecord(const TCharDataRecord& data, TDateStamp now) {
+  TCharIndexRecord index;
+  index.SetCharName(data.CharName());
+  index.SetAccountName(data.AccountName());
+  index.SetCharDeleted(data.Deleted());
+  index.SetKindFlag(data.KindMark() == 0 ? 1 : 0);
+  index.SetCreateTime(now);
+  // The prefix last: Deleted, UpdateTime and KeyName are the data record's.
+  std::copy_n(data.data(), TCharDataRecord::kPrefixSize, index.data());
+  return index;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+void DeleteOutput(const std::string& path) {
+  if (!os::FileExists(path)) return;
+  if (!os::DeleteFile(path)) {
+    throw Error("无法删除文件: " + path + " (" + os::LastErrorText() + ")");
+  }
+}
+
+}  // namespace
+
+CheckResult CheckCharacterData(const std::string& path) {
+  CheckResult result;
+  if (path.empty() || !os::FileExists(path)) return result;
+  auto file = OpenSource(path);
+  result.outcome = CheckOutcome::kClean;
+  TCharDataRecord record;
+  RecordScan scan(*file);
+  for (int32_t n = 0; scan.Next(record); ++n) {
+    if (record.Deleted() != 0) continue;
+    std::string char_name = record.CharName();
+    if (char_name.empty()) {
+      result.reason = InvalidReason::kEmptyCharName;
+    } else if (record.Level() != 0 && record.AccountName().empty()) {
+      result.reason = InvalidReason::kLevelWithoutAccount;
+    } else {
+      continue;
+    }
+    result.outcome = CheckOutcome::kInvalid;
+    result.record = n;
+    result.char_name = std::move(char_name);
+    result.level = record.Level();
+    break;
+  }
+  file->Close();
+  return result;
+}
+
+RepairResult RepairCharacterData(const std::string& path, const std::string& output_folder,
+                                 StoreEnv env) {
+  auto source = OpenSource(path);
+  const std::string zun_path = output_folder + "Zun.db";
+  const std::string hum_path = output_folder + "Hum.db";
+  for (const std::string* out : {&zun_path, &hum_path}) {
+    if (SameFile(path, *out)) {
+      throw Error("源文件不能是修复的输出文件: " + path);
+    }
+  }
+  if (!output_folder.empty() && !os::DirExists(output_folder)) {
+    throw Error("文件夹不存在: " + output_folder);
+  }
+  DeleteOutput(zun_path);
+  DeleteOutput(hum_path);
+
+  // Creating the stores creates both files empty.
+  TFileDB data_store(zun_path, StoreMode::kOutput, env);
+  TFileHumDB index_store(hum_path, StoreMode::kOutput, env);
+  for (const std::string* out : {&zun_path, &hum_path}) {
+    if (!os::FileExists(*out)) throw Error("无法创建文件: " + *out);
+  }
+
+  RepairResult result;
+  TCharDataRecord record;
+  RecordScan scan(*source);
+  while (scan.Next(record)) {
+    ++result.records_read;
+    if (record.Deleted() != 0) {
+      ++result.dropped_deleted;
+      continue;
+    }
+    if (record.CharName().empty()) {
+      ++result.dropped_empty_char_name;
+      continue;
+    }
+    if (record.AccountName().empty()) {
+      ++result.dropped_empty_account;
+      continue;
+    }
+    // Built before the data store stamps the record, so the index record carries the source
+    // prefix until its own store stamps it.
+    TCharIndexRecord index = BuildIndexRecord(record, env.clock->Now());
+
+    bool data_added = false;
+    if (data_store.OpenExisting()) data_added = data_store.AddRecord(record);
+    data_store.Close();
+    // The index store files the record under the same KeyName, so it refuses exactly what the
+    // data store refused.
+    if (index_store.OpenExisting()) index_store.AddRecord(index);
+    index_store.Close();
+
+    if (data_added) {
+      ++result.kept;
+    } else {
+      ++result.dropped_duplicate_key;
+    }
+  }
+  source->Close();
+  return result;
+}
+
+}  // namespace zun

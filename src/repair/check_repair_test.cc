@@ -1,0 +1,365 @@
+#include "repair/check_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "db/records.h"
+#include "testing/test_dir.h"
+#include "util/clock.h"
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/host.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+constexpr TDateStamp kNow = 40422.5;  // 2010-09-01 12:00:00
+constexpr size_t kHeader = TDbFileHeader::kSize;
+constexpr size_t kData = TCharDataRecord::kSize;
+constexpr size_t kIndex = TCharIndexRecord::kSize;
+
+TCharDataRecord Character(std::string_view name, std::string_view account, uint16_t level) {
+  TCharDataRecord r;
+  r.SetKeyName(name);
+  r.SetCharName(name);
+  r.SetAccountName(account);
+  r.SetLevel(level);
+  return r;
+}
+
+TCharDataRecord Deleted(TCharDataRecord r) {
+  r.SetDeleted(1);
+  return r;
+}
+
+// A Zun.DB: a header announcing `record_count` (default: the records given), then the records.
+std::string ZunDbBytes(const std::vector<TCharDataRecord>& records,
+                       std::optional<int32_t> record_count = std::nullopt) {
+  TDbFileHeader header;
+  header.SetDescription(Gbk("VOR引擎数据库 2009/11/20"));
+  header.SetRecordCount(record_count.value_or(static_cast<int32_t>(records.size())));
+  std::string bytes(reinterpret_cast<const char*>(header.data()), kHeader);
+  for (const auto& r : records) bytes.append(reinterpret_cast<const char*>(r.data()), kData);
+  return bytes;
+}
+
+std::string Bytes(const uint8_t* p, size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// Record n of a database file's bytes.
+std::string RecordBytes(const std::string& file, size_t size, size_t n) {
+  return file.substr(kHeader + size * n, size);
+}
+
+int32_t RecordCountOf(const std::string& file) {
+  return DecodeInt32(reinterpret_cast<const uint8_t*>(file.data()) + TDbFileHeader::kRecordCount);
+}
+
+// ---- check ----
+
+struct Invalid {
+  int32_t record;
+  InvalidReason reason;
+};
+
+struct CheckCase {
+  const char* name;
+  std::string file;
+  std::optional<Invalid> invalid;  // nullopt: clean
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckTest : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckTest, FindsFirstInvalidRecord) {
+  const CheckCase& c = GetParam();
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "Zun.DB", c.file);
+  CheckResult r = CheckCharacterData(dir / "Zun.DB");
+  if (!c.invalid) {
+    EXPECT_EQ(r.outcome, CheckOutcome::kClean);
+  } else {
+    EXPECT_EQ(r.outcome, CheckOutcome::kInvalid);
+    EXPECT_EQ(r.record, c.invalid->record);
+    EXPECT_EQ(r.reason, c.invalid->reason);
+  }
+}
+
+std::string PartialAfterDeleted() {
+  // The deleted record leaves Level 9 and no account in the buffer; the last record brings only
+  // its prefix and a one-letter CharName, so it is tested with that Level and account.
+  TCharDataRecord old = Deleted(Character("Old", "", 9));
+  TCharDataRecord last = Character("x", "acct", 0);
+  return ZunDbBytes({old, last}).substr(0, kHeader + kData + 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckTest,
+    ::testing::Values(
+        CheckCase{"Sound", ZunDbBytes({Character("Aa", "acct", 5), Character("Bb", "acct", 0)}),
+                  std::nullopt},
+        CheckCase{"NoRecords", ZunDbBytes({}), std::nullopt},
+        CheckCase{"EmptyCharName", ZunDbBytes({Character("", "acct", 5)}),
+                  Invalid{0, InvalidReason::kEmptyCharName}},
+        CheckCase{"LevelWithoutAccount",
+                  ZunDbBytes({Character("Aa", "acct", 1), Character("Bb", "", 5)}),
+                  Invalid{1, InvalidReason::kLevelWithoutAccount}},
+        // Level 0 without an account passes the check (the repair still drops it).
+        CheckCase{"LevelZeroWithoutAccount", ZunDbBytes({Character("Aa", "", 0)}), std::nullopt},
+        CheckCase{"DeletedNeverInvalid",
+                  ZunDbBytes({Deleted(Character("", "", 7)), Deleted(Character("Aa", "", 7))}),
+                  std::nullopt},
+        CheckCase{"FirstOfSeveral",
+                  ZunDbBytes({Character("Aa", "acct", 3), Deleted(Character("", "", 0)),
+                              Character("Bb", "", 2), Character("", "acct", 1)}),
+                  Invalid{2, InvalidReason::kLevelWithoutAccount}},
+        CheckCase{"HeaderCutShort", ZunDbBytes({Character("", "", 1)}).substr(0, kHeader - 1),
+                  std::nullopt},
+        CheckCase{"EmptyFile", "", std::nullopt},
+        // Records past RecordCount are not read.
+        CheckCase{"BeyondRecordCount",
+                  ZunDbBytes({Character("Aa", "acct", 1), Character("", "", 1)}, 1), std::nullopt},
+        CheckCase{"NegativeRecordCount", ZunDbBytes({Character("", "", 1)}, -1), std::nullopt},
+        // A RecordCount beyond the file ends at the end of the file.
+        CheckCase{"RecordCountBeyondFile",
+                  ZunDbBytes({Character("Aa", "acct", 1), Character("Bb", "", 1)}, 1000),
+                  Invalid{1, InvalidReason::kLevelWithoutAccount}},
+        CheckCase{"PartialLastRecordKeepsPreviousBytes", PartialAfterDeleted(),
+                  Invalid{1, InvalidReason::kLevelWithoutAccount}},
+        // The first record's missing bytes are zero: level 0, so no fault.
+        CheckCase{"PartialFirstRecord", ZunDbBytes({Character("x", "", 9)}).substr(0, kHeader + 30),
+                  std::nullopt}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+TEST(CheckCharacterDataTest, ReportsNameAndLevelOfTheInvalidRecord) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "Zun.DB", ZunDbBytes({Character(Gbk("战神"), "", 42)}));
+  CheckResult r = CheckCharacterData(dir / "Zun.DB");
+  ASSERT_EQ(r.outcome, CheckOutcome::kInvalid);
+  EXPECT_EQ(r.char_name, Gbk("战神"));
+  EXPECT_EQ(r.level, 42);
+}
+
+TEST(CheckCharacterDataTest, NothingWithoutAFile) {
+  testing::TestDir dir;
+  EXPECT_EQ(CheckCharacterData("").outcome, CheckOutcome::kNothing);
+  EXPECT_EQ(CheckCharacterData(dir / "Zun.DB").outcome, CheckOutcome::kNothing);
+  EXPECT_EQ(CheckCharacterData(dir.path()).outcome, CheckOutcome::kNothing);
+}
+
+// ---- repair ----
+
+class RepairTest : public ::testing::Test {
+ protected:
+  RepairResult Repair(const std::string& source_bytes) {
+    os::WriteWholeFile(source_, source_bytes);
+    return RepairCharacterData(source_, out_.path(), env_);
+  }
+  std::string OutZun() { return os::ReadWholeFile(out_ / "Zun.db").value_or("<missing>"); }
+  std::string OutHum() { return os::ReadWholeFile(out_ / "Hum.db").value_or("<missing>"); }
+
+  testing::TestDir src_dir_;
+  testing::TestDir out_;
+  std::string source_ = src_dir_ / "Zun.DB";
+  FixedClock clock_{kNow};
+  NullHost host_;
+  StoreEnv env_{&clock_, &host_};
+};
+
+TEST_F(RepairTest, KeepsOnlySoundRecords) {
+  TCharDataRecord plain = Character("Aa", "acct1", 5);
+  TCharDataRecord marked = Character("Bb", "acct2", 0);
+  marked.SetKindMark(TCharDataRecord::kExemptKindMark);
+  TCharDataRecord other_mark = Character("Cc", "acct2", 0);
+  other_mark.SetKindMark(0x41);
+  RepairResult r = Repair(ZunDbBytes({
+      plain,
+      Deleted(Character("Dd", "acct", 5)),
+      Character("", "acct", 5),
+      Character("Ee", "", 0),  // passes the check, dropped here
+      Character("Ff", "", 5),
+      marked,
+      Character("aA", "acct3", 1),  // the KeyName of the first record in other letters
+      other_mark,
+  }));
+  EXPECT_EQ(r.records_read, 8);
+  EXPECT_EQ(r.kept, 3);
+  EXPECT_EQ(r.dropped_deleted, 1);
+  EXPECT_EQ(r.dropped_empty_char_name, 1);
+  EXPECT_EQ(r.dropped_empty_account, 2);
+  EXPECT_EQ(r.dropped_duplicate_key, 1);
+  EXPECT_EQ(r.dropped(), 5);
+
+  std::string zun = OutZun();
+  std::string hum = OutHum();
+  ASSERT_EQ(zun.size(), kHeader + 3 * kData);
+  ASSERT_EQ(hum.size(), kHeader + 3 * kIndex);
+  EXPECT_EQ(RecordCountOf(zun), 3);
+  EXPECT_EQ(RecordCountOf(hum), 3);
+  const char* names[] = {"Aa", "Bb", "Cc"};
+  const uint8_t kind_flags[] = {1, 0, 0};  // 1 only where KindMark is 0
+  for (size_t n = 0; n < 3; ++n) {
+    TCharDataRecord data;
+    std::string d = RecordBytes(zun, kData, n);
+    std::copy(d.begin(), d.end(), data.data());
+    EXPECT_EQ(data.KeyName(), names[n]);
+    TCharIndexRecord index;
+    std::string i = RecordBytes(hum, kIndex, n);
+    std::copy(i.begin(), i.end(), index.data());
+    EXPECT_EQ(index.KeyName(), names[n]);
+    EXPECT_EQ(index.CharName(), names[n]);
+    EXPECT_EQ(index.AccountName(), data.AccountName());
+    EXPECT_EQ(index.KindFlag(), kind_flags[n]) << names[n];
+  }
+}
+
+TEST_F(RepairTest, ExactBytesOfOneKeptCharacter) {
+  TCharDataRecord source;
+  for (size_t i = 0; i < kData; ++i) source.data()[i] = static_cast<uint8_t>(i * 7 + 3);
+  source.SetDeleted(0);
+  source.SetUpdateTime(1234.5);
+  // Names written over the pattern: the bytes after each text stay in the data record.
+  source.SetKeyName("Hero");
+  source.SetCharName("Hero");
+  source.SetAccountName("acct");
+  source.SetLevel(12);
+  source.SetKindMark(0);
+  RepairResult r = Repair(ZunDbBytes({source}));
+  ASSERT_EQ(r.kept, 1);
+
+  // The data record: the source with Deleted 0 and the time of writing.
+  TCharDataRecord expected_data = source;
+  expected_data.SetUpdateTime(kNow);
+  EXPECT_EQ(RecordBytes(OutZun(), kData, 0), Bytes(expected_data.data(), kData));
+
+  // The index record: the source prefix (bytes 0..27) with the time of writing, then only the
+  // name texts, KindFlag 1 and CreateTime on zero bytes.
+  std::string hum = OutHum();
+  ASSERT_EQ(hum.size(), kHeader + kIndex);
+  uint8_t expected[kIndex] = {};
+  std::copy_n(source.data(), 28, expected);
+  EncodeDouble(expected + 4, kNow);
+  expected[28] = 4;
+  std::copy_n("Hero", 4, expected + 29);
+  expected[43] = 4;
+  std::copy_n("acct", 4, expected + 44);
+  expected[54] = 0;  // CharDeleted
+  expected[55] = 1;  // KindFlag: KindMark 0
+  EncodeDouble(expected + 56, kNow);
+  EXPECT_EQ(RecordBytes(hum, kIndex, 0), Bytes(expected, kIndex));
+}
+
+TEST_F(RepairTest, NamesAreCutToTheIndexFields) {
+  TCharDataRecord source = Character("Hero", "acct", 1);
+  // Length bytes beyond the capacities: the index takes 14 and 10 bytes.
+  source.data()[TCharDataRecord::kCharName] = 20;
+  std::copy_n("ABCDEFGHIJKLMNOPQRST", 20, source.data() + TCharDataRecord::kCharName + 1);
+  source.data()[TCharDataRecord::kAccountName] = 12;
+  std::copy_n("abcdefghijkl", 12, source.data() + TCharDataRecord::kAccountName + 1);
+  Repair(ZunDbBytes({source}));
+  TCharIndexRecord index;
+  std::string i = RecordBytes(OutHum(), kIndex, 0);
+  std::copy(i.begin(), i.end(), index.data());
+  EXPECT_EQ(index.CharName(), "ABCDEFGHIJKLMN");
+  EXPECT_EQ(index.AccountName(), "abcdefghij");
+  EXPECT_EQ(index.CharDeleted(), 0);
+}
+
+TEST_F(RepairTest, PartialLastRecordTakesThePreviousBytes) {
+  // Only the prefix of the last record arrives; its CharName and account come from the deleted
+  // record before it, so it is kept with that body.
+  TCharDataRecord old = Deleted(Character("Old", "acct", 3));
+  TCharDataRecord last = Character("New", "", 0);
+  RepairResult r = Repair(ZunDbBytes({old, last}).substr(0, kHeader + kData + 28));
+  EXPECT_EQ(r.records_read, 2);
+  EXPECT_EQ(r.dropped_deleted, 1);
+  ASSERT_EQ(r.kept, 1);
+  TCharDataRecord expected = old;
+  std::copy_n(last.data(), 28, expected.data());
+  expected.SetUpdateTime(kNow);
+  EXPECT_EQ(RecordBytes(OutZun(), kData, 0), Bytes(expected.data(), kData));
+}
+
+TEST_F(RepairTest, HeaderCutShortWritesEmptyFiles) {
+  RepairResult r = Repair(ZunDbBytes({Character("Aa", "acct", 1)}).substr(0, kHeader - 1));
+  EXPECT_EQ(r.records_read, 0);
+  EXPECT_EQ(r.kept, 0);
+  std::string zun = OutZun();
+  std::string hum = OutHum();
+  ASSERT_EQ(zun.size(), kHeader);
+  ASSERT_EQ(hum.size(), kHeader);
+  EXPECT_EQ(RecordCountOf(zun), 0);
+  EXPECT_EQ(RecordCountOf(hum), 0);
+}
+
+TEST_F(RepairTest, RecordCountBeyondTheFileEndsAtItsEnd) {
+  RepairResult r = Repair(ZunDbBytes({Character("Aa", "acct", 1)}, 50));
+  EXPECT_EQ(r.records_read, 1);
+  EXPECT_EQ(r.kept, 1);
+}
+
+TEST_F(RepairTest, ReplacesEarlierOutputAndLeavesSourceAlone) {
+  os::WriteWholeFile(out_ / "Zun.db", ZunDbBytes({Character("Stale", "acct", 1)}));
+  os::WriteWholeFile(out_ / "Hum.db", "junk");
+  os::WriteWholeFile(out_ / "other.txt", "keep");
+  const std::string source_bytes = ZunDbBytes({Character("Aa", "acct", 1)});
+  Repair(source_bytes);
+  EXPECT_EQ(OutZun().size(), kHeader + kData);
+  EXPECT_EQ(OutHum().size(), kHeader + kIndex);
+  EXPECT_EQ(os::ReadWholeFile(out_ / "other.txt"), "keep");
+  EXPECT_EQ(os::ReadWholeFile(source_), source_bytes);
+}
+
+TEST_F(RepairTest, SameOutputFromRunToRun) {
+  TCharDataRecord marked = Character("Bb", "acct", 0);
+  marked.SetKindMark(TCharDataRecord::kExemptKindMark);
+  Repair(ZunDbBytes({Character("Aa", "acct", 1), marked}));
+  std::string zun = OutZun();
+  std::string hum = OutHum();
+  testing::TestDir second;
+  RepairCharacterData(source_, second.path(), env_);
+  EXPECT_EQ(os::ReadWholeFile(second / "Zun.db"), zun);
+  EXPECT_EQ(os::ReadWholeFile(second / "Hum.db"), hum);
+}
+
+TEST_F(RepairTest, MissingSourceTouchesNothing) {
+  os::WriteWholeFile(out_ / "Zun.db", "old zun");
+  os::WriteWholeFile(out_ / "Hum.db", "old hum");
+  testing::TestDir empty_out;
+  for (const std::string* folder : {&out_.path(), &empty_out.path()}) {
+    try {
+      RepairCharacterData(source_, *folder, env_);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(source_), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(OutZun(), "old zun");
+  EXPECT_EQ(OutHum(), "old hum");
+  EXPECT_FALSE(os::FileExists(empty_out / "Zun.db"));
+  EXPECT_FALSE(os::FileExists(empty_out / "Hum.db"));
+}
+
+TEST_F(RepairTest, SourceThatIsAnOutputFileIsRefused) {
+  const std::string bytes = ZunDbBytes({Character("Aa", "acct", 1)});
+  os::WriteWholeFile(out_ / "Zun.db", bytes);
+  EXPECT_THROW(RepairCharacterData(out_ / "Zun.db", out_.path(), env_), Error);
+  EXPECT_EQ(OutZun(), bytes);
+}
+
+TEST_F(RepairTest, MissingOutputFolderIsAnError) {
+  os::WriteWholeFile(source_, ZunDbBytes({Character("Aa", "acct", 1)}));
+  EXPECT_THROW(RepairCharacterData(source_, out_ / "absent/", env_), Error);
+}
+
+}  // namespace
+}  // namespace zun

@@ -1,0 +1,151 @@
+#include "sidedata/guilds.h"
+
+#include <unordered_set>
+
+#include "util/error.h"
+#include "util/os.h"
+#include "util/path_name.h"
+
+namespace zun {
+namespace {
+
+constexpr size_t kMemberNameLimit = 255;
+constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyz";
+
+void EnsureDir(const std::string& path) {
+  if (os::DirExists(path)) return;
+  if (!os::CreateDir(path)) {
+    throw Error("无法创建目录: " + path + " (" + os::LastErrorText() + ")");
+  }
+}
+
+// A source that cannot be read counts as missing and is skipped; the target is checked.
+void CopyGuildFile(const std::string& from, const std::string& to) {
+  std::optional<std::string> content = os::ReadWholeFile(from);
+  if (!content) return;
+  os::WriteWholeFile(to, *content);
+}
+
+}  // namespace
+
+void GuildMerge::BeginRun(const TMergeSettings& settings) {
+  settings_ = settings;
+  indexed_ = false;
+  has_secondary_list_ = false;
+  files_.clear();
+  file_by_name_.clear();
+  members_.Clear();
+  first_missing_.reset();
+}
+
+void GuildMerge::PrepareSideFolders() {
+  const std::string& save = settings_.SavePath;
+  if (!settings_.PrimaryStoraPath.empty()) EnsureDir(save + "无限仓库/");
+  if (!settings_.PrimaryGuildPath.empty()) {
+    EnsureDir(save + "GuildBase/");
+    EnsureDir(save + "GuildBase/Guilds/");
+  }
+  // An empty PrimaryGuildPath names "GuildList.txt" in the working folder, as any folder path
+  // is simply prefixed.
+  const std::string list_path = settings_.PrimaryGuildPath + "GuildList.txt";
+  if (!os::FileExists(list_path)) return;
+  Lines guilds = LoadLines(list_path);
+  for (const std::string& guild : guilds) {
+    if (guild.empty()) continue;
+    std::optional<std::string> name = FileNameFromGbk(guild);
+    if (!name) continue;
+    for (const char* ext : {".txt", ".ini"}) {
+      CopyGuildFile(settings_.PrimaryGuildPath + "Guilds/" + *name + ext,
+                    save + "GuildBase/Guilds/" + *name + ext);
+    }
+  }
+  SaveLines(save + "GuildBase/GuildList.txt", guilds);
+}
+
+void GuildMerge::EnsureSecondaryIndex() {
+  if (indexed_) return;
+  const std::string list_path = settings_.SecondlyGuildPath + "GuildList.txt";
+  if (os::FileExists(list_path)) {
+    Lines guilds = LoadLines(list_path);
+    has_secondary_list_ = true;
+    for (const std::string& guild : guilds) {
+      if (guild.empty()) continue;
+      std::optional<std::string> name = FileNameFromGbk(guild);
+      if (!name || file_by_name_.contains(*name)) continue;
+      size_t index = files_.size();
+      file_by_name_.emplace(*name, index);
+      MemberFile& file = files_.emplace_back();
+      file.path = settings_.SecondlyGuildPath + "Guilds/" + *name + ".txt";
+      try {
+        file.lines = LoadLines(file.path);
+      } catch (const Error& e) {
+        // Raised only when a search reaches this guild.
+        file.missing = true;
+        file.load_error = e.what();
+        if (!first_missing_) first_missing_ = index;
+        continue;
+      }
+      for (size_t i = 0; i < file.lines.size(); ++i) {
+        const std::string& line = file.lines[i];
+        if (!line.empty() && line[0] == '+') {
+          members_.Add(std::string_view(line).substr(1, kMemberNameLimit), MemberLine{index, i});
+        }
+      }
+    }
+  }
+  indexed_ = true;
+}
+
+void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view new_name) {
+  EnsureSecondaryIndex();
+  if (!has_secondary_list_) return;
+  const MemberLine* hit = members_.Peek(old_name);
+  if (first_missing_ && (!hit || *first_missing_ < hit->file)) {
+    throw Error(files_[*first_missing_].load_error);
+  }
+  MemberLine member;
+  if (!members_.Take(old_name, member)) return;
+  MemberFile& file = files_[member.file];
+  file.lines[member.line] = "+" + std::string(new_name);
+  file.changed = true;
+}
+
+void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
+  const std::string& save = settings_.SavePath;
+  const std::string secondary_list_path = settings_.SecondlyGuildPath + "GuildList.txt";
+  const std::string merged_list_path = save + "GuildBase/GuildList.txt";
+  if (!os::FileExists(secondary_list_path)) return;
+  // Secondary guilds join only a merged list that the preparation (of this or an earlier run)
+  // wrote.
+  if (!os::FileExists(merged_list_path)) return;
+  Lines merged = LoadLines(merged_list_path);
+  Lines secondary = LoadLines(secondary_list_path);
+  std::unordered_set<std::string> taken(merged.begin(), merged.end());
+  for (const std::string& guild : secondary) {
+    if (guild.empty()) continue;
+    std::string candidate = guild;
+    for (size_t attempt = 0; taken.contains(candidate); ++attempt) {
+      candidate += kSuffixLetters[attempt % 26];
+    }
+    merged.push_back(candidate);
+    taken.insert(candidate);
+
+    std::optional<std::string> from = FileNameFromGbk(guild);
+    std::optional<std::string> to = FileNameFromGbk(candidate);
+    if (from && to) {
+      const std::string source = settings_.SecondlyGuildPath + "Guilds/" + *from;
+      const std::string target = save + "GuildBase/Guilds/" + *to;
+      auto working = file_by_name_.find(*from);
+      if (working != file_by_name_.end() && files_[working->second].changed) {
+        SaveLines(target + ".txt", files_[working->second].lines);
+      } else {
+        CopyGuildFile(source + ".txt", target + ".txt");
+      }
+      CopyGuildFile(source + ".ini", target + ".ini");
+    }
+    if (candidate != guild) guild_renames.push_back(guild + " <==> " + candidate);
+  }
+  SaveLines(merged_list_path, merged);
+}
+
+}  // namespace zun

@@ -1,0 +1,88 @@
+// The guilds of a merge run. The primary guilds are copied into SavePath + "GuildBase/" before
+// the account passes; member lines of the secondary guilds follow the secondary characters'
+// merged names during the secondary pass; after it the secondary guilds join the merged list,
+// a taken guild name growing by suffix letters.
+//
+// Guild folders hold "GuildList.txt" (one guild name per line, GBK) and, per guild,
+// "Guilds/" + name + ".txt" (member file; a line "+" + character name names a member) and
+// "Guilds/" + name + ".ini" (settings, copied byte for byte). A guild name is a GBK name: it is
+// turned into a native file name, and a name that can build no safe path (see FileNameFromGbk)
+// has no member or settings file: they are neither copied nor searched, while the guild still
+// stands in the merged list.
+//
+// The secondary guild folder is only read. Member files changed during the run live in a working
+// copy held here, which later renames and MergeSecondaryGuilds read in place of the source file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "merge/settings.h"
+#include "sidedata/keyed_positions.h"
+#include "util/text_file.h"
+
+namespace zun {
+
+class GuildMerge {
+ public:
+  // Starts a run with its settings (folder paths end with "/"); forgets the working copies of the
+  // previous run.
+  void BeginRun(const TMergeSettings& settings);
+
+  // Creates SavePath + "无限仓库/" (when PrimaryStoraPath is given) and SavePath + "GuildBase/" and
+  // "GuildBase/Guilds/" (when PrimaryGuildPath is given) where missing; then, when
+  // PrimaryGuildPath + "GuildList.txt" exists, copies each listed guild's member and settings
+  // files (a missing source is skipped) and saves the list as loaded (empty lines kept) as
+  // SavePath + "GuildBase/GuildList.txt". Throws zun::Error when a folder cannot be created or a
+  // file cannot be written.
+  void PrepareSideFolders();
+
+  // A secondary character moves under `new_name` (equal to `old_name` when it keeps its name).
+  // In the first listed secondary guild whose member file holds it, the first member line
+  // "+" + old_name (at most 255 bytes after the "+" compared, byte-exact) that was not rewritten
+  // in this run becomes "+" + new_name; that file is then written with CR LF line ends, even when
+  // the name is unchanged. Does nothing when SecondlyGuildPath + "GuildList.txt" does not exist.
+  // Throws zun::Error when the search reaches a listed guild whose member file cannot be read.
+  void RenameGuildMember(std::string_view old_name, std::string_view new_name);
+
+  // When SecondlyGuildPath + "GuildList.txt" and SavePath + "GuildBase/GuildList.txt" both
+  // exist: appends each non-empty secondary guild name to the merged list, a name already in the
+  // list growing by the suffix letters a, b, ... z, a, ... (one per attempt) until it is free;
+  // copies the guild's member file (the working copy when renames changed it) and settings file
+  // under the merged name (a missing source is skipped); appends old + " <==> " + new to
+  // `guild_renames` for each renamed guild; saves the merged list. Throws zun::Error when a file
+  // cannot be read or written.
+  void MergeSecondaryGuilds(Lines& guild_renames);
+
+ private:
+  struct MemberFile {
+    std::string path;        // the source member file
+    bool missing = false;    // it could not be read
+    std::string load_error;  // the operator's text for that
+    Lines lines;             // the working copy
+    bool changed = false;    // a rename rewrote a line
+  };
+  struct MemberLine {
+    size_t file;  // index into files_
+    size_t line;
+  };
+
+  // Loads the secondary guild list and every member file it names, once per run.
+  void EnsureSecondaryIndex();
+
+  TMergeSettings settings_;
+  bool indexed_ = false;
+  bool has_secondary_list_ = false;
+  // Distinct member files of the secondary list, in the order of their first listing; the
+  // search visits guilds in this order, and a guild listed twice is found at its first listing.
+  std::vector<MemberFile> files_;
+  std::unordered_map<std::string, size_t> file_by_name_;  // native guild name -> files_ index
+  KeyedPositions<MemberLine> members_;   // member name -> member lines not rewritten in this run
+  std::optional<size_t> first_missing_;  // first listed guild whose member file cannot be read
+};
+
+}  // namespace zun

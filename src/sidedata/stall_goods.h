@@ -1,0 +1,62 @@
+// The stall goods list of one set ("BaiTan.Sell"): the goods characters offer at their stalls.
+// The list lives as long as the engine; loading appends, so a list whose file is not loaded again
+// keeps what it held.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/records.h"
+#include "sidedata/seller_records.h"
+
+namespace zun {
+
+// TStallRecord, 76 bytes: the seller (counted string, capacity 14) at 0, bytes 15 to 23 carried
+// unchanged, one TItemRecord at 24.
+class TStallRecord : public FixedRecord<76> {
+ public:
+  static constexpr size_t kSeller = 0;
+  static constexpr size_t kSellerCapacity = 14;
+  static constexpr size_t kItem = 24;
+
+  std::string Seller() const { return Counted(kSeller); }
+  void SetSeller(std::string_view gbk) { SetCounted(kSeller, kSellerCapacity, gbk); }
+  ItemSlot Item() { return ItemSlot(data() + kItem); }
+};
+
+class StallList {
+ public:
+  // Appends the whole records of a stall goods file. A missing file adds nothing; a file that
+  // exists but cannot be opened throws zun::Error naming it. The file is only read.
+  void Load(const std::string& path);
+
+  // Starts a run: forgets which records this run renamed.
+  void BeginRun() { records_.BeginRun(); }
+
+  // Every record of seller `old_name` (byte-exact) not renamed in this run takes `new_name`
+  // (cut to 14 bytes). A renamed record takes no part in later renames or seller lookups of the
+  // run.
+  void RenameStallSeller(std::string_view old_name, std::string_view new_name) {
+    records_.Rename(old_name, new_name);
+  }
+
+  // Calls fn with the item of every record whose seller equals `seller` byte for byte and that
+  // was not renamed in this run, in list order. The slot stays valid only during the call.
+  void ForEachItemOfSeller(std::string_view seller, const std::function<void(ItemSlot)>& fn);
+
+  size_t size() const { return records_.size(); }
+  const std::vector<TStallRecord>& records() const { return records_.records(); }
+
+ private:
+  SellerRecords<TStallRecord> records_;
+};
+
+// Writes save_path + "BaiTan.Sell" anew: the records of the primary list, then those of the
+// secondary list, behind their count. Throws zun::Error naming the file when it cannot be written.
+void SaveStallFile(const std::string& save_path, const StallList& primary,
+                   const StallList& secondary);
+
+}  // namespace zun

@@ -1,0 +1,115 @@
+#include "sidedata/text_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "util/gbk.h"
+
+namespace zun {
+namespace {
+
+Lines Entry(const Lines& file, std::string_view old_name, std::string_view new_name) {
+  TextEntries entries(file);
+  Lines out = {"kept"};
+  entries.AppendEntry(old_name, new_name, out);
+  return out;
+}
+
+TEST(TextEntriesTest, NameLines) {
+  const Lines file = {"Tom", "", "Sam", "Sam", "sam"};
+  EXPECT_EQ(Entry(file, "Sam", "Sama"), (Lines{"kept", "Sama"}));  // one line, however many
+  EXPECT_EQ(Entry(file, "SAM", "X"), Lines{"kept"});
+  EXPECT_EQ(Entry(file, "Sa", "X"), Lines{"kept"});
+  EXPECT_EQ(Entry(file, "", "X"), Lines{"kept"});  // empty lines are never entries
+}
+
+TEST(TextEntriesTest, SectionsRunToAnEmptyLineTheNextHeaderOrTheEnd) {
+  const Lines file = {"[Sam]", "k1=1", "k2=2", "", "[Ann]", "a=1", "[Bob] x", "b=1", "b=2"};
+  EXPECT_EQ(Entry(file, "Sam", "Sama"), (Lines{"kept", "[Sama]", "k1=1", "k2=2"}));
+  EXPECT_EQ(Entry(file, "Ann", "Ann"), (Lines{"kept", "[Ann]", "a=1"}));
+  // The header is written as "[" + new name + "]", whatever else it held.
+  EXPECT_EQ(Entry(file, "Bob", "Bo"), (Lines{"kept", "[Bo]", "b=1", "b=2"}));
+  EXPECT_EQ(Entry({"[Solo]"}, "Solo", "S"), (Lines{"kept", "[S]"}));
+}
+
+TEST(TextEntriesTest, TheFirstEntryWinsWhateverItsKind) {
+  // A header that merely contains the name comes first.
+  EXPECT_EQ(Entry({"[Samuel]", "u=1", "", "[Sam]", "s=1"}, "Sam", "N"),
+            (Lines{"kept", "[N]", "u=1"}));
+  EXPECT_EQ(Entry({"Sam", "[Sam]", "s=1"}, "Sam", "N"), (Lines{"kept", "N"}));
+  EXPECT_EQ(Entry({"x", "[Sam]", "s=1", "", "Sam"}, "Sam", "N"), (Lines{"kept", "[N]", "s=1"}));
+  // Brackets are part of the header text.
+  EXPECT_EQ(Entry({"[Ann]", "a=1", "[Sam]", "s=1"}, "Sam]", "N"), (Lines{"kept", "[N]", "s=1"}));
+  // A name line never starts with "[".
+  EXPECT_EQ(Entry({"[Sam", "s=1"}, "[Sam", "N"), (Lines{"kept", "[N]", "s=1"}));
+}
+
+TEST(TextEntriesTest, ShortNamesIncludingOneDoubleByteCharacter) {
+  const std::string dragon = Gbk("龙");
+  const Lines file = {"[Al]", "x=1", "[" + dragon + "]", "y=1", "", "Q"};
+  EXPECT_EQ(Entry(file, dragon, "N"), (Lines{"kept", "[N]", "y=1"}));
+  EXPECT_EQ(Entry(file, "l", "N"), (Lines{"kept", "[N]", "x=1"}));
+  EXPECT_EQ(Entry(file, "Q", "N"), (Lines{"kept", "N"}));
+  EXPECT_EQ(Entry(file, "", "N"), (Lines{"kept", "[N]", "x=1"}));  // every header contains ""
+  EXPECT_EQ(Entry(file, "Z", "N"), Lines{"kept"});
+}
+
+// The index must answer exactly what a plain walk of the lines answers.
+std::optional<size_t> WalkForEntry(const Lines& lines, const std::string& name) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) continue;
+    if (line[0] == '[' ? line.find(name) != std::string::npos : line == name) return i;
+  }
+  return std::nullopt;
+}
+
+TEST(TextEntriesTest, AgreesWithAPlainWalkOnRandomFiles) {
+  std::mt19937 rng(12345);
+  auto random_text = [&](size_t max_len) {
+    std::string s;
+    size_t len = rng() % (max_len + 1);
+    for (size_t i = 0; i < len; ++i) s += "abc["[rng() % 4];
+    return s;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Lines lines;
+    size_t count = rng() % 30;
+    for (size_t i = 0; i < count; ++i) {
+      switch (rng() % 4) {
+        case 0:
+          lines.push_back("");
+          break;
+        case 1:
+          lines.push_back("[" + random_text(6) + "]");
+          break;
+        default:
+          lines.push_back(random_text(5));
+      }
+    }
+    TextEntries entries(lines);
+    for (int probe = 0; probe < 20; ++probe) {
+      const std::string name = random_text(5);
+      Lines expected;
+      if (std::optional<size_t> at = WalkForEntry(lines, name)) {
+        if (lines[*at][0] == '[') {
+          expected.push_back("[new]");
+          for (size_t i = *at + 1; i < lines.size() && !lines[i].empty() && lines[i][0] != '[';
+               ++i) {
+            expected.push_back(lines[i]);
+          }
+        } else {
+          expected.push_back("new");
+        }
+      }
+      Lines got;
+      EXPECT_EQ(entries.AppendEntry(name, "new", got), !expected.empty());
+      ASSERT_EQ(got, expected) << "round " << round << " name \"" << name << "\"";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zun

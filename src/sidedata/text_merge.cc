@@ -1,0 +1,124 @@
+#include "sidedata/text_merge.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/os.h"
+#include "util/split_field.h"
+
+namespace zun {
+namespace {
+
+constexpr char kMergedFolder[] = "文本文件/";
+
+}  // namespace
+
+TextPairs TextPairs::Load(const std::string& config_path) {
+  TextPairs pairs;
+  if (!os::FileExists(config_path)) return pairs;
+  for (const std::string& raw : LoadLines(config_path)) {
+    if (raw.empty()) continue;
+    // Convert before splitting: a GBK trail byte may equal "|".
+    std::string line = raw;
+    if (!IsValidUtf8(raw)) {
+      if (std::optional<std::string> utf8 = GbkToUtf8(raw)) line = *utf8;
+    }
+    SplitResult first = SplitField(line, '|', '\t');
+    SplitResult marker = SplitField(first.rest, '|', '\t');
+    pairs.primary.push_back(first.field);
+    pairs.secondary.push_back(marker.rest);
+  }
+  return pairs;
+}
+
+void TextPairs::Save(const std::string& config_path) const {
+  Lines lines;
+  for (size_t k = 0; k < primary.size() && k < secondary.size(); ++k) {
+    lines.push_back(primary[k] + "|<==|" + secondary[k]);
+  }
+  Lines gbk;
+  for (const std::string& line : lines) {
+    std::optional<std::string> converted = Utf8ToGbk(line);
+    if (!converted) {
+      SaveLines(config_path, lines);
+      return;
+    }
+    gbk.push_back(*converted);
+  }
+  SaveLines(config_path, gbk);
+}
+
+void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs) {
+  save_path_ = save_path;
+  pairs_ = pairs;
+  merged_.clear();
+  merged_by_path_.clear();
+  secondary_.clear();
+  secondary_by_path_.clear();
+}
+
+void TextMerge::CopyPrimaryTextFiles() {
+  const std::string folder = save_path_ + kMergedFolder;
+  if (!os::DirExists(folder) && !os::CreateDir(folder)) {
+    throw Error("无法创建目录: " + folder + " (" + os::LastErrorText() + ")");
+  }
+  for (size_t k = 0; k < pairs_.primary.size(); ++k) {
+    Lines lines = LoadLines(pairs_.primary[k]);
+    const std::string path = folder + os::BaseName(pairs_.primary[k]);
+    SaveLines(path, lines);
+    auto [it, added] = merged_by_path_.try_emplace(path, merged_.size());
+    if (added) merged_.push_back(MergedFile{path, {}, false});
+    merged_[it->second].lines = std::move(lines);
+    merged_[it->second].dirty = false;
+  }
+}
+
+TextMerge::MergedFile& TextMerge::Merged(size_t pair) {
+  const std::string path = save_path_ + kMergedFolder + os::BaseName(pairs_.primary[pair]);
+  if (auto it = merged_by_path_.find(path); it != merged_by_path_.end()) return merged_[it->second];
+  std::optional<std::string> content = os::ReadWholeFile(path);
+  if (!content) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
+  Lines lines = SplitLines(*content);
+  // Rewriting normalises line ends, so a file that differs from its lines' CR LF form counts as
+  // changed from the first time it is touched.
+  const bool dirty = JoinLines(lines) != *content;
+  merged_by_path_.emplace(path, merged_.size());
+  return merged_.emplace_back(MergedFile{path, std::move(lines), dirty});
+}
+
+const TextEntries& TextMerge::Secondary(size_t pair) {
+  const std::string& path = pairs_.secondary[pair];
+  if (auto it = secondary_by_path_.find(path); it != secondary_by_path_.end()) {
+    return *secondary_[it->second];
+  }
+  auto entries = std::make_unique<TextEntries>(LoadLines(path));
+  secondary_by_path_.emplace(path, secondary_.size());
+  return *secondary_.emplace_back(std::move(entries));
+}
+
+void TextMerge::TransferCharacterText(std::string_view old_name, std::string_view new_name) {
+  const size_t pairs = std::min(pairs_.primary.size(), pairs_.secondary.size());
+  for (size_t k = 0; k < pairs; ++k) {
+    MergedFile& merged = Merged(k);
+    const TextEntries& secondary = Secondary(k);
+    if (secondary.AppendEntry(old_name, new_name, merged.lines)) merged.dirty = true;
+  }
+}
+
+void TextMerge::Flush() {
+  std::optional<Error> first_error;
+  for (MergedFile& file : merged_) {
+    if (!file.dirty) continue;
+    try {
+      SaveLines(file.path, file.lines);
+      file.dirty = false;
+    } catch (const Error& e) {
+      if (!first_error) first_error = e;
+    }
+  }
+  if (first_error) throw *first_error;
+}
+
+}  // namespace zun

@@ -1,0 +1,84 @@
+// The text-file merge: pairs of operator-chosen text files, a primary set's file and the
+// secondary set's file of the same kind. Each run copies every primary file into
+// SavePath + "文本文件/" (the merged file of a pair is named by the file name part of its
+// primary path: the text after the last "/") and then, for every moved secondary character,
+// appends its entry of each secondary file to the pair's merged file under its merged name.
+//
+// Paths of the pairs are native paths used as given. File contents are GBK and stay byte for
+// byte, except that every written file has CR LF after each line.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sidedata/text_entries.h"
+#include "util/text_file.h"
+
+namespace zun {
+
+// The text-pair list: primary[k] pairs with secondary[k].
+struct TextPairs {
+  Lines primary, secondary;
+
+  // Reads the pairs from a "Config.ini" file (one "%s|<==|%s" line per pair; "|" and tab
+  // divide). A missing file gives no pairs. A line that is valid UTF-8 is taken as it is, any
+  // other line as GBK converted to UTF-8. Throws zun::Error when the file exists but cannot be
+  // read.
+  static TextPairs Load(const std::string& config_path);
+  // Replaces the file with one "primary|<==|secondary" line per pair: GBK when every path
+  // converts to GBK, else the UTF-8 bytes as they are. Throws zun::Error when it cannot be
+  // written.
+  void Save(const std::string& config_path) const;
+};
+
+// The merge of one run. Merged files are held as working copies and written when the run's
+// procedure would have written them last: Flush() (called whatever way the run ends) leaves the
+// save directory as if every merged file had been reloaded and rewritten after each character.
+class TextMerge {
+ public:
+  // Starts a run: forgets the working copies of the previous run and takes a copy of the pairs.
+  // `save_path` ends with "/".
+  void BeginRun(const std::string& save_path, const TextPairs& pairs);
+
+  // Creates SavePath + "文本文件/" when missing (also with no pairs), then writes each pair's
+  // primary file, in pair order, as its merged file (a later pair whose primary file has the same
+  // name part replaces an earlier one's). Throws zun::Error when the folder cannot be created, a
+  // primary file cannot be read or a merged file cannot be written.
+  void CopyPrimaryTextFiles();
+
+  // For each pair in order: appends the first entry of `old_name` in the secondary file, under
+  // `new_name`, to the merged file (see TextEntries); a character without an entry leaves the
+  // merged file as it is, but it still counts as rewritten. Each file is read once per run, at the
+  // first call that needs it. Throws zun::Error when a merged file or a secondary file cannot be
+  // read; the pairs before it keep this call's entries.
+  void TransferCharacterText(std::string_view old_name, std::string_view new_name);
+
+  // Writes every merged file whose content changed since it was last written. Tries every file
+  // and then throws zun::Error for the first that could not be written.
+  void Flush();
+
+ private:
+  struct MergedFile {
+    std::string path;
+    Lines lines;
+    bool dirty = false;  // the disk does not hold JoinLines(lines)
+  };
+
+  // The working copy of pair k's merged file, loaded from disk on first use.
+  MergedFile& Merged(size_t pair);
+  // The entries of pair k's secondary file, loaded on first use.
+  const TextEntries& Secondary(size_t pair);
+
+  std::string save_path_;
+  TextPairs pairs_;
+  std::vector<MergedFile> merged_;
+  std::unordered_map<std::string, size_t> merged_by_path_;
+  std::vector<std::unique_ptr<TextEntries>> secondary_;
+  std::unordered_map<std::string, size_t> secondary_by_path_;
+};
+
+}  // namespace zun

@@ -1,0 +1,184 @@
+#include "util/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "testing/test_dir.h"
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  const char* section;
+  const char* key;
+  std::optional<std::string> expected;
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, ReadsValue) {
+  const ReadCase& c = GetParam();
+  EXPECT_EQ(IniFile(c.content).ReadString(c.section, c.key), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadTest,
+    ::testing::Values(
+        ReadCase{"Plain", "[Setup]\r\nItemNumber=12\r\n", "Setup", "ItemNumber", "12"},
+        ReadCase{"SectionCaseIgnored", "[SETUP]\nitemnumber=1\n", "setup", "ItemNumber", "1"},
+        ReadCase{"BlanksTrimmed", " \t[ Setup ]\t\r\n\t Key \t=  a b \t\r\n", "Setup", "Key",
+                 "a b"},
+        ReadCase{"EmptyValue", "[S]\nKey=\n", "S", "Key", ""},
+        ReadCase{"FirstKeyWins", "[S]\nKey=1\nkey=2\n", "S", "KEY", "1"},
+        ReadCase{"FirstSectionWins", "[S]\nA=1\n[s]\nA=2\nB=3\n", "S", "B", std::nullopt},
+        ReadCase{"KeyOfAnotherSection", "[A]\nKey=1\n[B]\nOther=2\n", "B", "Key", std::nullopt},
+        ReadCase{"KeyBeforeAnySection", "Key=1\n[S]\n", "S", "Key", std::nullopt},
+        ReadCase{"MissingSection", "[A]\nKey=1\n", "B", "Key", std::nullopt},
+        ReadCase{"CommentIsNoKey", "[S]\n;Key=1\nKey=2\n", "S", ";Key", std::nullopt},
+        ReadCase{"CommentSkipped", "[S]\n;Key=1\nKey=2\n", "S", "Key", "2"},
+        ReadCase{"LineWithoutEquals", "[S]\nKey\nKey=2\n", "S", "Key", "2"},
+        ReadCase{"ValueKeepsEquals", "[S]\nKey=a=b\n", "S", "Key", "a=b"},
+        ReadCase{"QuotesKept", "[S]\nKey=\"x\"\n", "S", "Key", "\"x\""},
+        ReadCase{"CrOnlyLines", "[S]\rA=1\rB=2", "S", "B", "2"},
+        ReadCase{"LastLineWithoutEnd", "[S]\r\nKey=9", "S", "Key", "9"},
+        ReadCase{"GbkValue", "[Path]\r\nDir=D:\\" + Gbk("数据") + "\\\r\n", "Path", "Dir",
+                 "D:\\" + Gbk("数据") + "\\"},
+        // 0xC8 0x41 and 0xC8 0x61 are two different GBK characters: not letters to fold.
+        ReadCase{"GbkTrailNotFolded", "[S]\n\xC8\x41=1\n", "S", "\xC8\x61", std::nullopt}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(IniFileTest, ReadStringWithDefault) {
+  IniFile ini("[S]\nKey=v\n");
+  EXPECT_EQ(ini.ReadString("S", "Key", "d"), "v");
+  EXPECT_EQ(ini.ReadString("S", "Missing", "d"), "d");
+}
+
+struct IntegerCase {
+  const char* text;
+  int32_t expected;  // with default -7
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class IniIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(IniIntegerTest, ReadsInteger) {
+  const IntegerCase& c = GetParam();
+  IniFile ini(std::string("[Setup]\r\nItemNumber=") + c.text + "\r\n");
+  EXPECT_EQ(ini.ReadInteger("Setup", "ItemNumber", -7), c.expected) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniIntegerTest,
+    ::testing::Values(IntegerCase{"0", 0}, IntegerCase{"12", 12}, IntegerCase{" 12 ", 12},
+                      IntegerCase{"+12", 12}, IntegerCase{"-12", -12}, IntegerCase{"007", 7},
+                      IntegerCase{"1073741823", 1073741823}, IntegerCase{"2147483647", 2147483647},
+                      IntegerCase{"-2147483648", INT32_MIN}, IntegerCase{"2147483648", -7},
+                      IntegerCase{"-2147483649", -7}, IntegerCase{"99999999999999999999", -7},
+                      IntegerCase{"0x1F", 31}, IntegerCase{"0X1f", 31},
+                      IntegerCase{"$3FFFFFFF", 1073741823}, IntegerCase{"-$10", -16},
+                      IntegerCase{"$7FFFFFFF", 2147483647}, IntegerCase{"$80000000", INT32_MIN},
+                      IntegerCase{"$FFFFFFFF", -1}, IntegerCase{"$100000000", -7},
+                      IntegerCase{"0x", -7}, IntegerCase{"$", -7}, IntegerCase{"12abc", -7},
+                      IntegerCase{"1 2", -7}, IntegerCase{"0x1G", -7}, IntegerCase{"", -7},
+                      IntegerCase{"+", -7}, IntegerCase{"--1", -7}, IntegerCase{"1.5", -7},
+                      IntegerCase{"abc", -7}));
+
+TEST(IniFileTest, MissingIntegerKeyGivesDefault) {
+  EXPECT_EQ(IniFile("[Setup]\r\n").ReadInteger("Setup", "ItemNumberEx", 1073741823), 1073741823);
+}
+
+TEST(IniFileTest, LoadOfMissingFileIsEmpty) {
+  testing::TestDir dir;
+  IniFile ini = IniFile::Load(dir / "absent.ini");
+  EXPECT_EQ(ini.content(), "");
+  EXPECT_EQ(ini.ReadInteger("Setup", "ItemNumber", 5), 5);
+}
+
+struct UpdateCase {
+  const char* name;
+  std::string before;
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
+class IniUpdateTest : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(IniUpdateTest, EditsInPlace) {
+  const UpdateCase& c = GetParam();
+  EXPECT_EQ(UpdateIniContent(c.before, c.section, c.key, c.value), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniUpdateTest,
+    ::testing::Values(
+        UpdateCase{"ReplaceKeepsOtherBytes",
+                   "; counters\n[Setup] \r\n  itemnumber = 5 \r\nItemNumberEx=9\rX\n", "setup",
+                   "ItemNumber", "77",
+                   "; counters\n[Setup] \r\nItemNumber=77\r\nItemNumberEx=9\rX\n"},
+        UpdateCase{"ReplaceKeepsLineEnd", "[S]\nA=1\nB=2", "S", "B", "3", "[S]\nA=1\nB=3"},
+        UpdateCase{"ReplaceFirstOfTwo", "[S]\nA=1\nA=2\n", "S", "A", "x", "[S]\nA=x\nA=2\n"},
+        UpdateCase{"ReplaceInFirstSectionOnly", "[S]\nA=1\n[S]\nB=2\n", "S", "B", "x",
+                   "[S]\nA=1\nB=x\r\n[S]\nB=2\n"},
+        UpdateCase{"MissingKeyBeforeTrailingBlanks", "[A]\r\nX=1\r\n\r\n \r\n[B]\r\nY=2\r\n", "A",
+                   "Z", "3", "[A]\r\nX=1\r\nZ=3\r\n\r\n \r\n[B]\r\nY=2\r\n"},
+        UpdateCase{"MissingKeyInLastSection", "[A]\nX=1\n", "A", "Z", "3", "[A]\nX=1\nZ=3\r\n"},
+        UpdateCase{"MissingKeyAfterUnendedLine", "[A]\nX=1", "A", "Z", "3", "[A]\nX=1\r\nZ=3\r\n"},
+        UpdateCase{"MissingKeyInEmptySection", "[A]\r\n\r\n[B]\r\n", "A", "Z", "3",
+                   "[A]\r\nZ=3\r\n\r\n[B]\r\n"},
+        UpdateCase{"MissingKeyAfterComment", "[A]\nX=1\n;note\n\n", "A", "Z", "3",
+                   "[A]\nX=1\n;note\nZ=3\r\n\n"},
+        UpdateCase{"MissingSectionAfterLineEnd", "[A]\r\nX=1\r\n", "Setup", "ItemNumber", "0",
+                   "[A]\r\nX=1\r\n[Setup]\r\nItemNumber=0\r\n"},
+        UpdateCase{"MissingSectionAfterUnendedLine", "[A]\nX=1", "Setup", "K", "v",
+                   "[A]\nX=1\r\n[Setup]\r\nK=v\r\n"},
+        UpdateCase{"MissingSectionAfterBlankLines", "[A]\n\n", "B", "K", "v",
+                   "[A]\n\n[B]\r\nK=v\r\n"},
+        UpdateCase{"EmptyContent", "", "Setup", "ItemNumber", "1", "[Setup]\r\nItemNumber=1\r\n"},
+        UpdateCase{"EmptyValue", "[S]\nK=1\n", "S", "K", "", "[S]\nK=\n"}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return info.param.name; });
+
+TEST(WriteIniStringTest, CreatesMissingFile) {
+  testing::TestDir dir;
+  const std::string path = dir / "!Setup.txt";
+  WriteIniString(path, "Setup", "ItemNumber", "12");
+  WriteIniString(path, "Setup", "ItemNumberEx", "1073741830");
+  EXPECT_EQ(os::ReadWholeFile(path), "[Setup]\r\nItemNumber=12\r\nItemNumberEx=1073741830\r\n");
+}
+
+TEST(WriteIniStringTest, UpdatesExistingFileInPlace) {
+  testing::TestDir dir;
+  const std::string path = dir / "Config.ini";
+  os::WriteWholeFile(path, "[Path]\nA=" + Gbk("数据") + "\n[Setup]\nItemNumber=5\n");
+  WriteIniString(path, "Setup", "ItemNumber", "6");
+  EXPECT_EQ(os::ReadWholeFile(path), "[Path]\nA=" + Gbk("数据") + "\n[Setup]\nItemNumber=6\n");
+}
+
+TEST(WriteIniStringTest, WriteFailureNamesTheFile) {
+  testing::TestDir dir;
+  const std::string path = dir / "missing-folder/Setup.ini";
+  try {
+    WriteIniString(path, "Setup", "ItemNumber", "1");
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zun
