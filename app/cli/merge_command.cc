@@ -68,9 +68,8 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome, std::ostream&
         "  items: {} duplicates removed, {} serials drawn; {} storage files carried\n",
         title, s.accounts_read, s.accounts_written, s.accounts_renamed, s.accounts_login_age,
         s.accounts_no_characters, s.accounts_refused, s.characters_read, s.characters_moved,
-        s.characters_renamed, s.characters_deleted, s.characters_age_level,
-        s.characters_unreadable, s.characters_refused, s.duplicate_items, s.serials_drawn,
-        s.storage_files);
+        s.characters_renamed, s.characters_deleted, s.characters_age_level, s.characters_unreadable,
+        s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files);
   };
   out << "merge " << outcome << "\n";
   set("primary set", st.primary);
@@ -79,9 +78,8 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome, std::ostream&
   out << fmt::format("collisions: {} accounts, {} characters, {} guilds\n",
                      engine.AccountRenames().size(), engine.CharacterRenames().size(),
                      engine.GuildRenames().size());
-  out << fmt::format("counters: ItemNumber {} -> {}, ItemNumberEx {} -> {}\n",
-                     st.item_number_start, st.item_number_end, st.item_number_ex_start,
-                     st.item_number_ex_end);
+  out << fmt::format("counters: ItemNumber {} -> {}, ItemNumberEx {} -> {}\n", st.item_number_start,
+                     st.item_number_end, st.item_number_ex_start, st.item_number_ex_end);
   auto show = [&](const char* title, const Lines& lines) {
     if (lines.empty()) return;
     out << title << ":\n";
@@ -103,18 +101,18 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome, std::ostream&
 
 nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome) {
   const MergeStats& st = engine.stats();
-  return {{"outcome", outcome},
-          {"primary", SetJson(st.primary)},
-          {"secondary", SetJson(st.secondary)},
-          {"companion_links_updated", st.companion_links_updated},
-          {"account_renames", LinesJson(engine.AccountRenames())},
-          {"character_renames", LinesJson(engine.CharacterRenames())},
-          {"guild_renames", LinesJson(engine.GuildRenames())},
-          {"counters",
-           {{"ItemNumber", {{"start", st.item_number_start}, {"end", st.item_number_end}}},
-            {"ItemNumberEx",
-             {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
-          {"files_written", st.files_written}};
+  return {
+      {"outcome", outcome},
+      {"primary", SetJson(st.primary)},
+      {"secondary", SetJson(st.secondary)},
+      {"companion_links_updated", st.companion_links_updated},
+      {"account_renames", LinesJson(engine.AccountRenames())},
+      {"character_renames", LinesJson(engine.CharacterRenames())},
+      {"guild_renames", LinesJson(engine.GuildRenames())},
+      {"counters",
+       {{"ItemNumber", {{"start", st.item_number_start}, {"end", st.item_number_end}}},
+        {"ItemNumberEx", {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
+      {"files_written", st.files_written}};
 }
 
 int RunMerge(const MergeOptions& o) {
@@ -173,9 +171,12 @@ int RunMerge(const MergeOptions& o) {
 
 void AddMergeCommands(CLI::App& app, int& exit_code) {
   auto merge_options = std::make_shared<MergeOptions>();
-  CLI::App* merge = app.add_subcommand("merge", "Merge a primary and a secondary set into one save directory");
-  merge->add_option("--settings", merge_options->settings, "RUN.ini with [Path] and [Merge]")->required();
-  merge->add_option("--text-pairs", merge_options->text_pairs, "text-pair file (\"%s|<==|%s\" lines)");
+  CLI::App* merge =
+      app.add_subcommand("merge", "Merge a primary and a secondary set into one save directory");
+  merge->add_option("--settings", merge_options->settings, "RUN.ini with [Path] and [Merge]")
+      ->required();
+  merge->add_option("--text-pairs", merge_options->text_pairs,
+                    "text-pair file (\"%s|<==|%s\" lines)");
   merge->add_option("--clock", merge_options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
   merge->add_flag("--json", merge_options->json, "print the summary as one JSON object");
   merge->callback([merge_options, &exit_code] { exit_code = RunMerge(*merge_options); });
@@ -183,7 +184,8 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   auto gen_options = std::make_shared<SampleOptions>();
   CLI::App* gen = app.add_subcommand("gen", "Write two generated sample servers");
   gen->add_option("--out", gen_options->out_dir, "folder to write into")->required();
-  gen->add_option("--accounts", gen_options->accounts, "accounts per set")->check(CLI::Range(0, 10000000));
+  gen->add_option("--accounts", gen_options->accounts, "accounts per set")
+      ->check(CLI::Range(0, 10000000));
   gen->add_option("--seed", gen_options->seed, "seed of the generator");
   gen->callback([gen_options, &exit_code] {
     try {
@@ -204,7 +206,8 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   demo_options->out_dir = "zunmerge-demo";
   CLI::App* demo = app.add_subcommand("demo", "Generate two sample servers and merge them");
   demo->add_option("--out", demo_options->out_dir, "folder to write into");
-  demo->add_option("--accounts", demo_options->accounts, "accounts per set")->check(CLI::Range(0, 10000000));
+  demo->add_option("--accounts", demo_options->accounts, "accounts per set")
+      ->check(CLI::Range(0, 10000000));
   demo->callback([demo_options, &exit_code] {
     try {
       SampleResult r = GenerateSampleServers(*demo_options);

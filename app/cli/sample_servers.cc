@@ -68,9 +68,9 @@ class Draw {
 const std::vector<std::string>& GbkSyllables() {
   static const std::vector<std::string> pool = [] {
     std::vector<std::string> v;
-    for (const char* c : {"龙", "风", "云", "天", "剑", "侠", "客", "月", "星", "火", "雷", "山",
-                          "水", "花", "雪", "影", "狼", "虎", "鹰", "刀", "神", "仙", "魔", "王",
-                          "霸", "战", "血", "冰", "夜", "光", "雨", "石"}) {
+    for (const char* c : {"龙", "风", "云", "天", "剑", "侠", "客", "月", "星", "火", "雷",
+                          "山", "水", "花", "雪", "影", "狼", "虎", "鹰", "刀", "神", "仙",
+                          "魔", "王", "霸", "战", "血", "冰", "夜", "光", "雨", "石"}) {
       v.push_back(Gbk(c));
     }
     return v;
@@ -122,8 +122,8 @@ std::string AsciiLower(std::string s) {
   return s;
 }
 
-void WriteDbHeader(BufferedWriter& w, std::string_view description, int32_t count,
-                   TDateStamp stamp, int32_t free_head) {
+void WriteDbHeader(BufferedWriter& w, std::string_view description, int32_t count, TDateStamp stamp,
+                   int32_t free_head) {
   TDbFileHeader h;
   h.SetDescription(description);
   h.SetRecordCount(count);
@@ -236,9 +236,9 @@ void Mkdirs(const std::string& path) {
 // Writes one set: its accounts are `account_ids` with the characters that follow them. Answers
 // the next unused character id.
 int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
-              const std::vector<std::string>& special_accounts,
-              const std::vector<std::vector<std::string>>& special_characters,
-              int64_t first_char_id, const std::vector<std::string>& guild_names) {
+                 const std::vector<std::string>& special_accounts,
+                 const std::vector<std::vector<std::string>>& special_characters,
+                 int64_t first_char_id, const std::vector<std::string>& guild_names) {
   const std::string& dir = w.dir;
   Mkdirs(dir + "Market_Storage");
   Mkdirs(dir + "Market_SellOff");
@@ -260,7 +260,8 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
   int32_t char_count = 0;
   for (int64_t a = 0; a < total_accounts; ++a) {
     const bool special = a < static_cast<int64_t>(special_accounts.size());
-    std::string account = special ? special_accounts[a] : AccountName(account_ids[a - special_accounts.size()]);
+    std::string account =
+        special ? special_accounts[a] : AccountName(account_ids[a - special_accounts.size()]);
     TAccountRecord acc;
     for (size_t i = 44; i < acc.kSize; ++i) acc.data()[i] = static_cast<uint8_t>(w.draw.Below(256));
     acc.SetAccountName(account);
@@ -300,8 +301,8 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
       d.SetKeyName(name);
       d.SetCharName(name);
       d.SetAccountName(hum_account);
-      d.SetLevel(static_cast<uint16_t>(w.draw.Percent(45) ? 1 + w.draw.Below(35)
-                                                          : 36 + w.draw.Below(65)));
+      d.SetLevel(
+          static_cast<uint16_t>(w.draw.Percent(45) ? 1 + w.draw.Below(35) : 36 + w.draw.Below(65)));
       d.SetKindMark(w.draw.Percent(2) ? TCharDataRecord::kExemptKindMark : 0);
       for (size_t k = 100; k < 200; ++k) d.data()[k] = static_cast<uint8_t>(k + i);
       for (int s = 0; s < 5; ++s) w.AddItem(d, ItemGroup::kWornItems, s, w.NewSerial());
@@ -383,8 +384,8 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   std::vector<int64_t> primary_ids, secondary_ids;
   for (int64_t i = 0; i < n; ++i) primary_ids.push_back(i);
   for (int64_t i = 0; i < n; ++i) secondary_ids.push_back(n - n / 10 + i);
-  const std::string gbk14 = Gbk("龙风云天剑侠客");      // 14 bytes
-  const std::string gbk10 = Gbk("玩家一二三");          // 10 bytes
+  const std::string gbk14 = Gbk("龙风云天剑侠客");  // 14 bytes
+  const std::string gbk10 = Gbk("玩家一二三");      // 10 bytes
   std::vector<std::string> p_special = {"abc", gbk10, "abcdefghij"};
   std::vector<std::vector<std::string>> p_chars = {{"Bob", "Alice"}, {gbk14}, {"Carol"}};
   std::vector<std::string> s_special = {"ABC", gbk10, "abcdefghij", "abca"};

@@ -8,15 +8,15 @@
 namespace zun {
 
 struct SampleOptions {
-  std::string out_dir;       // created when missing; must end with "/"
-  int64_t accounts = 200;    // accounts per set
+  std::string out_dir;     // created when missing; must end with "/"
+  int64_t accounts = 200;  // accounts per set
   uint32_t seed = 1;
 };
 
 struct SampleResult {
-  std::string run_ini;         // the RUN.ini for the two sets
-  std::string text_pairs;      // the text-pair file for --text-pairs
-  std::string clock;           // the "now" the sample was made for ("YYYY-MM-DD HH:MM:SS")
+  std::string run_ini;     // the RUN.ini for the two sets
+  std::string text_pairs;  // the text-pair file for --text-pairs
+  std::string clock;       // the "now" the sample was made for ("YYYY-MM-DD HH:MM:SS")
   int64_t characters[2] = {0, 0};
 };
 

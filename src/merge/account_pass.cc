@@ -38,8 +38,8 @@ bool TMergeEngine::AccountPass(Set set) {
       if (!days) {
         if (primary) {
           throw Error("帐号 \"" + Printable(record.AccountName()) +
-                      "\" 的更新时间无效, 无法计算未登录天数 (主库 ID.DB 第 " +
-                      std::to_string(k) + " 条记录)");
+                      "\" 的更新时间无效, 无法计算未登录天数 (主库 ID.DB 第 " + std::to_string(k) +
+                      " 条记录)");
         }
         ++stats.accounts_login_age;
         continue;

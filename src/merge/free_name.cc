@@ -7,7 +7,7 @@ namespace zun {
 namespace {
 
 constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyz";
-constexpr long kMaxTries = 10'000'000;
+constexpr long kMaxTries = 1'000'000;
 
 // Bytes to cut so that a double-byte character is removed whole: its second byte is 0xA0 or
 // above in the names this system meets.
@@ -45,9 +45,8 @@ std::string FindFreeName(std::string_view name, size_t capacity,
       candidate = base + kSuffixLetters[i];
     } else {
       // The byte at position len (counting from 1) is the last byte of the base as it was.
-      unsigned char at_len = len >= 1 && len <= base.size()
-                                 ? static_cast<unsigned char>(base[len - 1])
-                                 : 0;
+      unsigned char at_len =
+          len >= 1 && len <= base.size() ? static_cast<unsigned char>(base[len - 1]) : 0;
       size_t cut = LastCharWidth(at_len);
       size_t keep = len > cut ? len - cut : 0;
       candidate = base.substr(0, keep) + kSuffixLetters[i];

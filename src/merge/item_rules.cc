@@ -99,8 +99,7 @@ std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) c
 }
 
 void TMergeEngine::CarryStorage(const std::string& source, const std::string& storage_bytes,
-                                bool renumbered, const std::string& target_name,
-                                SetStats& stats) {
+                                bool renumbered, const std::string& target_name, SetStats& stats) {
   if (source.empty()) return;
   // Without the storage folder in the save directory the copy fails; that is not an error.
   const std::string folder = settings_.SavePath + "无限仓库/";
@@ -111,8 +110,8 @@ void TMergeEngine::CarryStorage(const std::string& source, const std::string& st
   if (renumbered) {
     os::WriteWholeFile(target, storage_bytes);
   } else if (!os::CopyFile(source, target)) {
-    throw Error("无法复制无限仓库文件: " + source + " -> " + target + " (" +
-                os::LastErrorText() + ")");
+    throw Error("无法复制无限仓库文件: " + source + " -> " + target + " (" + os::LastErrorText() +
+                ")");
   }
   ++stats.storage_files;
 }

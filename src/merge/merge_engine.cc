@@ -3,7 +3,6 @@
 #include "merge/merge_engine.h"
 
 #include <algorithm>
-
 #include <filesystem>
 #include <system_error>
 
@@ -14,7 +13,6 @@
 #include "util/os.h"
 
 namespace zun {
-
 
 namespace {
 
@@ -133,8 +131,8 @@ bool TMergeEngine::RunMerge() {
     stats_.secondary.accounts_counted = secondary_count;
     // 3. Progress.
     host_.SetProgressPosition(0);
-    host_.SetProgressMax(
-        static_cast<int>((std::max<int64_t>(primary_count, 0) + std::max<int64_t>(secondary_count, 0)) / 5));
+    host_.SetProgressMax(static_cast<int>(
+        (std::max<int64_t>(primary_count, 0) + std::max<int64_t>(secondary_count, 0)) / 5));
     // 4. Side lists of both sets.
     if (!s.PrimaryLimitPath.empty() && os::FileExists(s.PrimaryLimitPath)) {
       limit_items_[0].LoadReplace(s.PrimaryLimitPath);

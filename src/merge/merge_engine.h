@@ -101,8 +101,8 @@ class TMergeEngine {
   // The character's unlimited-storage file: its native path in the set's folder, or "" when the
   // folder is not given, the name cannot build a path or the file does not exist.
   std::string StorageSource(Set set, const std::string& char_name) const;
-  void CarryStorage(const std::string& source, const std::string& storage_bytes,
-                    bool renumbered, const std::string& target_name, SetStats& stats);
+  void CarryStorage(const std::string& source, const std::string& storage_bytes, bool renumbered,
+                    const std::string& target_name, SetStats& stats);
 
   void ApplyCompanionRenames();
   void WriteRenameReports();

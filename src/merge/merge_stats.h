@@ -8,23 +8,23 @@
 namespace zun {
 
 struct SetStats {
-  int64_t accounts_counted = 0;     // RecordCount of the account file's header
-  int64_t accounts_read = 0;        // records read from the account file
-  int64_t accounts_written = 0;     // stored in the merged ID.DB
-  int64_t accounts_renamed = 0;     // given a free name (secondary set)
-  int64_t accounts_login_age = 0;   // dropped by the login-age filter
+  int64_t accounts_counted = 0;        // RecordCount of the account file's header
+  int64_t accounts_read = 0;           // records read from the account file
+  int64_t accounts_written = 0;        // stored in the merged ID.DB
+  int64_t accounts_renamed = 0;        // given a free name (secondary set)
+  int64_t accounts_login_age = 0;      // dropped by the login-age filter
   int64_t accounts_no_characters = 0;  // primary accounts left out: no character found
-  int64_t accounts_refused = 0;     // the merged ID.DB refused the name
-  int64_t characters_read = 0;      // data and index record read
-  int64_t characters_moved = 0;     // stored in the merged Hum.DB and Zun.DB
+  int64_t accounts_refused = 0;        // the merged ID.DB refused the name
+  int64_t characters_read = 0;         // data and index record read
+  int64_t characters_moved = 0;        // stored in the merged Hum.DB and Zun.DB
   int64_t characters_renamed = 0;
-  int64_t characters_deleted = 0;   // dropped: marked deleted
-  int64_t characters_age_level = 0; // dropped: old and low level
+  int64_t characters_deleted = 0;     // dropped: marked deleted
+  int64_t characters_age_level = 0;   // dropped: old and low level
   int64_t characters_unreadable = 0;  // listed in Hum.DB but not readable
-  int64_t characters_refused = 0;   // an output database refused the add
-  int64_t duplicate_items = 0;      // item slots emptied as copies
-  int64_t serials_drawn = 0;        // items, storage items and stall goods renumbered
-  int64_t storage_files = 0;        // unlimited-storage files carried
+  int64_t characters_refused = 0;     // an output database refused the add
+  int64_t duplicate_items = 0;        // item slots emptied as copies
+  int64_t serials_drawn = 0;          // items, storage items and stall goods renumbered
+  int64_t storage_files = 0;          // unlimited-storage files carried
 };
 
 struct MergeStats {

@@ -30,10 +30,10 @@ struct TMergeSettings {
   std::string SetupPath = "D:/Veriziror/Zun200/!Setup.txt";
 
   bool boCleanCharacters = true;
-  int nCleanCharDays = 90;      // 1..5000
-  int nCleanCharLevel = 35;     // 1..65535
+  int nCleanCharDays = 90;   // 1..5000
+  int nCleanCharLevel = 35;  // 1..65535
   bool boCleanAccounts = false;
-  int nCleanAccountDays = 90;   // 1..5000
+  int nCleanAccountDays = 90;        // 1..5000
   bool boCleanEmptyAccounts = true;  // shown, read by no stage
   bool boCleanDeletedChars = true;
   bool boDeleteCopiedItems = true;

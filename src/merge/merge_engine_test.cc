@@ -1,0 +1,349 @@
+#include "merge/merge_engine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "merge/merge_fixture.h"
+#include "util/error.h"
+#include "util/gbk.h"
+
+namespace zun::testing {
+namespace {
+
+using Outcome = TMergeEngine::Outcome;
+using ::testing::ElementsAre;
+
+class MergeRunTest : public MergeFixture {};
+
+TEST_F(MergeRunTest, CollisionChainRenamesAgainstEveryNameMovedBefore) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Bob");
+  Account(secondary, "sa");
+  Character(secondary, "sa", "Bob");
+  Character(secondary, "sa", "Boba");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  EXPECT_EQ(Saved("重名人物.txt"), "Bob <==> Boba\r\nBoba <==> Bobaa\r\n");
+  EXPECT_EQ(Saved("重名ID.txt"), "");
+  EXPECT_EQ(Saved("重名行会.txt"), "");
+  std::vector<std::string> names = SavedCharacterNames();
+  EXPECT_EQ(names, (std::vector<std::string>{"Bob", "Boba", "Bobaa"}));
+  // Both name fields of both records follow the rename; the secondary mark is set.
+  TCharDataRecord moved = SavedData("Bobaa");
+  EXPECT_EQ(moved.KeyName(), "Bobaa");
+  EXPECT_EQ(moved.SecondaryMark(), 5);
+  EXPECT_EQ(SavedRecords<TCharIndexRecord>("Hum.DB")[2].KeyName(), "Bobaa");
+  EXPECT_EQ(SavedData("Bob").SecondaryMark(), 0);
+}
+
+TEST_F(MergeRunTest, AccountCollisionsIgnoreLetterCaseAndKeepTheirCharacters) {
+  Account(primary, "abc");
+  Character(primary, "abc", "P1");
+  Account(primary, "abca");
+  Character(primary, "abca", "P2");
+  Account(secondary, "ABC");
+  Character(secondary, "ABC", "S1");
+  Account(secondary, "empty");  // a secondary account without characters is still written
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  EXPECT_EQ(Saved("重名ID.txt"), "ABC <==> ABCb\r\n");
+  EXPECT_THAT(SavedAccountNames(), ElementsAre("abc", "abca", "ABCb", "empty"));
+  // The renamed account's character carries the new account name in both records.
+  EXPECT_EQ(SavedData("S1").AccountName(), "ABCb");
+  EXPECT_EQ(SavedRecords<TCharIndexRecord>("Hum.DB")[2].AccountName(), "ABCb");
+}
+
+TEST_F(MergeRunTest, GbkNamesThatFillTheirFieldGiveUpTheirLastCharacter) {
+  const std::string account10 = Gbk("玩家一二三");
+  const std::string name14 = Gbk("龙风云天剑侠客");
+  Account(primary, account10);
+  Character(primary, account10, name14);
+  Account(secondary, account10);
+  Character(secondary, account10, name14);
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  EXPECT_EQ(Saved("重名ID.txt"), account10 + " <==> " + account10.substr(0, 8) + "a\r\n");
+  EXPECT_EQ(Saved("重名人物.txt"), name14 + " <==> " + name14.substr(0, 12) + "a\r\n");
+}
+
+TEST_F(MergeRunTest, CleanupFiltersAtTheirDayAndLevelLimits) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Old35", 35, 90);                            // dropped
+  Character(primary, "pa", "Young35", 35, 89);                          // kept
+  Character(primary, "pa", "Old36", 36, 1000);                          // kept
+  Character(primary, "pa", "Gone", 80, 1, /*deleted=*/true);            // dropped
+  Character(primary, "pa", "Exempt", 1, 1000, true).SetKindMark(0x42);  // kept
+  Account(secondary, "sa90", 90);  // login age applies to every secondary account
+  Character(secondary, "sa90", "S90");
+  Account(secondary, "sa89", 89.4);
+  Character(secondary, "sa89", "S89");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  EXPECT_THAT(SavedCharacterNames(), ElementsAre("Young35", "Old36", "Exempt", "S89"));
+  EXPECT_THAT(SavedAccountNames(), ElementsAre("pa", "sa89"));
+  EXPECT_EQ(engine.stats().primary.characters_age_level, 1);
+  EXPECT_EQ(engine.stats().primary.characters_deleted, 1);
+  EXPECT_EQ(engine.stats().secondary.accounts_login_age, 1);
+}
+
+TEST_F(MergeRunTest, PrimaryLoginAgeFilterOnlyWhenTickedAndAccountsWithoutCharactersLeftOut) {
+  Account(primary, "old", 200);
+  Character(primary, "old", "OldOne");
+  Account(primary, "nochars");
+  settings.boCleanAccounts = false;
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  EXPECT_THAT(SavedAccountNames(), ElementsAre("old"));
+
+  settings.boCleanAccounts = true;
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  EXPECT_TRUE(SavedAccountNames().empty());
+}
+
+TEST_F(MergeRunTest, SerialsRenumberInGroupOrderWithTheCountersFromTheSetupFile) {
+  os::WriteWholeFile(settings.SetupPath, "[Other]\r\nx=1\r\n[Setup]\r\nItemNumber=500\r\n");
+  settings.boRenumberItems = false;
+  settings.PrimaryLimitPath = dir / "p/LimitItem.txt";
+  settings.SecondlyLimitPath = dir / "s/LimitItem.txt";
+  os::WriteWholeFile(settings.PrimaryLimitPath, "77\tprimary\r\n");
+  os::WriteWholeFile(settings.SecondlyLimitPath,
+                     "077\tnot this\r\n77\t2010-09-01\r\n1073741823 ex\r\n");
+  Account(primary, "pa");
+  TCharDataRecord& p = Character(primary, "pa", "P");
+  p.Item(ItemGroup::kWornItems, 0).SetSerial(77);
+  p.Item(ItemGroup::kWornItems, 0).SetItemKind(1);
+  Account(secondary, "sa");
+  TCharDataRecord& s = Character(secondary, "sa", "S");
+  s.Item(ItemGroup::kBagItems, 2).SetSerial(1073741823);
+  s.Item(ItemGroup::kBagItems, 2).SetItemKind(2);
+  s.Item(ItemGroup::kWornItems, 0).SetSerial(77);
+  s.Item(ItemGroup::kWornItems, 0).SetItemKind(3);
+  s.Item(ItemGroup::kExtraWornItems, 1).SetSerial(-5);
+  s.Item(ItemGroup::kExtraWornItems, 1).SetItemKind(4);
+  s.Item(ItemGroup::kStorageItems, 0).SetSerial(9);  // empty slot: not renumbered
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  // Primary serials stay; the secondary ones are drawn worn, extra worn, bag, storage.
+  TCharDataRecord pm = SavedData("P");
+  EXPECT_EQ(pm.ItemSerial(ItemGroup::kWornItems, 0), 77);
+  TCharDataRecord sm = SavedData("S");
+  EXPECT_EQ(sm.ItemSerial(ItemGroup::kWornItems, 0), 500);
+  EXPECT_EQ(sm.ItemSerial(ItemGroup::kExtraWornItems, 1), 501);
+  EXPECT_EQ(sm.ItemSerial(ItemGroup::kBagItems, 2), 1073741823);  // from ItemNumberEx
+  EXPECT_EQ(sm.ItemSerial(ItemGroup::kStorageItems, 0), 9);
+  EXPECT_EQ(Saved("LimitItem.txt"),
+            "77\tprimary\r\n077\tnot this\r\n500 2010-09-01\r\n1073741823 ex\r\n");
+  EXPECT_EQ(os::ReadWholeFile(settings.SetupPath).value(),
+            "[Other]\r\nx=1\r\n[Setup]\r\nItemNumber=502\r\nItemNumberEx=1073741824\r\n");
+}
+
+TEST_F(MergeRunTest, DuplicateItemsAreEmptiedBeforeRenumbering) {
+  Account(primary, "pa");
+  TCharDataRecord& p = Character(primary, "pa", "P");
+  for (auto [group, slot] : {std::pair{ItemGroup::kWornItems, 0},
+                             {ItemGroup::kBagItems, 3},
+                             {ItemGroup::kBagItems, 5}}) {
+    p.Item(group, slot).SetSerial(77);
+    p.Item(group, slot).SetItemKind(1);
+  }
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  TCharDataRecord m = SavedData("P");
+  EXPECT_EQ(m.ItemKind(ItemGroup::kBagItems, 3), 0);
+  EXPECT_EQ(m.ItemSerial(ItemGroup::kBagItems, 3), 77);  // an emptied copy keeps its serial
+  EXPECT_EQ(m.ItemKind(ItemGroup::kBagItems, 5), 1);
+  EXPECT_EQ(m.ItemSerial(ItemGroup::kWornItems, 0), 0);
+  EXPECT_EQ(m.ItemSerial(ItemGroup::kBagItems, 5), 1);
+}
+
+TEST_F(MergeRunTest, CompanionLinksFollowTheNewNameOfABoundCharacter) {
+  settings.boCompanionEdition = true;
+  Account(primary, "pa");
+  Character(primary, "pa", "B");
+  Account(secondary, "sa");
+  Character(secondary, "sa", "A").SetLinkedName1("B");
+  Character(secondary, "sa", "B").SetLinkedName2("A");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  EXPECT_EQ(SavedData("A").LinkedName1(), "Ba");
+  TCharDataRecord b = SavedData("Ba");
+  EXPECT_EQ(b.LinkedName2(), "A");  // its own record is not changed by its own entry
+  ASSERT_EQ(engine.CompanionRenames().size(), 1u);
+  EXPECT_EQ(engine.CompanionRenames()[0].OldName, "B");
+  EXPECT_EQ(host.statuses.back(), "合并完成...");
+}
+
+TEST_F(MergeRunTest, WithoutCompanionEditionLinksKeepTheOldName) {
+  Account(primary, "pa");
+  Character(primary, "pa", "B");
+  Account(secondary, "sa");
+  Character(secondary, "sa", "A").SetLinkedName1("B");
+  Character(secondary, "sa", "B");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  EXPECT_EQ(SavedData("A").LinkedName1(), "B");
+  EXPECT_TRUE(engine.CompanionRenames().empty());
+}
+
+TEST_F(MergeRunTest, StorageFilesTravelUnderTheMergedNameWithFreshSerials) {
+  settings.PrimaryStoraPath = dir / "p/store/";
+  settings.SecondlyStoraPath = dir / "s/store/";
+  os::CreateDir(dir / "p/store");
+  os::CreateDir(dir / "s/store");
+  auto storage = [](int32_t count, std::vector<std::pair<int32_t, uint16_t>> items) {
+    std::string bytes(4 + 80 * items.size(), '\x07');
+    EncodeInt32(reinterpret_cast<uint8_t*>(bytes.data()), count);
+    for (size_t i = 0; i < items.size(); ++i) {
+      uint8_t* item = reinterpret_cast<uint8_t*>(bytes.data()) + 4 + 80 * i + 24;
+      EncodeInt32(item, items[i].first);
+      EncodeFixed16(item + 4, items[i].second);
+    }
+    return bytes;
+  };
+  const std::string source = storage(2, {{10, 1}, {11, 0}});
+  os::WriteWholeFile(dir / "p/store/Bob.DB", source);
+  os::WriteWholeFile(dir / "s/store/Bob.DB", source);
+  Account(primary, "pa");
+  Character(primary, "pa", "Bob");
+  Account(secondary, "sa");
+  Character(secondary, "sa", "Bob");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+
+  // Primary: renumbered (boRenumberItems) -> serial 0 for its one occupied item. Secondary: the
+  // counter goes on at 1, and the file takes the new name.
+  EXPECT_EQ(Saved("无限仓库/Bob.DB"), storage(2, {{0, 1}, {11, 0}}));
+  EXPECT_EQ(Saved("无限仓库/Boba.DB"), storage(2, {{1, 1}, {11, 0}}));
+  EXPECT_EQ(os::ReadWholeFile(dir / "s/store/Bob.DB").value(), source);
+}
+
+TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
+  settings.boCompanionEdition = true;
+  Account(primary, "pa");
+  Character(primary, "pa", "Bob").SetLinkedName1("Al");
+  Character(primary, "pa", "Al");
+  Account(secondary, "PA");
+  Character(secondary, "PA", "Bob").SetLinkedName1("al");
+  Character(secondary, "PA", "al").SetLinkedName2("Bob");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  std::map<std::string, std::string> first;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(settings.SavePath)) {
+    if (e.is_regular_file()) first[e.path().string()] = os::ReadWholeFile(e.path()).value();
+  }
+  RecordingHost host2;
+  TMergeEngine engine2(host2, clock);
+  ASSERT_EQ(engine2.StartMerge(settings), Outcome::kCompleted);
+  std::map<std::string, std::string> second;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(settings.SavePath)) {
+    if (e.is_regular_file()) second[e.path().string()] = os::ReadWholeFile(e.path()).value();
+  }
+  EXPECT_EQ(first.size(), 7u);  // three databases, three reports, BaiTan.Sell
+  EXPECT_TRUE(first == second);
+}
+
+TEST_F(MergeRunTest, ProgressAndCancellationEveryFifthRecord) {
+  for (int i = 0; i < 7; ++i) Account(primary, "p" + std::to_string(i));
+  for (int i = 0; i < 3; ++i) Account(secondary, "s" + std::to_string(i));
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  EXPECT_EQ(host.progress_max, 2);
+  EXPECT_EQ(host.steps, 3);  // 7 records: steps at 0 and 5; 3 records: at 0
+
+  RecordingHost stopping;
+  stopping.terminate_after_steps = 1;
+  TMergeEngine engine2(stopping, clock);
+  os::DeleteFile(settings.SavePath + "重名ID.txt");
+  EXPECT_EQ(engine2.StartMerge(settings), Outcome::kCancelled);
+  EXPECT_TRUE(stopping.closed);
+  EXPECT_FALSE(os::FileExists(settings.SavePath + "重名ID.txt"));
+}
+
+struct RejectCase {
+  const char* title;
+  void (*change)(TMergeSettings&, const std::string& dir);
+  std::string message;
+};
+
+TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
+  const RejectCase cases[] = {
+      {"no primary ID.DB", [](TMergeSettings& s, const std::string&) { s.PrimaryIdPath = ""; },
+       "ID.DB不能为空!"},
+      {"no secondary Hum.DB", [](TMergeSettings& s, const std::string&) { s.SecondlyHumPath = ""; },
+       "Hum.DB不能为空!"},
+      {"no Zun.DB", [](TMergeSettings& s, const std::string&) { s.PrimaryZunPath = ""; },
+       "Zun.DB不能为空!"},
+      {"same ID.DB",
+       [](TMergeSettings& s, const std::string&) { s.SecondlyIdPath = s.PrimaryIdPath; },
+       "主库和存库不能相同(ID.DB)"},
+      {"same Zun.DB",
+       [](TMergeSettings& s, const std::string&) { s.SecondlyZunPath = s.PrimaryZunPath; },
+       "主库和存库不能相同(Zun.DB)"},
+      {"same guild folder",
+       [](TMergeSettings& s, const std::string& d) {
+         s.PrimaryGuildPath = s.SecondlyGuildPath = d + "g/";
+       },
+       "主库和存库不能相同(行会数据)"},
+      {"same market folder",
+       [](TMergeSettings& s, const std::string& d) {
+         s.PrimarySellPath = s.SecondlySellPath = d + "m/";
+       },
+       "主库和存库不能相同(拍卖物品)"},
+      {"empty save path", [](TMergeSettings& s, const std::string&) { s.SavePath = ""; },
+       "保存目录不能为空!"},
+      {"save path is a source folder",
+       [](TMergeSettings& s, const std::string& d) { s.SavePath = d + "s"; },
+       "保存目录不能是数据库所在目录!"},
+      {"counter folder missing",
+       [](TMergeSettings& s, const std::string& d) { s.SetupPath = d + "nowhere/!Setup.txt"; }, ""},
+      {"counter file missing without renumbering",
+       [](TMergeSettings& s, const std::string&) { s.boRenumberItems = false; },
+       "无法找到!Setup.txt"},
+  };
+  WriteSets();
+  os::WriteWholeFile(settings.SavePath + "ID.DB", "keep me");
+  for (const auto& c : cases) {
+    TMergeSettings s = settings;
+    c.change(s, dir.path());
+    RecordingHost h;
+    TMergeEngine e(h, clock);
+    EXPECT_EQ(e.StartMerge(s), Outcome::kRejected) << c.title;
+    ASSERT_EQ(h.errors.size(), 1u) << c.title;
+    if (!c.message.empty()) {
+      EXPECT_EQ(h.errors[0], c.message) << c.title;
+    } else {
+      EXPECT_NE(h.errors[0].find(s.SetupPath), std::string::npos) << c.title;
+    }
+    EXPECT_EQ(os::ReadWholeFile(settings.SavePath + "ID.DB").value(), "keep me") << c.title;
+  }
+}
+
+TEST_F(MergeRunTest, MissingSourcesAreEmptySetsAndNeverCreated) {
+  std::filesystem::remove_all(dir / "p");
+  std::filesystem::remove_all(dir / "s");
+  settings.SavePath = dir / "new/save";  // created, and given its "/"
+  EXPECT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+  EXPECT_FALSE(std::filesystem::exists(dir / "p"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "s"));
+  EXPECT_EQ(host.progress_max, 0);
+  EXPECT_EQ(os::ReadWholeFile(dir / "new/save/BaiTan.Sell").value(), std::string(4, '\0'));
+  EXPECT_EQ(os::ReadWholeFile(dir / "new/save/重名人物.txt").value(), "");
+}
+
+TEST_F(MergeRunTest, ARunErrorNamesTheFileAndEndsTheRunBeforeTheReports) {
+  os::WriteWholeFile(dir / "p/quests.txt", "P\r\n");
+  engine.text_pairs().primary = {dir / "p/quests.txt"};
+  engine.text_pairs().secondary = {dir / "s/missing.txt"};
+  Account(primary, "pa");
+  Character(primary, "pa", "P");
+  Account(secondary, "sa");
+  Character(secondary, "sa", "S");
+  try {
+    Run();
+    FAIL() << "the run went through";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(dir / "s/missing.txt"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Saved("文本文件/quests.txt"), "P\r\n");
+  EXPECT_FALSE(os::FileExists(settings.SavePath + "重名人物.txt"));
+  EXPECT_THAT(SavedCharacterNames(), ElementsAre("P"));
+}
+
+}  // namespace
+}  // namespace zun::testing
