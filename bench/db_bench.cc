@@ -100,7 +100,8 @@ void BM_ZunAddRecord(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * count);
-  state.SetBytesProcessed(state.iterations() * count * static_cast<int64_t>(TCharDataRecord::kSize));
+  state.SetBytesProcessed(state.iterations() * count *
+                          static_cast<int64_t>(TCharDataRecord::kSize));
 }
 BENCHMARK(BM_ZunAddRecord)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -140,9 +141,8 @@ std::string ScanFixture(bool with_index) {
   }
   file->Close();
   if (with_index) {
-    testing::WriteZunIndex(path + ".idx",
-                           testing::ZunIndexMatching(header, std::move(index_names),
-                                                     std::move(free_slots)));
+    testing::WriteZunIndex(path + ".idx", testing::ZunIndexMatching(header, std::move(index_names),
+                                                                    std::move(free_slots)));
   }
   return path;
 }

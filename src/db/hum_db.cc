@@ -56,8 +56,8 @@ bool TFileHumDB::OpenExisting() {
   open_ = false;
   if (!file_) {
     if (!os::FileExists(path_)) return false;
-    file_ = os::File::Open(path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead
-                                                              : os::File::Mode::kReadWrite);
+    file_ = os::File::Open(
+        path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead : os::File::Mode::kReadWrite);
     if (!file_) return false;
   }
   if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
@@ -113,8 +113,7 @@ bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add
   if (offset < 0) return false;
   if (add_mode) {
     TCharIndexRecord present;
-    if (file_->ReadAt(offset, present.data(), TCharIndexRecord::kSize) ==
-            TCharIndexRecord::kSize &&
+    if (file_->ReadAt(offset, present.data(), TCharIndexRecord::kSize) == TCharIndexRecord::kSize &&
         IsLive(present)) {
       return false;
     }

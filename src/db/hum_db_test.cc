@@ -84,9 +84,9 @@ TEST_F(TFileHumDBTest, NewFileThenFirstRecordHoldExactBytes) {
 TEST_F(TFileHumDBTest, ScanIndexesEveryRecordByNameAndAccount) {
   TCharIndexRecord deleted = MakeCharIndex("Gone", "abc", 1.0);
   deleted.SetDeleted(1);
-  testing::WriteHumDb(db(), {MakeCharIndex("Hero", "abc", 1.0), MakeCharIndex("Mage", "ABC", 1.0),
-                             deleted, MakeCharIndex("", "abc", 1.0),
-                             MakeCharIndex("Tao", "abc", 1.0)});
+  testing::WriteHumDb(
+      db(), {MakeCharIndex("Hero", "abc", 1.0), MakeCharIndex("Mage", "ABC", 1.0), deleted,
+             MakeCharIndex("", "abc", 1.0), MakeCharIndex("Tao", "abc", 1.0)});
   TFileHumDB store(db(), StoreMode::kSource, env());
   // One yield per record, then one after account-index entry 0.
   EXPECT_EQ(host_.events(), 5 + 1);

@@ -216,8 +216,7 @@ constexpr size_t kEntryCharNameCapacity = 20;
 }  // namespace
 
 // std::string orders its characters as unsigned char, which is exactly the key comparison.
-void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name,
-                            int32_t record) {
+void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
   TQuickIDEntry entry{std::string(CutTo(account, kEntryAccountCapacity)),
                       std::string(CutTo(char_name, kEntryCharNameCapacity)), record};
   auto it = groups_.find(account);

@@ -115,13 +115,21 @@ TEST(TQuickListTest, AddSortedInsertsInOrderAndRefusesAnEqualName) {
       {{{"b", 0}, {"d", 1}}, "e", true, {{"b", 0}, {"d", 1}, {"e", 9}}},
       {{{"b", 0}, {"d", 1}}, "D", false, {{"b", 0}, {"d", 1}}},
       {{{"b", 0}, {"d", 1}}, "B", false, {{"b", 0}, {"d", 1}}},
-      {{{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}}, "g", true,
+      {{{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}},
+       "g",
+       true,
        {{"b", 0}, {"d", 1}, {"f", 2}, {"g", 9}, {"h", 3}}},
-      {{{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}}, "H", false,
+      {{{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}},
+       "H",
+       false,
        {{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}}},
-      {{{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}}, "d", false,
+      {{{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}},
+       "d",
+       false,
        {{"b", 0}, {"d", 1}, {"f", 2}, {"h", 3}}},
-      {{{"ab", 0}, {"abd", 1}, {"b", 2}}, "abc", true,
+      {{{"ab", 0}, {"abd", 1}, {"b", 2}},
+       "abc",
+       true,
        {{"ab", 0}, {"abc", 9}, {"abd", 1}, {"b", 2}}},
   };
   for (const Case& c : cases) {
@@ -279,8 +287,8 @@ TEST(TQuickIDListTest, GroupsCharactersByExactAccountInOrderOfAddition) {
 }
 
 TEST(TQuickIDListTest, KeyIsTheWholeAccountWhileEntriesAreCut) {
-  const std::string account = "account_of_20_bytes_";           // 20 bytes
-  const std::string name = "a_character_name_of_25_by";          // 25 bytes
+  const std::string account = "account_of_20_bytes_";    // 20 bytes
+  const std::string name = "a_character_name_of_25_by";  // 25 bytes
   TQuickIDList list;
   list.AddEntry(account, name, 3);
   EXPECT_EQ(list.FindGroup(account.substr(0, 16)), nullptr);

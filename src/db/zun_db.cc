@@ -57,8 +57,8 @@ bool TFileDB::OpenExisting() {
   open_ = false;
   if (!file_) {
     if (!os::FileExists(path_)) return false;
-    file_ = os::File::Open(path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead
-                                                              : os::File::Mode::kReadWrite);
+    file_ = os::File::Open(
+        path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead : os::File::Mode::kReadWrite);
     if (!file_) return false;
   }
   if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
@@ -164,8 +164,7 @@ bool TFileDB::LoadIndex() {
       } else if (index_header.ZunLastIndex() >= 0) {
         TCharDataRecord last;
         int64_t offset = RecordOffset(kRecordSize, index_header.ZunLastIndex());
-        if (file_->ReadAt(offset, last.data(), TCharDataRecord::kSize) ==
-                TCharDataRecord::kSize &&
+        if (file_->ReadAt(offset, last.data(), TCharDataRecord::kSize) == TCharDataRecord::kSize &&
             index_header.ZunLastWriteTime() != last.UpdateTime()) {
           trusted = false;
         }

@@ -133,8 +133,8 @@ TEST_F(TFileDBTest, ScanReadsOnlyThePrefixOfEachRecord) {
 }
 
 TEST_F(TFileDBTest, ScanStopsWhenTheApplicationCloses) {
-  testing::WriteZunDb(db(), {MakeCharData("c", "x", 1), MakeCharData("a", "x", 1),
-                             MakeCharData("b", "x", 1)});
+  testing::WriteZunDb(
+      db(), {MakeCharData("c", "x", 1), MakeCharData("a", "x", 1), MakeCharData("b", "x", 1)});
   CountingHost closing(2);
   TFileDB store(db(), StoreMode::kSource, {&clock_, &closing});
   EXPECT_EQ(closing.events(), 2);
@@ -156,8 +156,7 @@ TEST_F(TFileDBTest, RefusesATakenNameInAnotherCase) {
 }
 
 TEST_F(TFileDBTest, AFreeSlotHoldingALiveRecordIsDroppedAndNothingWritten) {
-  std::vector<TCharDataRecord> records = {MakeCharData("Aa", "x", 1),
-                                          MakeCharData("Busy", "x", 1)};
+  std::vector<TCharDataRecord> records = {MakeCharData("Aa", "x", 1), MakeCharData("Busy", "x", 1)};
   TDbFileHeader header = testing::WriteZunDb(db(), records);
   testing::WriteZunIndex(idx(), testing::ZunIndexMatching(header, {{"Aa", 0}}, {1}));
   TFileDB store(db(), StoreMode::kOutput, env());

@@ -28,8 +28,7 @@ void AppendNameEntry(std::string& out, size_t entry_size, size_t capacity,
 }
 
 template <typename Record>
-TDbFileHeader StampedHeader(const std::string& description,
-                            const std::vector<Record>& records,
+TDbFileHeader StampedHeader(const std::string& description, const std::vector<Record>& records,
                             std::optional<int32_t> record_count, bool last_index) {
   TDbFileHeader h;
   h.SetDescription(description);
