@@ -103,13 +103,13 @@ int RunRepair(const RepairOptions& o) {
 void AddCheckRepairCommands(CLI::App& app, int& exit_code) {
   auto check_path = std::make_shared<std::string>();
   CLI::App* check = app.add_subcommand(
-      "check", "checks a character data database (Zun.DB) for records a merge cannot handle");
+      "check", "Check a character data database (Zun.DB) for records a merge cannot handle");
   check->add_option("ZUN.DB", *check_path, "the Zun.DB to check")->required();
   check->callback([check_path, &exit_code] { exit_code = RunCheck(*check_path); });
 
   auto options = std::make_shared<RepairOptions>();
   CLI::App* repair = app.add_subcommand(
-      "repair", "writes a cleaned copy of a Zun.DB as DIR/Zun.db with a matching DIR/Hum.db");
+      "repair", "Write a cleaned copy of a Zun.DB as DIR/Zun.db with a matching DIR/Hum.db");
   repair->add_option("ZUN.DB", options->path, "the Zun.DB to repair (only read)")->required();
   repair->add_option("--out", options->out, "output folder (default: the program's folder)");
   repair->add_option("--clock", options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");

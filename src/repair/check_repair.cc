@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kSourceBufferSize = 4 << 20;
 
 std::unique_ptr<os::File> OpenSource(const std::string& path) {
+  if (os::DirExists(path)) throw Error("无法打开文件: " + path + " (这是一个文件夹)");
   auto file = os::File::Open(path, os::File::Mode::kRead);
   if (!file) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   return file;

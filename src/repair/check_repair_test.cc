@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/records.h"
+#include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/clock.h"
 #include "util/error.h"
@@ -24,26 +25,18 @@ constexpr size_t kHeader = TDbFileHeader::kSize;
 constexpr size_t kData = TCharDataRecord::kSize;
 constexpr size_t kIndex = TCharIndexRecord::kSize;
 
-TCharDataRecord Character(std::string_view name, std::string_view account, uint16_t level) {
-  TCharDataRecord r;
-  r.SetKeyName(name);
-  r.SetCharName(name);
-  r.SetAccountName(account);
-  r.SetLevel(level);
-  return r;
-}
+using testing::MakeCharData;
 
 TCharDataRecord Deleted(TCharDataRecord r) {
   r.SetDeleted(1);
   return r;
 }
 
-// A Zun.DB: a header announcing `record_count` (default: the records given), then the records.
+// A Zun.DB's bytes: the header a store would leave, announcing `record_count` when given, then
+// the records.
 std::string ZunDbBytes(const std::vector<TCharDataRecord>& records,
                        std::optional<int32_t> record_count = std::nullopt) {
-  TDbFileHeader header;
-  header.SetDescription(Gbk("VOR引擎数据库 2009/11/20"));
-  header.SetRecordCount(record_count.value_or(static_cast<int32_t>(records.size())));
+  TDbFileHeader header = testing::ZunDbHeader(records, record_count);
   std::string bytes(reinterpret_cast<const char*>(header.data()), kHeader);
   for (const auto& r : records) bytes.append(reinterpret_cast<const char*>(r.data()), kData);
   return bytes;
@@ -97,52 +90,55 @@ TEST_P(CheckTest, FindsFirstInvalidRecord) {
 std::string PartialAfterDeleted() {
   // The deleted record leaves Level 9 and no account in the buffer; the last record brings only
   // its prefix and a one-letter CharName, so it is tested with that Level and account.
-  TCharDataRecord old = Deleted(Character("Old", "", 9));
-  TCharDataRecord last = Character("x", "acct", 0);
+  TCharDataRecord old = Deleted(MakeCharData("Old", "", 9));
+  TCharDataRecord last = MakeCharData("x", "acct", 0);
   return ZunDbBytes({old, last}).substr(0, kHeader + kData + 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckTest,
     ::testing::Values(
-        CheckCase{"Sound", ZunDbBytes({Character("Aa", "acct", 5), Character("Bb", "acct", 0)}),
+        CheckCase{"Sound",
+                  ZunDbBytes({MakeCharData("Aa", "acct", 5), MakeCharData("Bb", "acct", 0)}),
                   std::nullopt},
         CheckCase{"NoRecords", ZunDbBytes({}), std::nullopt},
-        CheckCase{"EmptyCharName", ZunDbBytes({Character("", "acct", 5)}),
+        CheckCase{"EmptyCharName", ZunDbBytes({MakeCharData("", "acct", 5)}),
                   Invalid{0, InvalidReason::kEmptyCharName}},
         CheckCase{"LevelWithoutAccount",
-                  ZunDbBytes({Character("Aa", "acct", 1), Character("Bb", "", 5)}),
+                  ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("Bb", "", 5)}),
                   Invalid{1, InvalidReason::kLevelWithoutAccount}},
         // Level 0 without an account passes the check (the repair still drops it).
-        CheckCase{"LevelZeroWithoutAccount", ZunDbBytes({Character("Aa", "", 0)}), std::nullopt},
-        CheckCase{"DeletedNeverInvalid",
-                  ZunDbBytes({Deleted(Character("", "", 7)), Deleted(Character("Aa", "", 7))}),
-                  std::nullopt},
+        CheckCase{"LevelZeroWithoutAccount", ZunDbBytes({MakeCharData("Aa", "", 0)}), std::nullopt},
+        CheckCase{
+            "DeletedNeverInvalid",
+            ZunDbBytes({Deleted(MakeCharData("", "", 7)), Deleted(MakeCharData("Aa", "", 7))}),
+            std::nullopt},
         CheckCase{"FirstOfSeveral",
-                  ZunDbBytes({Character("Aa", "acct", 3), Deleted(Character("", "", 0)),
-                              Character("Bb", "", 2), Character("", "acct", 1)}),
+                  ZunDbBytes({MakeCharData("Aa", "acct", 3), Deleted(MakeCharData("", "", 0)),
+                              MakeCharData("Bb", "", 2), MakeCharData("", "acct", 1)}),
                   Invalid{2, InvalidReason::kLevelWithoutAccount}},
-        CheckCase{"HeaderCutShort", ZunDbBytes({Character("", "", 1)}).substr(0, kHeader - 1),
+        CheckCase{"HeaderCutShort", ZunDbBytes({MakeCharData("", "", 1)}).substr(0, kHeader - 1),
                   std::nullopt},
         CheckCase{"EmptyFile", "", std::nullopt},
         // Records past RecordCount are not read.
         CheckCase{"BeyondRecordCount",
-                  ZunDbBytes({Character("Aa", "acct", 1), Character("", "", 1)}, 1), std::nullopt},
-        CheckCase{"NegativeRecordCount", ZunDbBytes({Character("", "", 1)}, -1), std::nullopt},
+                  ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("", "", 1)}, 1),
+                  std::nullopt},
+        CheckCase{"NegativeRecordCount", ZunDbBytes({MakeCharData("", "", 1)}, -1), std::nullopt},
         // A RecordCount beyond the file ends at the end of the file.
         CheckCase{"RecordCountBeyondFile",
-                  ZunDbBytes({Character("Aa", "acct", 1), Character("Bb", "", 1)}, 1000),
+                  ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("Bb", "", 1)}, 1000),
                   Invalid{1, InvalidReason::kLevelWithoutAccount}},
         CheckCase{"PartialLastRecordKeepsPreviousBytes", PartialAfterDeleted(),
                   Invalid{1, InvalidReason::kLevelWithoutAccount}},
         // The first record's missing bytes are zero: level 0, so no fault.
-        CheckCase{"PartialFirstRecord", ZunDbBytes({Character("x", "", 9)}).substr(0, kHeader + 30),
-                  std::nullopt}),
+        CheckCase{"PartialFirstRecord",
+                  ZunDbBytes({MakeCharData("x", "", 9)}).substr(0, kHeader + 30), std::nullopt}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 TEST(CheckCharacterDataTest, ReportsNameAndLevelOfTheInvalidRecord) {
   testing::TestDir dir;
-  os::WriteWholeFile(dir / "Zun.DB", ZunDbBytes({Character(Gbk("战神"), "", 42)}));
+  os::WriteWholeFile(dir / "Zun.DB", ZunDbBytes({MakeCharData(Gbk("战神"), "", 42)}));
   CheckResult r = CheckCharacterData(dir / "Zun.DB");
   ASSERT_EQ(r.outcome, CheckOutcome::kInvalid);
   EXPECT_EQ(r.char_name, Gbk("战神"));
@@ -176,19 +172,19 @@ class RepairTest : public ::testing::Test {
 };
 
 TEST_F(RepairTest, KeepsOnlySoundRecords) {
-  TCharDataRecord plain = Character("Aa", "acct1", 5);
-  TCharDataRecord marked = Character("Bb", "acct2", 0);
+  TCharDataRecord plain = MakeCharData("Aa", "acct1", 5);
+  TCharDataRecord marked = MakeCharData("Bb", "acct2", 0);
   marked.SetKindMark(TCharDataRecord::kExemptKindMark);
-  TCharDataRecord other_mark = Character("Cc", "acct2", 0);
+  TCharDataRecord other_mark = MakeCharData("Cc", "acct2", 0);
   other_mark.SetKindMark(0x41);
   RepairResult r = Repair(ZunDbBytes({
       plain,
-      Deleted(Character("Dd", "acct", 5)),
-      Character("", "acct", 5),
-      Character("Ee", "", 0),  // passes the check, dropped here
-      Character("Ff", "", 5),
+      Deleted(MakeCharData("Dd", "acct", 5)),
+      MakeCharData("", "acct", 5),
+      MakeCharData("Ee", "", 0),  // passes the check, dropped here
+      MakeCharData("Ff", "", 5),
       marked,
-      Character("aA", "acct3", 1),  // the KeyName of the first record in other letters
+      MakeCharData("aA", "acct3", 1),  // the KeyName of the first record in other letters
       other_mark,
   }));
   EXPECT_EQ(r.records_read, 8);
@@ -259,7 +255,7 @@ TEST_F(RepairTest, ExactBytesOfOneKeptCharacter) {
 }
 
 TEST_F(RepairTest, NamesAreCutToTheIndexFields) {
-  TCharDataRecord source = Character("Hero", "acct", 1);
+  TCharDataRecord source = MakeCharData("Hero", "acct", 1);
   // Length bytes beyond the capacities: the index takes 14 and 10 bytes.
   source.data()[TCharDataRecord::kCharName] = 20;
   std::copy_n("ABCDEFGHIJKLMNOPQRST", 20, source.data() + TCharDataRecord::kCharName + 1);
@@ -277,8 +273,8 @@ TEST_F(RepairTest, NamesAreCutToTheIndexFields) {
 TEST_F(RepairTest, PartialLastRecordTakesThePreviousBytes) {
   // Only the prefix of the last record arrives; its CharName and account come from the deleted
   // record before it, so it is kept with that body.
-  TCharDataRecord old = Deleted(Character("Old", "acct", 3));
-  TCharDataRecord last = Character("New", "", 0);
+  TCharDataRecord old = Deleted(MakeCharData("Old", "acct", 3));
+  TCharDataRecord last = MakeCharData("New", "", 0);
   RepairResult r = Repair(ZunDbBytes({old, last}).substr(0, kHeader + kData + 28));
   EXPECT_EQ(r.records_read, 2);
   EXPECT_EQ(r.dropped_deleted, 1);
@@ -290,7 +286,7 @@ TEST_F(RepairTest, PartialLastRecordTakesThePreviousBytes) {
 }
 
 TEST_F(RepairTest, HeaderCutShortWritesEmptyFiles) {
-  RepairResult r = Repair(ZunDbBytes({Character("Aa", "acct", 1)}).substr(0, kHeader - 1));
+  RepairResult r = Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1)}).substr(0, kHeader - 1));
   EXPECT_EQ(r.records_read, 0);
   EXPECT_EQ(r.kept, 0);
   std::string zun = OutZun();
@@ -302,16 +298,16 @@ TEST_F(RepairTest, HeaderCutShortWritesEmptyFiles) {
 }
 
 TEST_F(RepairTest, RecordCountBeyondTheFileEndsAtItsEnd) {
-  RepairResult r = Repair(ZunDbBytes({Character("Aa", "acct", 1)}, 50));
+  RepairResult r = Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1)}, 50));
   EXPECT_EQ(r.records_read, 1);
   EXPECT_EQ(r.kept, 1);
 }
 
 TEST_F(RepairTest, ReplacesEarlierOutputAndLeavesSourceAlone) {
-  os::WriteWholeFile(out_ / "Zun.db", ZunDbBytes({Character("Stale", "acct", 1)}));
+  os::WriteWholeFile(out_ / "Zun.db", ZunDbBytes({MakeCharData("Stale", "acct", 1)}));
   os::WriteWholeFile(out_ / "Hum.db", "junk");
   os::WriteWholeFile(out_ / "other.txt", "keep");
-  const std::string source_bytes = ZunDbBytes({Character("Aa", "acct", 1)});
+  const std::string source_bytes = ZunDbBytes({MakeCharData("Aa", "acct", 1)});
   Repair(source_bytes);
   EXPECT_EQ(OutZun().size(), kHeader + kData);
   EXPECT_EQ(OutHum().size(), kHeader + kIndex);
@@ -320,9 +316,9 @@ TEST_F(RepairTest, ReplacesEarlierOutputAndLeavesSourceAlone) {
 }
 
 TEST_F(RepairTest, SameOutputFromRunToRun) {
-  TCharDataRecord marked = Character("Bb", "acct", 0);
+  TCharDataRecord marked = MakeCharData("Bb", "acct", 0);
   marked.SetKindMark(TCharDataRecord::kExemptKindMark);
-  Repair(ZunDbBytes({Character("Aa", "acct", 1), marked}));
+  Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1), marked}));
   std::string zun = OutZun();
   std::string hum = OutHum();
   testing::TestDir second;
@@ -349,15 +345,25 @@ TEST_F(RepairTest, MissingSourceTouchesNothing) {
   EXPECT_FALSE(os::FileExists(empty_out / "Hum.db"));
 }
 
+TEST_F(RepairTest, FolderAsSourceIsAnError) {
+  try {
+    RepairCharacterData(src_dir_.path(), out_.path(), env_);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(src_dir_.path()), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(os::FileExists(out_ / "Zun.db"));
+}
+
 TEST_F(RepairTest, SourceThatIsAnOutputFileIsRefused) {
-  const std::string bytes = ZunDbBytes({Character("Aa", "acct", 1)});
+  const std::string bytes = ZunDbBytes({MakeCharData("Aa", "acct", 1)});
   os::WriteWholeFile(out_ / "Zun.db", bytes);
   EXPECT_THROW(RepairCharacterData(out_ / "Zun.db", out_.path(), env_), Error);
   EXPECT_EQ(OutZun(), bytes);
 }
 
 TEST_F(RepairTest, MissingOutputFolderIsAnError) {
-  os::WriteWholeFile(source_, ZunDbBytes({Character("Aa", "acct", 1)}));
+  os::WriteWholeFile(source_, ZunDbBytes({MakeCharData("Aa", "acct", 1)}));
   EXPECT_THROW(RepairCharacterData(source_, out_ / "absent/", env_), Error);
 }
 
