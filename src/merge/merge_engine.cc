@@ -3,6 +3,7 @@
 #include "merge/merge_engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +26,25 @@ bool SameFolder(const std::string& a, const std::string& b) {
   return ca.lexically_normal() == cb.lexically_normal() ||
          (std::filesystem::exists(ca) && std::filesystem::equivalent(ca, cb, ec1) && !ec1);
 }
+
+}  // namespace
+
+namespace {
+
+// Adds the time since the previous mark to the named stage.
+class StageTimer {
+ public:
+  explicit StageTimer(MergeStats& stats) : stats_(stats), last_(std::chrono::steady_clock::now()) {}
+  void Mark(const char* stage) {
+    auto now = std::chrono::steady_clock::now();
+    stats_.stage_times.push_back({stage, std::chrono::duration<double>(now - last_).count()});
+    last_ = now;
+  }
+
+ private:
+  MergeStats& stats_;
+  std::chrono::steady_clock::time_point last_;
+};
 
 }  // namespace
 
@@ -109,6 +129,7 @@ bool TMergeEngine::RunMerge() {
   for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
   guilds_.BeginRun(s);
   text_merge_.BeginRun(s.SavePath, text_pairs_);
+  StageTimer timer(stats_);
   try {
     // 1. The merged databases are made anew; their index files and every other file stay.
     for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
@@ -148,8 +169,10 @@ bool TMergeEngine::RunMerge() {
       std::string paid = os::DirName(id_path) + "付费列表.txt";
       if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
     }
+    timer.Mark("headers and side lists");
     // 5. Guild folders and the primary guilds.
     guilds_.PrepareSideFolders();
+    timer.Mark("primary guilds");
     // 6. The merged databases, then the primary character databases.
     StoreEnv env{&clock_, &host_};
     run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
@@ -157,14 +180,17 @@ bool TMergeEngine::RunMerge() {
     run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env);
     run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
     run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env);
+    timer.Mark("opening databases");
     // 7. The primary account pass.
     host_.SetStatus("开始合并主库数据...");
     if (!AccountPass(Set::kPrimary)) {
       CloseRun();
       return false;
     }
+    timer.Mark("primary accounts and characters");
     // 8. The primary text files.
     text_merge_.CopyPrimaryTextFiles();
+    timer.Mark("primary text files");
     // 9. Both sets' market files.
     if (!s.PrimarySellPath.empty()) {
       market_.LoadSellFile(s.PrimarySellPath, false, s.boRenumberItems, counters_);
@@ -172,26 +198,32 @@ bool TMergeEngine::RunMerge() {
       market_.LoadSellFile(s.SecondlySellPath, true, s.boRenumberItems, counters_);
       market_.LoadGoldFile(s.SecondlySellPath, true, s.boRenumberItems, counters_);
     }
+    timer.Mark("market files");
     // 10. The secondary character databases.
     run_->src_hum.reset();
     run_->src_zun.reset();
     host_.SetStatus("开始合并从库数据...");
     run_->src_hum = std::make_unique<TFileHumDB>(s.SecondlyHumPath, StoreMode::kSource, env);
     run_->src_zun = std::make_unique<TFileDB>(s.SecondlyZunPath, StoreMode::kSource, env);
+    timer.Mark("opening secondary databases");
     // 11. The secondary account pass.
     if (!AccountPass(Set::kSecondary)) {
       CloseRun();
       return false;
     }
+    timer.Mark("secondary accounts and characters");
     // 12.-15.
     guilds_.MergeSecondaryGuilds(guild_renames_);
+    timer.Mark("secondary guilds");
     if (s.boCompanionEdition) ApplyCompanionRenames();
+    timer.Mark("companions");
     if (!s.PrimarySellPath.empty()) {
       market_.SaveSellOffFiles(s.SavePath);
       NoteWritten(s.SavePath + "UserSellOff.sell");
       NoteWritten(s.SavePath + "UserSellOff.gold");
     }
     WriteRenameReports();
+    timer.Mark("reports and counters");
   } catch (...) {
     try {
       CloseRun();
@@ -201,6 +233,7 @@ bool TMergeEngine::RunMerge() {
     throw;
   }
   CloseRun();
+  timer.Mark("closing");
   return true;
 }
 

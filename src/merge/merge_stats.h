@@ -35,6 +35,12 @@ struct MergeStats {
   int32_t item_number_start = 0, item_number_ex_start = 0;
   int32_t item_number_end = 0, item_number_ex_end = 0;
   std::vector<std::string> files_written;  // native paths, in the order written
+  // Wall time of each stage of the run, in the order they ran.
+  struct StageTime {
+    std::string stage;
+    double seconds;
+  };
+  std::vector<StageTime> stage_times;
 };
 
 }  // namespace zun

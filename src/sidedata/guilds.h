@@ -36,9 +36,9 @@ class GuildMerge {
   // Creates SavePath + "无限仓库/" (when PrimaryStoraPath is given) and SavePath + "GuildBase/" and
   // "GuildBase/Guilds/" (when PrimaryGuildPath is given) where missing; then, when
   // PrimaryGuildPath + "GuildList.txt" exists, copies each listed guild's member and settings
-  // files (a missing source is skipped) and saves the list as loaded (empty lines kept) as
-  // SavePath + "GuildBase/GuildList.txt". Throws zun::Error when a folder cannot be created or a
-  // file cannot be written.
+  // files byte for byte (a source that is missing or unreadable is skipped) and saves the list as
+  // loaded (empty lines kept) as SavePath + "GuildBase/GuildList.txt". Throws zun::Error when a
+  // folder cannot be created or a file cannot be written.
   void PrepareSideFolders();
 
   // A secondary character moves under `new_name` (equal to `old_name` when it keeps its name).
@@ -53,9 +53,9 @@ class GuildMerge {
   // exist: appends each non-empty secondary guild name to the merged list, a name already in the
   // list growing by the suffix letters a, b, ... z, a, ... (one per attempt) until it is free;
   // copies the guild's member file (the working copy when renames changed it) and settings file
-  // under the merged name (a missing source is skipped); appends old + " <==> " + new to
-  // `guild_renames` for each renamed guild; saves the merged list. Throws zun::Error when a file
-  // cannot be read or written.
+  // under the merged name (a source that is missing or unreadable is skipped); appends old + " <==>
+  // " + new to `guild_renames` for each renamed guild; saves the merged list. Throws zun::Error
+  // when a file cannot be read or written.
   void MergeSecondaryGuilds(Lines& guild_renames);
 
  private:

@@ -72,6 +72,7 @@ TEST_F(MarketTest, SellGroupsAndDroppedRecords) {
   // The count says 10, the file holds 3 whole records.
   Write(secondary_.path(), "UserSellOff.sell",
         CountFirst(10, {SellBytes("g", 7, 5), SellBytes("h", 8, 5), SellBytes("i", 9, 5)}));
+  Write(secondary_.path(), "UserSellOff.gold", std::string(3, '\x01'));  // no whole count
   LoadBoth(false);
   EXPECT_EQ(market_.sell_group_sizes(false), (std::vector<size_t>{2, 1, 1}));  // (5,5) (7) (5)
   EXPECT_EQ(Sellers(market_.sell_records(false)), (std::vector<std::string>{"a", "b", "d", "e"}));
@@ -82,7 +83,7 @@ TEST_F(MarketTest, SellGroupsAndDroppedRecords) {
   std::string sell = *os::ReadWholeFile(save_ / "UserSellOff.sell");
   ASSERT_EQ(sell.size(), 4u + 7 * 87);
   EXPECT_EQ(DecodeInt32(reinterpret_cast<const uint8_t*>(sell.data())), 7);
-  // Missing gold files give an empty merged gold file.
+  // A missing and a too short gold file give an empty merged gold file.
   EXPECT_EQ(*os::ReadWholeFile(save_ / "UserSellOff.gold"), std::string(4, '\0'));
 }
 

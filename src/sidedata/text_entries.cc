@@ -18,6 +18,9 @@ bool IsHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
 }  // namespace
 
 TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
+  // (substring << 32 | ordinal) for every 3-byte substring of every header; sorted, each
+  // substring's headers form one ascending run.
+  std::vector<uint64_t> grams;
   first_with_byte_.fill(kNone);
   first_with_pair_.assign(65536, kNone);
   for (size_t i = 0; i < lines_.size(); ++i) {
@@ -37,12 +40,19 @@ TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
         if (first_pair == kNone) first_pair = ordinal;
       }
       if (k + 2 < line.size())
-        grams_.push_back(static_cast<uint64_t>(Gram(line, k)) << 32 | ordinal);
+        grams.push_back(static_cast<uint64_t>(Gram(line, k)) << 32 | ordinal);
     }
   }
-  std::sort(grams_.begin(), grams_.end());
-  grams_.erase(std::unique(grams_.begin(), grams_.end()), grams_.end());
-  grams_.shrink_to_fit();
+  std::sort(grams.begin(), grams.end());
+  grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+  postings_.reserve(grams.size());
+  for (size_t i = 0; i < grams.size(); ++i) {
+    const uint32_t gram = static_cast<uint32_t>(grams[i] >> 32);
+    const uint32_t at = static_cast<uint32_t>(postings_.size());
+    auto range = gram_ranges_.try_emplace(gram, at, at).first;
+    ++range->second.second;
+    postings_.push_back(static_cast<uint32_t>(grams[i]));
+  }
 }
 
 std::optional<size_t> TextEntries::FirstHeaderContaining(std::string_view name,
@@ -61,30 +71,45 @@ std::optional<size_t> TextEntries::FirstHeaderContaining(std::string_view name,
     default:
       break;
   }
-  // Every header containing the name contains each of its 3-byte substrings: walk the shortest
-  // posting list and confirm each candidate.
-  using Iter = std::vector<uint64_t>::const_iterator;
-  Iter best_begin = grams_.end(), best_end = grams_.end();
-  bool have_best = false;
+  // Every header containing the name contains each of its 3-byte substrings: walk the posting
+  // lists of all of them together (smallest first), stopping only at headers that are in every
+  // list, and confirm those with a real substring test.
+  struct Range {
+    const uint32_t* begin;
+    const uint32_t* end;
+  };
+  std::vector<Range> ranges;
   for (size_t k = 0; k + 2 < name.size(); ++k) {
-    const uint64_t gram = static_cast<uint64_t>(Gram(name, k)) << 32;
-    Iter begin = std::lower_bound(grams_.begin(), grams_.end(), gram);
-    Iter end = std::lower_bound(begin, grams_.end(), gram + (uint64_t{1} << 32));
-    if (begin == end) return std::nullopt;
-    if (!have_best || end - begin < best_end - best_begin) {
-      best_begin = begin;
-      best_end = end;
-      have_best = true;
-    }
+    auto it = gram_ranges_.find(Gram(name, k));
+    if (it == gram_ranges_.end()) return std::nullopt;
+    ranges.push_back({postings_.data() + it->second.first, postings_.data() + it->second.second});
   }
-  for (Iter it = best_begin; it != best_end; ++it) {
-    const uint32_t ordinal = static_cast<uint32_t>(*it);
-    if (headers_[ordinal] >= before) break;
-    if (std::string_view(lines_[headers_[ordinal]]).find(name) != std::string_view::npos) {
-      return ordinal;
+  std::sort(ranges.begin(), ranges.end(),
+            [](const Range& a, const Range& b) { return a.end - a.begin < b.end - b.begin; });
+  // Moves a range to its first header ordinal >= target; answers that ordinal or kNone.
+  auto advance = [](Range& r, uint32_t target) {
+    r.begin = std::lower_bound(r.begin, r.end, target);
+    return r.begin == r.end ? kNone : *r.begin;
+  };
+  uint32_t candidate = 0;
+  for (;;) {
+    candidate = advance(ranges[0], candidate);
+    if (candidate == kNone || headers_[candidate] >= before) return std::nullopt;
+    bool in_all = true;
+    for (size_t i = 1; i < ranges.size() && in_all; ++i) {
+      uint32_t next = advance(ranges[i], candidate);
+      if (next == kNone) return std::nullopt;
+      if (next != candidate) {
+        candidate = next;
+        in_all = false;
+      }
     }
+    if (!in_all) continue;
+    if (std::string_view(lines_[headers_[candidate]]).find(name) != std::string_view::npos) {
+      return candidate;
+    }
+    ++candidate;
   }
-  return std::nullopt;
 }
 
 std::optional<size_t> TextEntries::FindEntry(std::string_view name) const {

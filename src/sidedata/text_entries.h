@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "util/text_file.h"
@@ -47,9 +48,10 @@ class TextEntries {
   Lines lines_;
   std::unordered_map<std::string_view, size_t> name_lines_;  // first line of each name line
   std::vector<size_t> headers_;                              // line numbers of header lines
-  // (3-byte substring << 32 | header ordinal) for every 3-byte substring of every header, sorted
-  // and unique: the headers containing one substring form a run, in ascending order.
-  std::vector<uint64_t> grams_;
+  // The header ordinals containing each 3-byte substring (packed little-endian), ascending and
+  // once each: postings_[begin, end) of the substring's range.
+  std::vector<uint32_t> postings_;
+  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> gram_ranges_;
   // The first header ordinal containing each byte, and each byte pair (packed little-endian).
   std::array<uint32_t, 256> first_with_byte_;
   std::vector<uint32_t> first_with_pair_;  // 65536 entries

@@ -57,6 +57,8 @@ void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs) {
   merged_by_path_.clear();
   secondary_.clear();
   secondary_by_path_.clear();
+  merged_of_pair_.assign(pairs_.primary.size(), kUnresolved);
+  secondary_of_pair_.assign(pairs_.primary.size(), kUnresolved);
 }
 
 void TextMerge::CopyPrimaryTextFiles() {
@@ -76,24 +78,32 @@ void TextMerge::CopyPrimaryTextFiles() {
 }
 
 TextMerge::MergedFile& TextMerge::Merged(size_t pair) {
+  if (merged_of_pair_[pair] != kUnresolved) return merged_[merged_of_pair_[pair]];
   const std::string path = save_path_ + kMergedFolder + os::BaseName(pairs_.primary[pair]);
-  if (auto it = merged_by_path_.find(path); it != merged_by_path_.end()) return merged_[it->second];
+  if (auto it = merged_by_path_.find(path); it != merged_by_path_.end()) {
+    merged_of_pair_[pair] = it->second;
+    return merged_[it->second];
+  }
   std::optional<std::string> content = os::ReadWholeFile(path);
   if (!content) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   Lines lines = SplitLines(*content);
   // Rewriting normalises line ends, so a file that differs from its lines' CR LF form counts as
   // changed from the first time it is touched.
   const bool dirty = JoinLines(lines) != *content;
+  merged_of_pair_[pair] = merged_.size();
   merged_by_path_.emplace(path, merged_.size());
   return merged_.emplace_back(MergedFile{path, std::move(lines), dirty});
 }
 
 const TextEntries& TextMerge::Secondary(size_t pair) {
+  if (secondary_of_pair_[pair] != kUnresolved) return *secondary_[secondary_of_pair_[pair]];
   const std::string& path = pairs_.secondary[pair];
   if (auto it = secondary_by_path_.find(path); it != secondary_by_path_.end()) {
+    secondary_of_pair_[pair] = it->second;
     return *secondary_[it->second];
   }
   auto entries = std::make_unique<TextEntries>(LoadLines(path));
+  secondary_of_pair_[pair] = secondary_.size();
   secondary_by_path_.emplace(path, secondary_.size());
   return *secondary_.emplace_back(std::move(entries));
 }

@@ -35,9 +35,9 @@ struct TextPairs {
   void Save(const std::string& config_path) const;
 };
 
-// The merge of one run. Merged files are held as working copies and written when the run's
-// procedure would have written them last: Flush() (called whatever way the run ends) leaves the
-// save directory as if every merged file had been reloaded and rewritten after each character.
+// The merge of one run. Each file is read once per run and merged files are held as working
+// copies; Flush() (called whatever way the run ends) leaves the save directory exactly as if every
+// merged file had been read and rewritten after each character transferred so far.
 class TextMerge {
  public:
   // Starts a run: forgets the working copies of the previous run and takes a copy of the pairs.
@@ -73,8 +73,13 @@ class TextMerge {
   // The entries of pair k's secondary file, loaded on first use.
   const TextEntries& Secondary(size_t pair);
 
+  static constexpr size_t kUnresolved = static_cast<size_t>(-1);
+
   std::string save_path_;
   TextPairs pairs_;
+  // Per pair: its merged file and its secondary file, once first used.
+  std::vector<size_t> merged_of_pair_;
+  std::vector<size_t> secondary_of_pair_;
   std::vector<MergedFile> merged_;
   std::unordered_map<std::string, size_t> merged_by_path_;
   std::vector<std::unique_ptr<TextEntries>> secondary_;

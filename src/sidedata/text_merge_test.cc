@@ -138,7 +138,7 @@ TEST_F(TextMergeTest, MissingSecondaryFileEndsTheRunAfterTheEarlierPairs) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(src_ / "s2-missing.txt"), std::string::npos) << e.what();
   }
-  // The run's common ending writes what the procedure had written: pair 1 took Sam's entry.
+  // The run's common ending writes what came before the failure: pair 1 took Sam's entry.
   merge_.Flush();
   EXPECT_EQ(Merged("p1.txt"), "P1\r\nSama\r\n");
   EXPECT_EQ(Merged("p2.txt"), "P2\r\n");
