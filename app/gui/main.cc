@@ -1,0 +1,39 @@
+// zunmerge-gui: the main window of the merge tool. The program ends when the main window closes.
+//
+// Hidden options for the documentation: --screenshot FILE saves a picture of the window (on tab
+// --tab N, counted from 0) and ends the program instead of running it.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPixmap>
+#include <QTabWidget>
+
+#include "main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zunmerge-gui"));
+
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                QStringLiteral("Save a picture of the window and quit."),
+                                QStringLiteral("file"));
+  QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("The tab of the picture."),
+                         QStringLiteral("index"), QStringLiteral("0"));
+  screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+  tab.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(screenshot);
+  parser.addOption(tab);
+  parser.process(app);
+
+  zun::gui::TForm1 form;
+  form.show();
+  if (parser.isSet(screenshot)) {
+    if (auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"))) {
+      pages->setCurrentIndex(parser.value(tab).toInt());
+    }
+    QApplication::processEvents();
+    return form.grab().save(parser.value(screenshot)) ? 0 : 1;
+  }
+  return QApplication::exec();
+}
