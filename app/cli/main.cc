@@ -2,13 +2,17 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "check_repair.h"
 #include "merge_command.h"
+#include "verify_command.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"zunmerge: merges the stored data of two game servers into one"};
   app.require_subcommand(1);
   int exit_code = 0;
   zun::AddMergeCommands(app, exit_code);
+  zun::AddCheckRepairCommands(app, exit_code);
+  zun::AddVerifyCommand(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -10,11 +10,15 @@
 #include "cli_host.h"
 #include "merge/merge_engine.h"
 #include "merge/run_settings.h"
+#include "report_html.h"
 #include "sample_servers.h"
 #include "util/clock.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "verify/data_set.h"
+#include "verify/dry_run.h"
+#include "verify/verify.h"
 
 namespace zun {
 namespace {
@@ -28,7 +32,15 @@ struct MergeOptions {
   std::string text_pairs;
   std::string clock;
   bool json = false;
+  bool dry_run = false;
+  std::string scratch;  // dry run: the folder to make the scratch folder in ("" = $TMPDIR)
+  std::string report;   // an HTML report to write, or ""
 };
+
+// The first line of a dry run's summary; the rest is the summary the real run prints.
+constexpr const char* kDryRunMarker =
+    "dry run: nothing was created, deleted or changed in the save directory or beside the counter "
+    "file";
 
 nlohmann::json SetJson(const SetStats& s) {
   return {{"accounts_counted", s.accounts_counted},
@@ -56,7 +68,9 @@ nlohmann::json LinesJson(const Lines& lines) {
   return a;
 }
 
-void PrintSummary(const TMergeEngine& engine, const char* outcome, std::ostream& out) {
+// `files_written`: the engine's, as the real run writes them (a dry run's mapped back).
+void PrintSummary(const TMergeEngine& engine, const char* outcome,
+                  const std::vector<std::string>& files_written, std::ostream& out) {
   const MergeStats& st = engine.stats();
   auto set = [&](const char* title, const SetStats& s) {
     out << fmt::format(
@@ -96,10 +110,11 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome, std::ostream&
   show("renamed characters", engine.CharacterRenames());
   show("renamed guilds", engine.GuildRenames());
   out << "files written:\n";
-  for (const auto& f : st.files_written) out << "  " << f << "\n";
+  for (const auto& f : files_written) out << "  " << f << "\n";
 }
 
-nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome) {
+nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
+                           const std::vector<std::string>& files_written) {
   const MergeStats& st = engine.stats();
   return {
       {"outcome", outcome},
@@ -112,7 +127,39 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome) {
       {"counters",
        {{"ItemNumber", {{"start", st.item_number_start}, {"end", st.item_number_end}}},
         {"ItemNumberEx", {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
-      {"files_written", st.files_written}};
+      {"files_written", files_written}};
+}
+
+// Writes the HTML report of a completed run: the two sets counted, the save directory (the
+// scratch one of a dry run) audited, its paths shown as the real run's.
+void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeSettings settings,
+                      const DryRunMerge* dry, const std::vector<std::string>& files_written,
+                      Host& host) {
+  NormalizeFolderPaths(settings);
+  const TMergeSettings& ran = dry ? dry->scratch_settings() : settings;
+  DataSetPaths result_paths = DataSetFromSettings(ran, SettingsSet::kSave);
+  VerifyResult audit = VerifyDataSet(result_paths, host);
+  if (dry) {
+    for (auto* list : {&audit.findings, &audit.notes}) {
+      for (VerifyFinding& f : *list) {
+        f.file = dry->RealPath(f.file);
+        f.detail = dry->RealPathsIn(f.detail);
+      }
+    }
+  }
+  MergeReportInput input;
+  input.settings_file = o.settings;
+  input.save_path = settings.SavePath;
+  input.dry_run = dry != nullptr;
+  input.stats = &engine.stats();
+  input.account_renames = &engine.AccountRenames();
+  input.character_renames = &engine.CharacterRenames();
+  input.guild_renames = &engine.GuildRenames();
+  input.files_written = files_written;
+  input.primary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kPrimary));
+  input.secondary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kSecondary));
+  input.result_audit = &audit;
+  os::WriteWholeFile(o.report, MergeReportHtml(input));
 }
 
 int RunMerge(const MergeOptions& o) {
@@ -141,8 +188,15 @@ int RunMerge(const MergeOptions& o) {
   TMergeEngine engine(host, *clock);
   engine.text_pairs() = pairs;
   TMergeEngine::Outcome outcome;
+  // Lives to the end: a report audits the scratch save directory of a dry run.
+  std::unique_ptr<DryRunMerge> dry;
   try {
-    outcome = engine.StartMerge(settings);
+    if (o.dry_run) {
+      dry = std::make_unique<DryRunMerge>(o.scratch);
+      outcome = dry->Start(engine, settings);
+    } else {
+      outcome = engine.StartMerge(settings);
+    }
   } catch (const Error& e) {
     host.Finish();
     std::cerr << "合并出错: " << e.what() << "\n";
@@ -159,10 +213,28 @@ int RunMerge(const MergeOptions& o) {
     case TMergeEngine::Outcome::kCompleted:
       break;
   }
+  std::vector<std::string> files_written = engine.stats().files_written;
+  if (dry) {
+    for (auto& f : files_written) f = dry->RealPath(f);
+  }
   if (o.json) {
-    std::cout << SummaryJson(engine, "completed").dump(2) << "\n";
+    nlohmann::json summary = SummaryJson(engine, "completed", files_written);
+    if (dry) summary["dry_run"] = true;
+    std::cout << summary.dump(2) << "\n";
   } else {
-    PrintSummary(engine, "completed", std::cout);
+    if (dry) std::cout << kDryRunMarker << "\n";
+    PrintSummary(engine, "completed", files_written, std::cout);
+  }
+  if (!o.report.empty()) {
+    try {
+      WriteMergeReport(o, engine, settings, dry.get(), files_written, host);
+    } catch (const Error& e) {
+      host.Finish();
+      std::cerr << "无法写入报告: " << e.what() << "\n";
+      return kExitRunError;
+    }
+    host.Finish();
+    if (!o.json) std::cout << "report: " << o.report << "\n";
   }
   return kExitCompleted;
 }
@@ -179,6 +251,14 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
                     "text-pair file (\"%s|<==|%s\" lines)");
   merge->add_option("--clock", merge_options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
   merge->add_flag("--json", merge_options->json, "print the summary as one JSON object");
+  merge->add_flag("--dry-run", merge_options->dry_run,
+                  "compute and report everything, but change nothing in the save directory or "
+                  "beside the counter file (the run goes into a scratch folder that is deleted)");
+  merge->add_option("--scratch", merge_options->scratch,
+                    "dry run: folder to make the scratch folder in (default: $TMPDIR); it needs "
+                    "room for the merged databases");
+  merge->add_option("--report", merge_options->report,
+                    "also write an HTML report of the run and an audit of its result");
   merge->callback([merge_options, &exit_code] { exit_code = RunMerge(*merge_options); });
 
   auto gen_options = std::make_shared<SampleOptions>();
@@ -213,7 +293,10 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
       SampleResult r = GenerateSampleServers(*demo_options);
       std::cout << fmt::format("generated two sample servers in {} ({} and {} characters)\n",
                                demo_options->out_dir, r.characters[0], r.characters[1]);
-      MergeOptions m{r.run_ini, r.text_pairs, r.clock, false};
+      MergeOptions m;
+      m.settings = r.run_ini;
+      m.text_pairs = r.text_pairs;
+      m.clock = r.clock;
       exit_code = RunMerge(m);
     } catch (const Error& e) {
       std::cerr << e.what() << "\n";

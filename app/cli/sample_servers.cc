@@ -1,5 +1,6 @@
 #include "sample_servers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string_view>
@@ -406,7 +407,12 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   WriteSet(secondary, secondary_ids, s_special, s_chars, primary_next_id - primary_next_id / 10,
            s_guilds);
 
-  SaveLines(out + "!Setup.txt", {"[Setup]", "ItemNumber=5000", "ItemNumberEx=1073800000"});
+  // The counters stand above every serial of both sets, as a server's own counters do.
+  SaveLines(out + "!Setup.txt",
+            {"[Setup]",
+             "ItemNumber=" + std::to_string(std::max(primary.next_serial, secondary.next_serial)),
+             "ItemNumberEx=" +
+                 std::to_string(std::max(primary.next_serial_ex, secondary.next_serial_ex))});
 
   TMergeSettings s;
   const std::string pd = out + "primary/", sd = out + "secondary/";

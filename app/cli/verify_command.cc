@@ -1,0 +1,223 @@
+#include "verify_command.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli_host.h"
+#include "merge/run_settings.h"
+#include "merge/settings.h"
+#include "report_html.h"
+#include "util/error.h"
+#include "util/gbk.h"
+#include "util/os.h"
+#include "verify/data_set.h"
+#include "verify/verify.h"
+
+namespace zun {
+namespace {
+
+constexpr int kExitNothingFound = 0;
+constexpr int kExitFound = 1;
+constexpr int kExitTrouble = 2;
+
+struct VerifyCommandOptions {
+  std::string dir;
+  std::string settings;
+  std::string set = "primary";
+  std::string setup;
+  std::string report;
+  bool json = false;
+};
+
+nlohmann::json CountsJson(const DataSetCounts& c) {
+  return {{"accounts", c.accounts},
+          {"characters", c.characters},
+          {"character_data", c.character_data},
+          {"items", c.items},
+          {"storage_files", c.storage_files},
+          {"storage_items", c.storage_items},
+          {"market_records", c.market_records},
+          {"stall_records", c.stall_records},
+          {"guilds", c.guilds},
+          {"guild_members", c.guild_members},
+          {"limit_lines", c.limit_lines},
+          {"paid_lines", c.paid_lines}};
+}
+
+nlohmann::json FindingsJson(const std::vector<VerifyFinding>& findings) {
+  nlohmann::json a = nlohmann::json::array();
+  for (const VerifyFinding& f : findings) {
+    a.push_back({{"kind", FindingKindId(f.kind)},
+                 {"file", f.file},
+                 {IsLineFinding(f.kind) ? "line" : "record", f.record},
+                 {"name", Printable(f.name)},
+                 {"slot", f.slot},
+                 {"detail", f.detail}});
+  }
+  return a;
+}
+
+nlohmann::json TotalsJson(const std::array<int64_t, kFindingKindCount>& totals) {
+  nlohmann::json o = nlohmann::json::object();
+  for (size_t k = 0; k < kFindingKindCount; ++k) {
+    if (totals[k] != 0) o[FindingKindId(static_cast<FindingKind>(k))] = totals[k];
+  }
+  return o;
+}
+
+nlohmann::json ResultJson(const DataSetPaths& p, const VerifyResult& r) {
+  nlohmann::json counters = nullptr;
+  if (r.item_number) {
+    counters = {{"file", p.setup_file},
+                {"ItemNumber", *r.item_number},
+                {"ItemNumberEx", *r.item_number_ex}};
+  }
+  return {{"data_set",
+           {{"id_db", p.id_db},
+            {"hum_db", p.hum_db},
+            {"zun_db", p.zun_db},
+            {"guild_dir", p.guild_dir},
+            {"storage_dir", p.storage_dir},
+            {"sell_dir", p.sell_dir},
+            {"limit_file", p.limit_file},
+            {"stall_file", p.stall_file},
+            {"paid_list", p.paid_list},
+            {"merge_result", p.merge_result}}},
+          {"counters", counters},
+          {"counts", CountsJson(r.counts)},
+          {"finding_count", r.finding_count()},
+          {"note_count", r.note_count()},
+          {"finding_totals", TotalsJson(r.finding_totals)},
+          {"note_totals", TotalsJson(r.note_totals)},
+          {"findings", FindingsJson(r.findings)},
+          {"notes", FindingsJson(r.notes)}};
+}
+
+std::string FindingLine(const VerifyFinding& f) {
+  std::string where = f.file;
+  if (f.record >= 0)
+    where += fmt::format(" {} {}", IsLineFinding(f.kind) ? "line" : "record", f.record);
+  if (!f.name.empty()) where += " \"" + Printable(f.name) + "\"";
+  if (!f.slot.empty()) where += " " + f.slot;
+  return fmt::format("  {}: {}: {}\n", FindingKindId(f.kind), where, f.detail);
+}
+
+void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyResult& r,
+                 std::ostream& out) {
+  const DataSetCounts& c = r.counts;
+  out << fmt::format("data set: {} ({})\n", title, p.merge_result ? "merge result" : "source set");
+  if (r.item_number) {
+    out << fmt::format("counter file: {}: ItemNumber {}, ItemNumberEx {}\n", p.setup_file,
+                       *r.item_number, *r.item_number_ex);
+  } else {
+    out << "counter file: none (serials not compared with counters)\n";
+  }
+  out << fmt::format(
+      "read: {} accounts, {} characters ({} character records with {} items), {} storage files "
+      "({} items), {} market records, {} stall goods, {} guilds ({} members), {} time-limited "
+      "lines, {} paid-list lines\n",
+      c.accounts, c.characters, c.character_data, c.items, c.storage_files, c.storage_items,
+      c.market_records, c.stall_records, c.guilds, c.guild_members, c.limit_lines, c.paid_lines);
+  auto list = [&](const char* title, const std::vector<VerifyFinding>& kept,
+                  const std::array<int64_t, kFindingKindCount>& totals, int64_t count) {
+    out << fmt::format("{}: {}\n", title, count);
+    for (const VerifyFinding& f : kept) out << FindingLine(f);
+    for (size_t k = 0; k < kFindingKindCount; ++k) {
+      const auto shown = std::count_if(kept.begin(), kept.end(), [&](const VerifyFinding& f) {
+        return static_cast<size_t>(f.kind) == k;
+      });
+      if (totals[k] > shown) {
+        out << fmt::format("  ... {} more {} not listed\n", totals[k] - shown,
+                           FindingKindId(static_cast<FindingKind>(k)));
+      }
+    }
+  };
+  list("findings", r.findings, r.finding_totals, r.finding_count());
+  if (r.note_count() > 0) {
+    list("notes (references to what is not in the set, as a merge's cleanup leaves them)", r.notes,
+         r.note_totals, r.note_count());
+  }
+  out << (r.finding_count() == 0 ? "verify: nothing found\n"
+                                 : fmt::format("verify: {} findings\n", r.finding_count()));
+}
+
+int RunVerify(const VerifyCommandOptions& o) {
+  DataSetPaths paths;
+  std::string title;
+  try {
+    if (!o.settings.empty()) {
+      if (!o.dir.empty()) throw Error("请只给出 DIR 或 --settings 其中之一");
+      TMergeSettings settings = LoadRunSettings(o.settings);
+      NormalizeFolderPaths(settings);
+      SettingsSet set = o.set == "secondary" ? SettingsSet::kSecondary
+                        : o.set == "save"    ? SettingsSet::kSave
+                                             : SettingsSet::kPrimary;
+      paths = DataSetFromSettings(settings, set);
+      title = fmt::format("the {} set of {}", o.set, o.settings);
+    } else if (!o.dir.empty()) {
+      if (!os::DirExists(o.dir)) throw Error("找不到目录: " + o.dir);
+      paths = DataSetInFolder(o.dir);
+      title = o.dir;
+    } else {
+      throw Error("需要一个数据目录 DIR 或 --settings RUN.ini");
+    }
+    if (!o.setup.empty()) {
+      if (!os::FileExists(o.setup)) throw Error("找不到计数文件: " + o.setup);
+      paths.setup_file = o.setup;
+    }
+  } catch (const Error& e) {
+    std::cerr << e.what() << "\n";
+    return kExitTrouble;
+  }
+
+  CliHost host(!o.json && ::isatty(STDERR_FILENO));
+  VerifyResult result;
+  try {
+    result = VerifyDataSet(paths, host);
+  } catch (const Error& e) {
+    host.Finish();
+    std::cerr << "检查出错: " << e.what() << "\n";
+    return kExitTrouble;
+  }
+  host.Finish();
+  if (o.json) {
+    std::cout << ResultJson(paths, result).dump(2) << "\n";
+  } else {
+    PrintResult(title, paths, result, std::cout);
+  }
+  if (!o.report.empty()) {
+    try {
+      os::WriteWholeFile(o.report, VerifyReportHtml(title, paths, result));
+    } catch (const Error& e) {
+      std::cerr << "无法写入报告: " << e.what() << "\n";
+      return kExitTrouble;
+    }
+    if (!o.json) std::cout << "report: " << o.report << "\n";
+  }
+  return result.finding_count() == 0 ? kExitNothingFound : kExitFound;
+}
+
+}  // namespace
+
+void AddVerifyCommand(CLI::App& app, int& exit_code) {
+  auto options = std::make_shared<VerifyCommandOptions>();
+  CLI::App* verify = app.add_subcommand(
+      "verify", "Audit one data set (a save directory or a source set) for contradictions");
+  verify->add_option("DIR", options->dir,
+                     "folder of the data set (a save directory, or a server's ID.DB, Hum.DB, "
+                     "Zun.DB with GuildBase/, Market_Storage/, Market_SellOff/)");
+  verify->add_option("--settings", options->settings, "take the paths from a RUN.ini instead");
+  verify->add_option("--set", options->set, "with --settings: which set to audit")
+      ->check(CLI::IsMember({"primary", "secondary", "save"}));
+  verify->add_option("--setup", options->setup,
+                     "counter file (!Setup.txt) to compare serials with");
+  verify->add_flag("--json", options->json, "print the audit as one JSON object");
+  verify->add_option("--report", options->report, "also write an HTML report to this file");
+  verify->callback([options, &exit_code] { exit_code = RunVerify(*options); });
+}
+
+}  // namespace zun

@@ -1,0 +1,74 @@
+#include "verify/data_set.h"
+
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+std::string IfFile(const std::string& path) { return os::FileExists(path) ? path : std::string(); }
+std::string IfDir(const std::string& path) { return os::DirExists(path) ? path : std::string(); }
+
+}  // namespace
+
+DataSetPaths DataSetInFolder(const std::string& folder_in) {
+  std::string folder = folder_in;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  DataSetPaths p;
+  // The databases are required: they keep their paths so that a missing one is reported by name.
+  p.id_db = folder + "ID.DB";
+  p.hum_db = folder + "Hum.DB";
+  p.zun_db = folder + "Zun.DB";
+  p.guild_dir = IfDir(folder + "GuildBase/");
+  p.storage_dir = IfDir(folder + "无限仓库/");
+  if (p.storage_dir.empty()) p.storage_dir = IfDir(folder + "Market_Storage/");
+  if (os::FileExists(folder + "UserSellOff.sell") || os::FileExists(folder + "UserSellOff.gold")) {
+    p.sell_dir = folder;
+  } else {
+    p.sell_dir = IfDir(folder + "Market_SellOff/");
+  }
+  p.limit_file = IfFile(folder + "LimitItem.txt");
+  p.stall_file = IfFile(folder + "BaiTan.Sell");
+  p.paid_list = IfFile(folder + "付费列表.txt");
+  p.setup_file = IfFile(folder + "!Setup.txt");
+  p.merge_result = os::FileExists(folder + "重名ID.txt") &&
+                   os::FileExists(folder + "重名人物.txt") &&
+                   os::FileExists(folder + "重名行会.txt");
+  return p;
+}
+
+DataSetPaths DataSetFromSettings(const TMergeSettings& s, SettingsSet set) {
+  DataSetPaths p;
+  switch (set) {
+    case SettingsSet::kSave:
+      p = DataSetInFolder(s.SavePath);
+      p.merge_result = true;
+      break;
+    case SettingsSet::kPrimary:
+      p.id_db = s.PrimaryIdPath;
+      p.hum_db = s.PrimaryHumPath;
+      p.zun_db = s.PrimaryZunPath;
+      p.guild_dir = s.PrimaryGuildPath;
+      p.storage_dir = s.PrimaryStoraPath;
+      p.sell_dir = s.PrimarySellPath;
+      p.limit_file = s.PrimaryLimitPath;
+      p.stall_file = s.PrimaryStallPath;
+      break;
+    case SettingsSet::kSecondary:
+      p.id_db = s.SecondlyIdPath;
+      p.hum_db = s.SecondlyHumPath;
+      p.zun_db = s.SecondlyZunPath;
+      p.guild_dir = s.SecondlyGuildPath;
+      p.storage_dir = s.SecondlyStoraPath;
+      p.sell_dir = s.SecondlySellPath;
+      p.limit_file = s.SecondlyLimitPath;
+      p.stall_file = s.SecondlyStallPath;
+      break;
+  }
+  if (set != SettingsSet::kSave && !p.id_db.empty()) {
+    p.paid_list = os::DirName(p.id_db) + "付费列表.txt";
+  }
+  p.setup_file = s.SetupPath;
+  return p;
+}
+
+}  // namespace zun

@@ -1,0 +1,117 @@
+#include "verify/dry_run.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include "util/error.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+namespace fs = std::filesystem;
+
+void MakeDir(const std::string& path) {
+  if (!os::DirExists(path) && !os::CreateDir(path)) {
+    throw Error("无法创建临时目录: " + path + " (" + os::LastErrorText() + ")");
+  }
+}
+
+void CopyInto(const std::string& from, const std::string& to) {
+  if (!os::CopyFile(from, to)) {
+    throw Error("无法复制文件: " + from + " -> " + to + " (" + os::LastErrorText() + ")");
+  }
+}
+
+}  // namespace
+
+DryRunMerge::DryRunMerge(std::string scratch_parent) : parent_(std::move(scratch_parent)) {}
+
+DryRunMerge::~DryRunMerge() {
+  if (folder_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings settings) {
+  NormalizeFolderPaths(settings);
+  if (!engine.ValidatePaths(settings)) return TMergeEngine::Outcome::kRejected;
+  real_ = std::move(settings);
+  PrepareScratch();
+  return engine.StartMerge(scratch_);
+}
+
+void DryRunMerge::PrepareScratch() {
+  std::error_code ec;
+  std::string parent = parent_;
+  if (parent.empty()) {
+    parent = fs::temp_directory_path(ec).string();
+    if (ec) throw Error("找不到临时目录 (" + ec.message() + ")");
+  }
+  if (parent.back() != '/') parent += '/';
+  if (!os::DirExists(parent)) throw Error("临时目录不存在: " + parent);
+  // A fresh name: create_directory reports an existing folder, so two dry runs never share one.
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+    std::string candidate = parent + fmt::format("zunmerge-dry-run-{:08x}", entropy());
+    if (fs::create_directory(candidate, ec) && !ec) folder_ = candidate + "/";
+  }
+  if (folder_.empty()) throw Error("无法在 " + parent + " 中创建临时目录");
+
+  scratch_ = real_;
+  scratch_.SavePath = folder_ + "save/";
+  MakeDir(scratch_.SavePath);
+  const std::string& real_save = real_.SavePath;
+  for (const char* index : {"ID.DB.idx", "Zun.DB.idx"}) {
+    if (os::FileExists(real_save + index)) CopyInto(real_save + index, scratch_.SavePath + index);
+  }
+  for (const char* folder : {"GuildBase/", "GuildBase/Guilds/", "无限仓库/", "文本文件/"}) {
+    if (os::DirExists(real_save + folder)) MakeDir(scratch_.SavePath + folder);
+  }
+  if (os::FileExists(real_save + "GuildBase/GuildList.txt")) {
+    CopyInto(real_save + "GuildBase/GuildList.txt", scratch_.SavePath + "GuildBase/GuildList.txt");
+  }
+  if (os::DirExists(real_save + "文本文件/")) {
+    for (const auto& entry : fs::directory_iterator(real_save + "文本文件/", ec)) {
+      if (!entry.is_regular_file(ec)) continue;
+      const std::string name = entry.path().filename().string();
+      CopyInto(real_save + "文本文件/" + name, scratch_.SavePath + "文本文件/" + name);
+    }
+    if (ec) throw Error("无法读取目录: " + real_save + "文本文件/ (" + ec.message() + ")");
+  }
+
+  MakeDir(folder_ + "setup/");
+  std::string setup_name = os::BaseName(real_.SetupPath);
+  if (setup_name.empty()) setup_name = "!Setup.txt";
+  scratch_.SetupPath = folder_ + "setup/" + setup_name;
+  // A missing counter file stays missing: the run then rejects or creates it as the real one.
+  if (os::FileExists(real_.SetupPath)) CopyInto(real_.SetupPath, scratch_.SetupPath);
+}
+
+std::string DryRunMerge::RealPath(const std::string& path) const {
+  if (folder_.empty()) return path;
+  if (path == scratch_.SetupPath) return real_.SetupPath;
+  if (path.starts_with(scratch_.SavePath)) {
+    return real_.SavePath + path.substr(scratch_.SavePath.size());
+  }
+  return path;
+}
+
+std::string DryRunMerge::RealPathsIn(std::string text) const {
+  if (folder_.empty()) return text;
+  // The counter file first: it may lie inside the save directory's mapping otherwise.
+  for (const auto& [from, to] : {std::pair{scratch_.SetupPath, real_.SetupPath},
+                                 std::pair{scratch_.SavePath, real_.SavePath}}) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  }
+  return text;
+}
+
+}  // namespace zun

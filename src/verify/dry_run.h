@@ -1,0 +1,59 @@
+// The dry run of a merge: everything a merge computes, with nothing created, deleted or changed
+// in the save directory or beside the counter file.
+//
+// The engine runs for real, but with SavePath and SetupPath moved into a fresh scratch folder
+// that first receives a copy of what in the save directory can change what a run does: the index
+// files ID.DB.idx and Zun.DB.idx (the merged stores trust them), GuildBase/GuildList.txt (the
+// secondary guilds join it when the primary set has no guild list), which of the folders
+// GuildBase/, GuildBase/Guilds/ and 无限仓库/ exist (copies into a missing folder are skipped),
+// the files in 文本文件/, and the counter file. So the run, and its report, are the ones the real
+// run then makes, the paths it wrote mapped back with RealPath(). The scratch folder holds a whole
+// merged data set while it lives: it wants the disk space of the result.
+#pragma once
+
+#include <string>
+
+#include "merge/merge_engine.h"
+#include "merge/settings.h"
+
+namespace zun {
+
+class DryRunMerge {
+ public:
+  // The scratch folder is made below `scratch_parent`, or below the system's temporary folder
+  // ($TMPDIR) when it is empty.
+  explicit DryRunMerge(std::string scratch_parent = "");
+  // Removes the scratch folder and everything in it.
+  ~DryRunMerge();
+  DryRunMerge(const DryRunMerge&) = delete;
+  DryRunMerge& operator=(const DryRunMerge&) = delete;
+
+  // Checks the real settings as the real run does (a rejection shows its message through the
+  // engine's host and answers kRejected before anything is made), then prepares the scratch
+  // folder and runs engine.StartMerge on the scratch settings. Call once per object. Throws
+  // zun::Error when the scratch folder cannot be made or filled, and whatever the run throws.
+  TMergeEngine::Outcome Start(TMergeEngine& engine, TMergeSettings settings);
+
+  // After Start: the settings the engine ran with (SavePath and SetupPath in the scratch folder).
+  const TMergeSettings& scratch_settings() const { return scratch_; }
+  // The scratch folder ("" before Start), ending with "/".
+  const std::string& folder() const { return folder_; }
+
+  // The path the real run writes for a path of the scratch run: the scratch counter file becomes
+  // SetupPath, a path below the scratch save directory the same path below SavePath; any other
+  // path is answered unchanged.
+  std::string RealPath(const std::string& path) const;
+  // `text` (a message that names files) with every scratch counter file and scratch save
+  // directory path in it replaced as RealPath does.
+  std::string RealPathsIn(std::string text) const;
+
+ private:
+  void PrepareScratch();
+
+  std::string parent_;
+  std::string folder_;
+  TMergeSettings real_;
+  TMergeSettings scratch_;
+};
+
+}  // namespace zun

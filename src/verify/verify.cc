@@ -1,0 +1,201 @@
+// The frame of the audit: the order of its phases, how findings are kept, and the cheap counts.
+#include "verify/verify.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "db/records.h"
+#include "sidedata/market.h"
+#include "sidedata/record_file.h"
+#include "sidedata/stall_goods.h"
+#include "util/error.h"
+#include "util/os.h"
+#include "util/text_file.h"
+#include "verify/audit.h"
+#include "verify/database_reader.h"
+
+namespace zun {
+namespace {
+
+// How often the readers let the host handle its events and look for cancellation.
+constexpr int64_t kYieldEvery = 1024;
+
+bool IsReferenceToNothing(FindingKind kind) {
+  switch (kind) {
+    // A link to a dropped character may name a character of another account that moved in
+    // under that name later.
+    case FindingKind::kLinkOtherAccount:
+    case FindingKind::kLinkMissing:
+    case FindingKind::kGuildMemberMissing:
+    case FindingKind::kLimitSerialUnheld:
+    case FindingKind::kPaidAccountMissing:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t NonEmptyLines(const std::string& path) {
+  if (path.empty() || !os::FileExists(path)) return 0;
+  const Lines lines = LoadLines(path);
+  return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
+}
+
+std::string ReadIfThere(const std::string& path) {
+  if (path.empty() || !os::FileExists(path)) return {};
+  auto content = os::ReadWholeFile(path);
+  if (!content) throw Error("无法读取文件: " + path + " (" + os::LastErrorText() + ")");
+  return std::move(*content);
+}
+
+int64_t MarketRecordsWithItem(const std::string& path) {
+  const std::string content = ReadIfThere(path);
+  const size_t count = WholeRecordCount(content, TSellOffRecord::kSize);
+  int64_t with_item = 0;
+  TSellOffRecord record;
+  for (size_t i = 0; i < count; ++i) {
+    std::copy_n(RecordAt(content, TSellOffRecord::kSize, i), TSellOffRecord::kSize, record.data());
+    if (record.ItemKind() != 0) ++with_item;
+  }
+  return with_item;
+}
+
+}  // namespace
+
+const char* FindingKindId(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kDatabaseCutShort:
+      return "database-cut-short";
+    case FindingKind::kHumWithoutZun:
+      return "hum-without-zun";
+    case FindingKind::kZunWithoutHum:
+      return "zun-without-hum";
+    case FindingKind::kNameMismatch:
+      return "name-mismatch";
+    case FindingKind::kAccountMismatch:
+      return "account-mismatch";
+    case FindingKind::kAccountMissing:
+      return "account-missing";
+    case FindingKind::kDuplicateName:
+      return "duplicate-name";
+    case FindingKind::kDuplicateSerial:
+      return "duplicate-serial";
+    case FindingKind::kSerialNotBelowCounter:
+      return "serial-not-below-counter";
+    case FindingKind::kLinkOtherAccount:
+      return "link-other-account";
+    case FindingKind::kLinkMissing:
+      return "link-missing";
+    case FindingKind::kGuildFileMissing:
+      return "guild-file-missing";
+    case FindingKind::kGuildMemberMissing:
+      return "guild-member-missing";
+    case FindingKind::kLimitSerialUnheld:
+      return "limit-serial-unheld";
+    case FindingKind::kPaidAccountMissing:
+      return "paid-account-missing";
+  }
+  return "unknown";
+}
+
+bool IsLineFinding(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::kGuildFileMissing:
+    case FindingKind::kGuildMemberMissing:
+    case FindingKind::kLimitSerialUnheld:
+    case FindingKind::kPaidAccountMissing:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t VerifyResult::finding_count() const {
+  return std::accumulate(finding_totals.begin(), finding_totals.end(), int64_t{0});
+}
+
+int64_t VerifyResult::note_count() const {
+  return std::accumulate(note_totals.begin(), note_totals.end(), int64_t{0});
+}
+
+Audit::Audit(const DataSetPaths& paths, Host& host, const VerifyOptions& options)
+    : paths_(paths), host_(host), options_(options) {}
+
+VerifyResult Audit::Run() {
+  if (paths_.id_db.empty() || paths_.hum_db.empty() || paths_.zun_db.empty()) {
+    throw Error("需要 ID.DB, Hum.DB 和 Zun.DB 三个数据库");
+  }
+  ReadCounters();
+  ReadAccounts();
+  ReadCharacterIndex();
+  ReadCharacterData();
+  CheckLinks();
+  ReadStorageFiles();
+  if (!paths_.sell_dir.empty()) {
+    ReadMarketFile(paths_.sell_dir + "UserSellOff.sell");
+    ReadMarketFile(paths_.sell_dir + "UserSellOff.gold");
+  }
+  ReadStallFile();
+  CheckDuplicateSerials();
+  CheckLimitLines();
+  CheckGuilds();
+  CheckPaidList();
+  host_.SetStatus("检查完成");
+  return std::move(result_);
+}
+
+void Audit::Report(FindingKind kind, const std::string& file, int64_t record, std::string name,
+                   std::string slot, std::string detail, bool leftover) {
+  const Severity severity = paths_.merge_result && (leftover || IsReferenceToNothing(kind))
+                                ? Severity::kNote
+                                : Severity::kFinding;
+  const size_t k = static_cast<size_t>(kind);
+  const bool note = severity == Severity::kNote;
+  ++(note ? result_.note_totals : result_.finding_totals)[k];
+  if (kept_[k] >= options_.max_per_kind) return;
+  ++kept_[k];
+  (note ? result_.notes : result_.findings)
+      .push_back(
+          {kind, severity, file, record, std::move(name), std::move(slot), std::move(detail)});
+}
+
+void Audit::YieldToHost(int64_t done, bool progress) {
+  if (done % kYieldEvery != 0) return;
+  host_.ProcessEvents();
+  if (progress) host_.SetProgressPosition(static_cast<int>(std::min<int64_t>(done, INT32_MAX)));
+  if (host_.IsTerminating()) throw Error("检查已取消");
+}
+
+VerifyResult VerifyDataSet(const DataSetPaths& paths, Host& host, const VerifyOptions& options) {
+  return Audit(paths, host, options).Run();
+}
+
+DataSetCounts CountDataSet(const DataSetPaths& paths) {
+  DataSetCounts counts;
+  if (os::FileExists(paths.id_db)) {
+    DatabaseReader db(paths.id_db, TAccountRecord::kSize);
+    TAccountRecord record;
+    while (db.Next(record.data())) {
+      if (!record.AccountName().empty()) ++counts.accounts;
+    }
+  }
+  if (os::FileExists(paths.hum_db)) {
+    DatabaseReader db(paths.hum_db, TCharIndexRecord::kSize);
+    TCharIndexRecord record;
+    while (db.Next(record.data())) {
+      if (record.Deleted() == 0 && !record.KeyName().empty()) ++counts.characters;
+    }
+  }
+  if (!paths.sell_dir.empty()) {
+    counts.market_records = MarketRecordsWithItem(paths.sell_dir + "UserSellOff.sell") +
+                            MarketRecordsWithItem(paths.sell_dir + "UserSellOff.gold");
+  }
+  counts.stall_records =
+      static_cast<int64_t>(WholeRecordCount(ReadIfThere(paths.stall_file), TStallRecord::kSize));
+  if (!paths.guild_dir.empty()) counts.guilds = NonEmptyLines(paths.guild_dir + "GuildList.txt");
+  counts.limit_lines = NonEmptyLines(paths.limit_file);
+  counts.paid_lines = NonEmptyLines(paths.paid_list);
+  return counts;
+}
+
+}  // namespace zun
