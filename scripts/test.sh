@@ -11,4 +11,9 @@ for preset in ${presets[@]}; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j 2
   ctest --preset "$preset"
+  if [ "$preset" = dev ]; then
+    # The report pages in headless Chromium, and the dry run from the command line.
+    command -v node >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >/dev/null; }
+    bash tests/browser/run.sh build/dev/app/cli/zunmerge
+  fi
 done
