@@ -67,43 +67,144 @@ void BM_NameIndexAddSorted(benchmark::State& state) {
 }
 BENCHMARK(BM_NameIndexAddSorted)->Unit(benchmark::kMillisecond);
 
+// (1) Searches in an index that AddSorted filled (the merged databases: every collision test and
+// every add), for names it holds (range 0) and names it does not hold (range 1).
+void BM_NameIndexFind(benchmark::State& state) {
+  const auto& names = RandomNames();
+  const bool misses = state.range(0) != 0;
+  NameIndex index;
+  // The first half is stored; the second half is what a miss looks for.
+  for (int i = 0; i < kNames / 2; ++i) index.AddSorted(names[i], i);
+  size_t k = 0;
+  for (auto _ : state) {
+    const size_t i = misses ? kNames / 2 + k % (kNames / 2) : k % (kNames / 2);
+    benchmark::DoNotOptimize(index.FindIndex(names[i]));
+    k += 7919;  // a stride that visits the names out of order
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(misses ? "absent names" : "present names");
+}
+BENCHMARK(BM_NameIndexFind)->Arg(0)->Arg(1);
+
+// (1) Searches in a loaded, sorted index (the source databases: one per character read), and the
+// plain binary search of the same array for comparison (range 1).
+void BM_LoadedNameIndexFind(benchmark::State& state) {
+  const auto& names = RandomNames();
+  const bool binary_search = state.range(0) != 0;
+  NameIndex index;
+  TQuickList list;
+  for (int i = 0; i < kNames / 2; ++i) {
+    index.Append(names[i], i);
+    list.Append(names[i], i);
+  }
+  index.Sort();
+  SortNameList(list, 0, list.Count() - 1);
+  index.FindIndex(names[0]);  // the search table is built at the first search
+  size_t k = 0;
+  for (auto _ : state) {
+    const std::string& name = names[k % kNames];
+    benchmark::DoNotOptimize(binary_search ? list.FindIndex(name) : index.FindIndex(name));
+    k += 7919;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(binary_search ? "TQuickList binary search" : "NameIndex");
+}
+BENCHMARK(BM_LoadedNameIndexFind)->Arg(0)->Arg(1);
+
+// (1) The account index of a character index database: building it for 600,000 characters of
+// 300,000 accounts, then one FindGroup per account.
+void BM_QuickIDListBuildAndFind(benchmark::State& state) {
+  const auto& names = RandomNames();
+  constexpr int kAccounts = 300'000;
+  for (auto _ : state) {
+    TQuickIDList list;
+    for (int i = 0; i < 2 * kAccounts; ++i) {
+      list.AddEntry(names[kAccounts + i / 2], names[i], i);
+    }
+    size_t found = 0;
+    for (int a = 0; a < kAccounts; ++a) found += list.FindGroup(names[kAccounts + a])->size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * 3 * kAccounts);
+}
+BENCHMARK(BM_QuickIDListBuildAndFind)->Unit(benchmark::kMillisecond);
+
+// (1) Field access on a character data record as the character stage makes it: the names, the
+// filters' fields and every item slot's kind and serial.
+void BM_CharDataRecordFields(benchmark::State& state) {
+  TCharDataRecord record = testing::MakeCharData("Hero", "account", 50);
+  for (int slot = 0; slot < 46; slot += 2) {
+    record.Item(ItemGroup::kBagItems, slot).SetItemKind(7);
+    record.Item(ItemGroup::kBagItems, slot).SetSerial(1000 + slot);
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(record.KeyName());
+    benchmark::DoNotOptimize(record.CharName());
+    benchmark::DoNotOptimize(record.AccountName());
+    benchmark::DoNotOptimize(record.Level());
+    benchmark::DoNotOptimize(record.KindMark());
+    int64_t sum = 0;
+    for (ItemGroup group : {ItemGroup::kWornItems, ItemGroup::kExtraWornItems,
+                            ItemGroup::kBagItems, ItemGroup::kStorageItems}) {
+      for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {
+        if (record.ItemKind(group, slot) != 0) sum += record.ItemSerial(group, slot);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CharDataRecordFields);
+
 // (1) Adding characters to a new merged Hum.DB, one Open/AddRecord/Close bracket each, as the
-// merge does.
+// merge does; range(1) 1 defers the writes as the merge's stores do.
 void BM_HumAddRecord(benchmark::State& state) {
   const auto& names = RandomNames();
   const int count = static_cast<int>(state.range(0));
+  const bool deferred = state.range(1) != 0;
   for (auto _ : state) {
     testing::TestDir dir;
     TFileHumDB store(dir / "Hum.DB", StoreMode::kOutput, Env());
+    if (deferred) store.DeferWrites();
     for (int i = 0; i < count; ++i) {
       TCharIndexRecord record = testing::MakeCharIndex(names[i], "account", 45000.0);
       if (store.Open()) benchmark::DoNotOptimize(store.AddRecord(record));
       store.Close();
     }
+    store.Flush();
   }
   state.SetItemsProcessed(state.iterations() * count);
+  state.SetLabel(deferred ? "deferred writes" : "direct writes");
 }
-BENCHMARK(BM_HumAddRecord)->Arg(200'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HumAddRecord)->Args({200'000, 0})->Args({200'000, 1})->Unit(benchmark::kMillisecond);
 
-// (1) Adding characters to a new merged Zun.DB (6987 bytes each).
+// (1) Adding characters to a new merged Zun.DB (6987 bytes each); range(1) as above.
 void BM_ZunAddRecord(benchmark::State& state) {
   const auto& names = RandomNames();
   const int count = static_cast<int>(state.range(0));
+  const bool deferred = state.range(1) != 0;
   TCharDataRecord record = testing::MakeCharData("", "account", 50);
   for (auto _ : state) {
     testing::TestDir dir;
     TFileDB store(dir / "Zun.DB", StoreMode::kOutput, Env());
+    if (deferred) store.DeferWrites();
     for (int i = 0; i < count; ++i) {
       record.SetKeyName(names[i]);
       if (store.Open()) benchmark::DoNotOptimize(store.AddRecord(record));
       store.Close();
     }
+    store.Flush();
   }
   state.SetItemsProcessed(state.iterations() * count);
   state.SetBytesProcessed(state.iterations() * count *
                           static_cast<int64_t>(TCharDataRecord::kSize));
+  state.SetLabel(deferred ? "deferred writes" : "direct writes");
 }
-BENCHMARK(BM_ZunAddRecord)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZunAddRecord)
+    ->Args({20'000, 0})
+    ->Args({20'000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A Zun.DB of kScanRecords records (about 1.4 GB), written once per process; every 50th slot is
 // deleted so that the scan also fills the free list. With `with_index`, a matching Zun.DB.idx

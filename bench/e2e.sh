@@ -6,17 +6,21 @@
 #                             and prints the medians, their ratio and the merge's peak memory.
 #   bench/e2e.sh N --growth   the merge at N and at 10 x N accounts, and the growth factor.
 #
-# Data goes to ${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}; it needs about 30 KB per account.
+# Data goes to ${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}; it needs about 30 KB per account (a set
+# of N accounts is about 15 KB x N, the merged output somewhat less). The release build goes to
+# ${ZUN_BENCH_BUILD:-build/release}. On a shared machine wall times are noisy: the CPU seconds
+# (user + system) of the merge are printed beside them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-100000}
 mode=${2:-}
 runs=${RUNS:-3}
 work=${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}
+build=${ZUN_BENCH_BUILD:-build/release}
 bash scripts/setup.sh
-cmake --preset release -DZUN_BUILD_GUI=OFF >/dev/null
-cmake --build --preset release -j 2 --target zunmerge >/dev/null
-bin=$PWD/build/release/app/cli/zunmerge
+cmake --preset release -B "$build" -DZUN_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" -j 2 --target zunmerge >/dev/null
+bin=$PWD/$build/app/cli/zunmerge
 
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); print a[m]}'; }
 
@@ -27,13 +31,13 @@ generate() {  # generate N DIR
   fi
 }
 
-merge_once() {  # merge_once DIR -> prints "seconds peak_kb"
+merge_once() {  # merge_once DIR -> prints "seconds peak_kb cpu_seconds"
   local d=$1
   rm -rf "$d/merged"
   sync
-  /usr/bin/time -f "%e %M" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
+  /usr/bin/time -f "%e %M %U %S" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
     --text-pairs "$d/text-pairs.txt" --clock "2026-12-12 12:00:00" >/dev/null
-  cat "$d/time.txt"
+  awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$d/time.txt"
 }
 
 copy_once() {  # copy_once DIR -> prints seconds
@@ -46,34 +50,37 @@ copy_once() {  # copy_once DIR -> prints seconds
   rm -rf "$d/copy"
 }
 
-measure() {  # measure N -> prints "copy_median merge_median peak_kb"
+measure() {  # measure N -> prints "copy_median merge_median peak_kb merge_cpu_median"
   local d="$work/$1"
   generate "$1" "$d"
-  local copies=() merges=() peak=0
+  local copies=() merges=() cpus=() peak=0
   for ((i = 0; i < runs; i++)); do
     copies+=("$(copy_once "$d")")
-    read -r t m < <(merge_once "$d")
+    read -r t m c < <(merge_once "$d")
     merges+=("$t")
+    cpus+=("$c")
     ((m > peak)) && peak=$m
   done
-  local cm mm
+  local cm mm um
   cm=$(printf '%s\n' "${copies[@]}" | median)
   mm=$(printf '%s\n' "${merges[@]}" | median)
-  echo "$cm $mm $peak"
+  um=$(printf '%s\n' "${cpus[@]}" | median)
+  echo "$cm $mm $peak $um"
 }
 
 if [ "$mode" = "--growth" ]; then
-  read -r c1 m1 p1 < <(measure "$n")
-  read -r c2 m2 p2 < <(measure $((n * 10)))
+  read -r c1 m1 p1 u1 < <(measure "$n")
+  read -r c2 m2 p2 u2 < <(measure $((n * 10)))
   echo "accounts per set: $n -> $((n * 10))"
   echo "merge median: ${m1}s -> ${m2}s (growth x$(awk -v a="$m1" -v b="$m2" 'BEGIN{printf "%.2f", b/a}'))"
+  echo "merge cpu median (user+sys): ${u1}s -> ${u2}s (growth x$(awk -v a="$u1" -v b="$u2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "copy median:  ${c1}s -> ${c2}s (growth x$(awk -v a="$c1" -v b="$c2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "peak memory:  $((p1 / 1024)) MB -> $((p2 / 1024)) MB"
 else
-  read -r c m p < <(measure "$n")
+  read -r c m p u < <(measure "$n")
   echo "accounts per set: $n (runs: $runs, alternating)"
   echo "copy  (cp -r both sets) median: ${c}s"
-  echo "merge (zunmerge merge)  median: ${m}s"
+  echo "merge (zunmerge merge)  median: ${m}s (cpu user+sys median: ${u}s)"
   echo "ratio merge/copy: $(awk -v a="$c" -v b="$m" 'BEGIN{printf "%.2f", b/a}')"
   echo "merge peak memory: $((p / 1024)) MB"
 fi

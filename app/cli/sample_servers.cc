@@ -150,6 +150,18 @@ struct SetWriter {
   Lines limit_lines, paid_lines, quests, titles, notes;
   std::string stall_records, sell_records, gold_records;
   int32_t stall_count = 0, sell_count = 0, gold_count = 0;
+  int64_t character_count = 0;  // kept when the lists are released
+
+  // Once the set is on disk its lists are not needed: releasing them leaves the memory to the
+  // next set (a set of a million accounts holds some hundred megabytes of them).
+  void ReleaseLists() {
+    character_count = static_cast<int64_t>(characters.size());
+    std::vector<Character>().swap(characters);
+    for (Lines* lines : {&limit_lines, &paid_lines, &quests, &titles, &notes}) Lines().swap(*lines);
+    for (std::string* records : {&stall_records, &sell_records, &gold_records}) {
+      std::string().swap(*records);
+    }
+  }
 
   static int32_t SerialCountersBoundary() { return 1073741823; }
 
@@ -368,6 +380,7 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
   SaveLines(dir + "text/任务.txt", w.quests);
   SaveLines(dir + "text/称号.txt", w.titles);
   SaveLines(dir + "text/备注.txt", w.notes);
+  w.ReleaseLists();
   return char_id;
 }
 
@@ -448,8 +461,8 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   r.run_ini = out + "run.ini";
   r.text_pairs = out + "text-pairs.txt";
   r.clock = kClock;
-  r.characters[0] = static_cast<int64_t>(primary.characters.size());
-  r.characters[1] = static_cast<int64_t>(secondary.characters.size());
+  r.characters[0] = primary.character_count;
+  r.characters[1] = secondary.character_count;
   return r;
 }
 

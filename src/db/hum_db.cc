@@ -30,18 +30,24 @@ TFileHumDB::TFileHumDB(std::string path, StoreMode mode, StoreEnv env)
 
 TFileHumDB::~TFileHumDB() = default;
 
+bool TFileHumDB::OpenFile(os::File::Mode mode) {
+  auto file = os::File::Open(path_, mode);
+  if (!file) return false;
+  file_ = std::make_unique<StoreFile>(std::move(file));
+  if (defer_writes_) file_->DeferWrites();
+  return true;
+}
+
 bool TFileHumDB::Open() {
   if (mode_ == StoreMode::kSource) return OpenExisting();
   open_ = false;
   if (file_) {
     if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
   } else if (os::FileExists(path_)) {
-    file_ = os::File::Open(path_, os::File::Mode::kReadWrite);
-    if (!file_) return false;
+    if (!OpenFile(os::File::Mode::kReadWrite)) return false;
     header_in_sync_ = ReadStoreHeader(*file_, header_, false);
   } else {
-    file_ = os::File::Open(path_, os::File::Mode::kCreate);
-    if (!file_) return false;
+    if (!OpenFile(os::File::Mode::kCreate)) return false;
     header_.SetDescription(NewFileDescription());
     header_.SetRecordCount(0);
     header_.SetReserved108(0);
@@ -56,9 +62,10 @@ bool TFileHumDB::OpenExisting() {
   open_ = false;
   if (!file_) {
     if (!os::FileExists(path_)) return false;
-    file_ = os::File::Open(
-        path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead : os::File::Mode::kReadWrite);
-    if (!file_) return false;
+    if (!OpenFile(mode_ == StoreMode::kSource ? os::File::Mode::kRead
+                                              : os::File::Mode::kReadWrite)) {
+      return false;
+    }
   }
   if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
   open_ = true;
@@ -66,6 +73,22 @@ bool TFileHumDB::OpenExisting() {
 }
 
 void TFileHumDB::Close() { open_ = false; }
+
+void TFileHumDB::DeferWrites() {
+  defer_writes_ = true;
+  if (file_) file_->DeferWrites();
+}
+
+void TFileHumDB::Flush() {
+  if (!file_) return;
+  try {
+    file_->Flush();
+  } catch (...) {
+    // The file holds only part of what this store wrote; the next open reads its header again.
+    header_in_sync_ = false;
+    throw;
+  }
+}
 
 int TFileHumDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
 
@@ -111,7 +134,8 @@ bool TFileHumDB::AddRecord(const TCharIndexRecord& record) {
 bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
-  if (add_mode) {
+  // At or past the end of the file the read would find nothing, so it is not made.
+  if (add_mode && offset < file_->Size()) {
     TCharIndexRecord present;
     if (file_->ReadAt(offset, present.data(), TCharIndexRecord::kSize) == TCharIndexRecord::kSize &&
         IsLive(present)) {

@@ -7,6 +7,10 @@
 // are refused. The header is read again at an open only when the file may hold other bytes than
 // the ones this store wrote; the store assumes that nobody else writes its file while it lives.
 // A failing write throws zun::Error naming the file; a refused add answers false.
+//
+// By default every add reaches the file at once. After DeferWrites() the header and the added
+// records are held in memory (a few megabytes at most) and the file holds them only after
+// Flush(), which the owner calls before it destroys the store.
 #pragma once
 
 #include <memory>
@@ -16,7 +20,7 @@
 #include "db/mud_util.h"
 #include "db/records.h"
 #include "db/store_env.h"
-#include "util/os.h"
+#include "db/store_file.h"
 
 namespace zun {
 
@@ -42,18 +46,26 @@ class TFileHumDB {
   // live record at the append position. The caller's record is not changed.
   bool AddRecord(const TCharIndexRecord& record);
 
+  // Lets writes stay in memory until Flush() (see above).
+  void DeferWrites();
+  // Brings every held write to the file; throws zun::Error naming the file when one fails.
+  void Flush();
+
   const TDbFileHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
   const NameIndex& names() const { return names_; }
 
  private:
+  // Opens the file into file_; false when no handle results.
+  bool OpenFile(os::File::Mode mode);
   bool WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode);
   void LoadIndex();
 
   std::string path_;
   StoreMode mode_;
   StoreEnv env_;
-  std::unique_ptr<os::File> file_;
+  std::unique_ptr<StoreFile> file_;
+  bool defer_writes_ = false;
   bool open_ = false;
   TDbFileHeader header_;
   // True while header_ is known to equal the file's first 124 bytes: an open then need not

@@ -30,16 +30,22 @@ void TFileIDDB::ReadHeader() {
   header_in_sync_ = ReadStoreHeader(*file_, header_, /*whole_only=*/false);
 }
 
+bool TFileIDDB::OpenFile(os::File::Mode mode) {
+  auto file = os::File::Open(path_, mode);
+  if (!file) return false;
+  file_ = std::make_unique<StoreFile>(std::move(file));
+  if (defer_writes_) file_->DeferWrites();
+  return true;
+}
+
 bool TFileIDDB::Open() {
   open_ = false;
   if (!file_) {
     if (os::FileExists(path_)) {
-      file_ = os::File::Open(path_, os::File::Mode::kReadWrite);
-      if (!file_) return false;
+      if (!OpenFile(os::File::Mode::kReadWrite)) return false;
       ReadHeader();
     } else {
-      file_ = os::File::Open(path_, os::File::Mode::kCreate);
-      if (!file_) return false;
+      if (!OpenFile(os::File::Mode::kCreate)) return false;
       header_.SetDescription(NewFileDescription());
       header_.SetRecordCount(0);
       header_.SetReserved108(0);
@@ -55,6 +61,22 @@ bool TFileIDDB::Open() {
 }
 
 void TFileIDDB::Close() { open_ = false; }
+
+void TFileIDDB::DeferWrites() {
+  defer_writes_ = true;
+  if (file_) file_->DeferWrites();
+}
+
+void TFileIDDB::Flush() {
+  if (!file_) return;
+  try {
+    file_->Flush();
+  } catch (...) {
+    // The file holds only part of what this store wrote; the next Open reads its header again.
+    header_in_sync_ = false;
+    throw;
+  }
+}
 
 int TFileIDDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
 

@@ -7,6 +7,10 @@
 // again only when the file may hold other bytes than the ones this store wrote. The store
 // assumes that nobody else writes its file while it lives. A failing write throws zun::Error
 // naming the file; a refused add answers false.
+//
+// By default every add reaches the file at once. After DeferWrites() the header and the added
+// records are held in memory (a few megabytes at most) and the file holds them only after
+// Flush(), which the owner calls before it destroys the store.
 #pragma once
 
 #include <memory>
@@ -15,7 +19,7 @@
 #include "db/mud_util.h"
 #include "db/records.h"
 #include "db/store_env.h"
-#include "util/os.h"
+#include "db/store_file.h"
 
 namespace zun {
 
@@ -34,11 +38,18 @@ class TFileIDDB {
   // Requires a successful Open. The caller's record is not changed.
   bool AddRecord(const TAccountRecord& record);
 
+  // Lets writes stay in memory until Flush() (see above).
+  void DeferWrites();
+  // Brings every held write to the file; throws zun::Error naming the file when one fails.
+  void Flush();
+
   const TDbFileHeader& header() const { return header_; }
   const std::string& path() const { return path_; }
   const NameIndex& names() const { return names_; }
 
  private:
+  // Opens the file into file_; false when no handle results.
+  bool OpenFile(os::File::Mode mode);
   bool WriteRecord(int32_t n, const TAccountRecord& record);
   void ReadHeader();
   bool LoadIndex();
@@ -47,7 +58,8 @@ class TFileIDDB {
   std::string path_;
   std::string index_path_;
   StoreEnv env_;
-  std::unique_ptr<os::File> file_;
+  std::unique_ptr<StoreFile> file_;
+  bool defer_writes_ = false;
   bool open_ = false;
   TDbFileHeader header_;
   // True while header_ is known to equal the file's first 124 bytes: an Open then need not

@@ -160,51 +160,154 @@ void SortNameList(TQuickList& list, int first, int last) {
 // ---------------------------------------------------------------------------------------------
 // NameIndex
 
+namespace {
+
+// A hash that names equal under CompareName share: FNV-1a over the case-folded bytes.
+uint32_t NameHash(std::string_view name) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (char c : name) {
+    h ^= FoldCase(static_cast<unsigned char>(c));
+    h *= 0x100000001B3ull;
+  }
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+template <typename NameOf>
+int NameIndex::HashSlots::Find(std::string_view name, uint32_t hash, NameOf&& name_of) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = slots_[i];
+    if (slot == 0) return -1;
+    if (static_cast<uint32_t>(slot >> 32) == hash) {
+      const int number = static_cast<int>(static_cast<uint32_t>(slot) - 1);
+      if (CompareName(name_of(number), name) == 0) return number;
+    }
+  }
+}
+
+void NameIndex::HashSlots::Insert(uint32_t hash, int number) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = (static_cast<uint64_t>(hash) << 32) | (static_cast<uint32_t>(number) + 1u);
+  ++used_;
+}
+
+void NameIndex::HashSlots::Grow() {
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (uint64_t slot : old) {
+    if (slot == 0) continue;
+    size_t i = static_cast<uint32_t>(slot >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
 void NameIndex::Clear() {
   list_.Clear();
-  tree_.clear();
-  tree_records_.clear();
+  names_.clear();
+  records_.clear();
+  table_.Clear();
   array_mode_ = false;
+  list_table_state_ = ListTable::kStale;
 }
 
 void NameIndex::Append(std::string name, int32_t record) {
-  if (!array_mode_ && !tree_.empty()) {
-    // Names added one by one before a load: the tree holds exactly the sorted, duplicate-free
-    // array the same AddSorted calls would have built.
-    for (const auto& [tree_name, number] : tree_) list_.Append(tree_name, tree_records_[number]);
-    tree_.clear();
-    tree_records_.clear();
+  if (!array_mode_ && !names_.empty()) {
+    // Names added one by one before a load: in name order they are exactly the sorted,
+    // duplicate-free array the same AddSorted calls would have built.
+    std::vector<int> order(names_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return CompareName(names_[a], names_[b]) < 0; });
+    for (int i : order) list_.Append(std::move(names_[i]), records_[i]);
+    names_.clear();
+    records_.clear();
+    table_.Clear();
   }
   array_mode_ = true;
+  list_table_state_ = ListTable::kStale;
   list_.Append(std::move(name), record);
 }
 
 void NameIndex::Sort() {
   if (list_.Count() > 0) SortNameList(list_, 0, list_.Count() - 1);
+  list_table_state_ = ListTable::kStale;
+}
+
+void NameIndex::BuildListTable() const {
+  list_table_.Clear();
+  list_table_positions_.clear();
+  list_table_duplicated_.clear();
+  list_table_state_ = ListTable::kUnusable;
+  // On a list out of order the binary search may miss a name it holds; only its own answers
+  // will do.
+  for (int i = 1; i < list_.Count(); ++i) {
+    if (CompareName(list_.Name(i - 1), list_.Name(i)) > 0) return;
+  }
+  // In order, equal names stand side by side.
+  for (int i = 0; i < list_.Count(); ++i) {
+    if (i > 0 && CompareName(list_.Name(i - 1), list_.Name(i)) == 0) {
+      list_table_duplicated_.back() = true;
+      continue;
+    }
+    list_table_.Insert(NameHash(list_.Name(i)), static_cast<int>(list_table_positions_.size()));
+    list_table_positions_.push_back(i);
+    list_table_duplicated_.push_back(false);
+  }
+  list_table_state_ = ListTable::kBuilt;
 }
 
 int NameIndex::FindIndex(std::string_view name) const {
-  if (!tree_mode()) return list_.FindIndex(name);
-  auto it = tree_.find(name);
-  return it == tree_.end() ? -1 : it->second;
+  if (hash_mode()) {
+    return table_.Find(name, NameHash(name),
+                       [&](int number) -> const std::string& { return names_[number]; });
+  }
+  if (list_table_state_ == ListTable::kStale) BuildListTable();
+  if (list_table_state_ == ListTable::kBuilt) {
+    const int number = list_table_.Find(name, NameHash(name), [&](int n) -> const std::string& {
+      return list_.Name(list_table_positions_[n]);
+    });
+    // A name the list holds once is found wherever the search goes; one it holds more than once
+    // is found where the search path meets it first.
+    if (number < 0) return -1;
+    if (!list_table_duplicated_[number]) return list_table_positions_[number];
+  }
+  return list_.FindIndex(name);
 }
 
 bool NameIndex::AddSorted(std::string_view name, int32_t record) {
-  if (!tree_mode()) return list_.AddSorted(name, record);
-  auto it = tree_.lower_bound(name);
-  if (it != tree_.end() && CompareName(it->first, name) == 0) return false;
-  tree_.emplace_hint(it, std::string(name), static_cast<int>(tree_records_.size()));
-  tree_records_.push_back(record);
+  if (!hash_mode()) {
+    if (!list_.AddSorted(name, record)) return false;
+    // The insert moved the positions after it.
+    list_table_state_ = ListTable::kUnusable;
+    list_table_.Clear();
+    return true;
+  }
+  const uint32_t hash = NameHash(name);
+  if (table_.Find(name, hash, [&](int number) -> const std::string& { return names_[number]; }) >=
+      0) {
+    return false;
+  }
+  table_.Insert(hash, static_cast<int>(names_.size()));
+  names_.emplace_back(name);
+  records_.push_back(record);
   return true;
 }
 
 int32_t NameIndex::RecordAt(int position) const {
   if (position < 0 || position >= Count()) return -1;
-  return tree_mode() ? tree_records_[static_cast<size_t>(position)] : list_.Record(position);
+  return hash_mode() ? records_[static_cast<size_t>(position)] : list_.Record(position);
 }
 
 int NameIndex::Count() const {
-  return tree_mode() ? static_cast<int>(tree_records_.size()) : list_.Count();
+  return hash_mode() ? static_cast<int>(records_.size()) : list_.Count();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,7 +318,7 @@ constexpr size_t kEntryAccountCapacity = 16;
 constexpr size_t kEntryCharNameCapacity = 20;
 }  // namespace
 
-// std::string orders its characters as unsigned char, which is exactly the key comparison.
+// Keys are equal exactly when the key comparison calls them equal: byte for byte.
 void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
   TQuickIDEntry entry{std::string(CutTo(account, kEntryAccountCapacity)),
                       std::string(CutTo(char_name, kEntryCharNameCapacity)), record};

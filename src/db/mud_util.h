@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zun {
@@ -58,8 +59,11 @@ void SortNameList(TQuickList& list, int first, int last);
 
 // The name index of a store. A list loaded from a file (by scan or from an index file) keeps the
 // exact TQuickList behaviour. A list that only AddSorted fills can never hold two equal names,
-// so it uses a balanced tree instead: logarithmic inserts, the same answers. Positions are
-// stable handles for RecordAt; in tree mode they are insertion numbers, not array places.
+// so it uses a hash table instead: constant-time inserts and searches, the same answers.
+// Positions are stable handles for RecordAt; in hash mode they are insertion numbers, not array
+// places. A loaded list that is in order and not changed since answers searches through a hash
+// table too, which gives the binary search's answer wherever that answer does not depend on the
+// path of the search (a name held once, or not at all).
 class NameIndex {
  public:
   void Clear();
@@ -74,11 +78,47 @@ class NameIndex {
   int Count() const;
 
  private:
-  bool tree_mode() const { return list_.Count() == 0 && !array_mode_; }
+  // Open addressing over entry numbers, keyed by the letter-case-blind hash of a name. A slot is
+  // (hash << 32) | (number + 1); 0 is free.
+  class HashSlots {
+   public:
+    void Clear() {
+      slots_.clear();
+      used_ = 0;
+    }
+    // The number stored under a name equal to `name`, or -1. `name_of(number)` gives a name.
+    template <typename NameOf>
+    int Find(std::string_view name, uint32_t hash, NameOf&& name_of) const;
+    // Stores `number` under `hash`; the caller knows that no equal name is stored.
+    void Insert(uint32_t hash, int number);
+    size_t size() const { return used_; }
+
+   private:
+    void Grow();
+    std::vector<uint64_t> slots_;  // a power of two in size, at most half in use
+    size_t used_ = 0;
+  };
+
+  bool hash_mode() const { return list_.Count() == 0 && !array_mode_; }
+  // Builds the search table of a loaded list, when the list is in order.
+  void BuildListTable() const;
+
   bool array_mode_ = false;  // set once anything was loaded into the array
   TQuickList list_;
-  std::map<std::string, int, NameLess> tree_;
-  std::vector<int32_t> tree_records_;
+
+  // Hash mode: the names in order of addition.
+  std::vector<std::string> names_;
+  std::vector<int32_t> records_;
+  HashSlots table_;
+
+  // Array mode: one entry per distinct name, with the position of its first entry and whether
+  // the list holds it more than once. Built at the first search after loading (when the list is
+  // in order); unusable after an insert until the next load.
+  enum class ListTable { kStale, kBuilt, kUnusable };
+  mutable ListTable list_table_state_ = ListTable::kStale;
+  mutable HashSlots list_table_;
+  mutable std::vector<int> list_table_positions_;
+  mutable std::vector<bool> list_table_duplicated_;
 };
 
 // TQuickIDEntry: one character of an account in the account index.
@@ -100,7 +140,12 @@ class TQuickIDList {
   void Clear() { groups_.clear(); }
 
  private:
-  std::map<std::string, Group, std::less<>> groups_;
+  // Only exact lookups are made, so the keys need no order.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Group, KeyHash, std::equal_to<>> groups_;
 };
 
 }  // namespace zun

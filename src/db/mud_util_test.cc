@@ -239,6 +239,50 @@ TEST(NameIndexTest, LoadedListKeepsDuplicatesAndTheExactSearch) {
   EXPECT_EQ(index.RecordAt(5), 9);
 }
 
+// A loaded index answers every search exactly as the binary search over the same array would:
+// sorted or in file order, with names held more than once, and after inserts into it.
+TEST(NameIndexTest, LoadedListAnswersAsTheBinarySearch) {
+  std::mt19937 rng(5);
+  auto random_name = [&] {
+    std::string name;
+    const int len = 1 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < len; ++k) name += "abAB\xB0"[rng() % 5];
+    return name;
+  };
+  for (bool sorted : {true, false}) {
+    for (int size : {1, 2, 3, 40, 300}) {
+      TQuickList array;
+      NameIndex index;
+      for (int i = 0; i < size; ++i) {
+        std::string name = random_name();
+        array.Append(name, i);
+        index.Append(name, i);
+      }
+      if (sorted) {
+        SortNameList(array, 0, array.Count() - 1);
+        index.Sort();
+      }
+      auto expect_same_answers = [&] {
+        for (int i = 0; i < 200; ++i) {
+          const std::string name = random_name();
+          const int position = index.FindIndex(name);
+          ASSERT_EQ(position, array.FindIndex(name)) << name << " size " << size;
+          if (position >= 0) {
+            ASSERT_EQ(index.RecordAt(position), array.Record(position));
+          }
+        }
+      };
+      expect_same_answers();
+      for (int i = 0; i < 20; ++i) {
+        const std::string name = random_name();
+        ASSERT_EQ(index.AddSorted(name, 1000 + i), array.AddSorted(name, 1000 + i));
+      }
+      ASSERT_EQ(index.Count(), array.Count());
+      expect_same_answers();
+    }
+  }
+}
+
 TEST(NameIndexTest, LoadingAfterAddsContinuesFromTheSameSortedArray) {
   NameIndex index;
   index.AddSorted("m", 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/records.h"
+#include "db/store_file.h"
 #include "util/os.h"
 
 namespace zun {
@@ -14,7 +15,7 @@ namespace zun {
 // Reads the 124-byte header at offset 0 of a store file. With `whole_only` the header is
 // replaced only when all 124 bytes arrive; otherwise the bytes that arrive replace the start of
 // `header` and the rest stays as it was. Answers whether all 124 bytes arrived.
-inline bool ReadStoreHeader(os::File& file, TDbFileHeader& header, bool whole_only) {
+inline bool ReadStoreHeader(StoreFile& file, TDbFileHeader& header, bool whole_only) {
   if (!whole_only) return file.ReadAt(0, header.data(), TDbFileHeader::kSize) == header.kSize;
   TDbFileHeader scratch;
   if (file.ReadAt(0, scratch.data(), TDbFileHeader::kSize) != TDbFileHeader::kSize) return false;
@@ -30,11 +31,13 @@ inline int32_t NextRecordNumber(int32_t n) {
 }
 
 // Front-to-back reading of fixed-size entries through one buffer, so that a scan of many small
-// records costs one system call per buffer instead of one per record.
+// records costs one system call per buffer instead of one per record. File is os::File or
+// StoreFile.
+template <typename File>
 class ScanReader {
  public:
   // Reads `file` from `offset` on; the file must outlive the reader.
-  ScanReader(os::File& file, int64_t offset, size_t buffer_size = 256 * 1024)
+  ScanReader(File& file, int64_t offset, size_t buffer_size = 256 * 1024)
       : file_(file), next_offset_(offset), buffer_(buffer_size) {}
 
   // Copies the next n bytes to `out`; false when fewer than n remain in the file (what did
@@ -60,7 +63,7 @@ class ScanReader {
   }
 
  private:
-  os::File& file_;
+  File& file_;
   int64_t next_offset_;
   std::vector<char> buffer_;
   size_t pos_ = 0;

@@ -1,6 +1,8 @@
 #include "db/zun_db.h"
 
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "db/store_io.h"
 #include "util/gbk.h"
@@ -10,6 +12,8 @@ namespace zun {
 namespace {
 
 constexpr int64_t kRecordSize = TCharDataRecord::kSize;
+// Records read at a time by the scan at creation.
+constexpr int32_t kScanChunkRecords = 64;
 
 const std::string& NewFileDescription() {
   static const std::string text = Gbk("VOR引擎数据库 2009/11/20");
@@ -31,18 +35,24 @@ TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env)
 
 TFileDB::~TFileDB() = default;
 
+bool TFileDB::OpenFile(os::File::Mode mode) {
+  auto file = os::File::Open(path_, mode);
+  if (!file) return false;
+  file_ = std::make_unique<StoreFile>(std::move(file));
+  if (defer_writes_) file_->DeferWrites();
+  return true;
+}
+
 bool TFileDB::Open() {
   if (mode_ == StoreMode::kSource) return OpenExisting();
   open_ = false;
   if (file_) {
     if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
   } else if (os::FileExists(path_)) {
-    file_ = os::File::Open(path_, os::File::Mode::kReadWrite);
-    if (!file_) return false;
+    if (!OpenFile(os::File::Mode::kReadWrite)) return false;
     header_in_sync_ = ReadStoreHeader(*file_, header_, false);
   } else {
-    file_ = os::File::Open(path_, os::File::Mode::kCreate);
-    if (!file_) return false;
+    if (!OpenFile(os::File::Mode::kCreate)) return false;
     header_.SetDescription(NewFileDescription());
     header_.SetRecordCount(0);
     header_.SetReserved108(0);
@@ -57,9 +67,10 @@ bool TFileDB::OpenExisting() {
   open_ = false;
   if (!file_) {
     if (!os::FileExists(path_)) return false;
-    file_ = os::File::Open(
-        path_, mode_ == StoreMode::kSource ? os::File::Mode::kRead : os::File::Mode::kReadWrite);
-    if (!file_) return false;
+    if (!OpenFile(mode_ == StoreMode::kSource ? os::File::Mode::kRead
+                                              : os::File::Mode::kReadWrite)) {
+      return false;
+    }
   }
   if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
   open_ = true;
@@ -67,6 +78,22 @@ bool TFileDB::OpenExisting() {
 }
 
 void TFileDB::Close() { open_ = false; }
+
+void TFileDB::DeferWrites() {
+  defer_writes_ = true;
+  if (file_) file_->DeferWrites();
+}
+
+void TFileDB::Flush() {
+  if (!file_) return;
+  try {
+    file_->Flush();
+  } catch (...) {
+    // The file holds only part of what this store wrote; the next open reads its header again.
+    header_in_sync_ = false;
+    throw;
+  }
+}
 
 int TFileDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
 
@@ -125,7 +152,8 @@ bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
   TDateStamp t = env_.clock->Now();
-  if (add_mode) {
+  // At or past the end of the file the read would find nothing, so it is not made.
+  if (add_mode && offset < file_->Size()) {
     TCharDataRecord present;
     if (file_->ReadAt(offset, present.data(), TCharDataRecord::kSize) == TCharDataRecord::kSize &&
         present.Deleted() == 0 && !present.KeyName().empty()) {
@@ -208,13 +236,21 @@ void TFileDB::RebuildIndex() {
   if (Open()) {
     TDbFileHeader db_header;
     if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
-      // Only the prefix of each record is read: the body is never needed to build the index.
-      // A KeyName length byte past the field's capacity reads on to the end of the prefix.
-      uint8_t prefix[TCharDataRecord::kPrefixSize];
+      // Only the prefix of each record is needed to build the index (a KeyName length byte past
+      // the field's capacity reads on to the end of the prefix). Reading whole runs of records
+      // costs less than a system call per prefix; the scan still ends at the first record whose
+      // prefix the file does not hold in full.
+      std::vector<uint8_t> chunk(kScanChunkRecords * TCharDataRecord::kSize);
+      size_t chunk_bytes = 0;
+      int32_t chunk_first = 0;
       for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
-        if (file_->ReadAt(RecordOffset(kRecordSize, n), prefix, sizeof prefix) < sizeof prefix) {
-          break;
+        if (n == 0 || n - chunk_first == kScanChunkRecords) {
+          chunk_first = n;
+          chunk_bytes = file_->ReadAt(RecordOffset(kRecordSize, n), chunk.data(), chunk.size());
         }
+        const size_t at = static_cast<size_t>(n - chunk_first) * TCharDataRecord::kSize;
+        if (at + TCharDataRecord::kPrefixSize > chunk_bytes) break;
+        std::span<const uint8_t> prefix(chunk.data() + at, TCharDataRecord::kPrefixSize);
         std::string key = ReadCounted(prefix, TCharDataRecord::kKeyName);
         if (prefix[TCharDataRecord::kDeleted] != 0 || key.empty()) {
           free_list_.push_back(n);

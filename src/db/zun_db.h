@@ -8,6 +8,10 @@
 // Creating the store reads only the 28-byte prefix of each record, so its memory grows with the
 // number of names, not with the size of the file. A failing write throws zun::Error naming the
 // file; a refused add or update answers false.
+//
+// By default every add or update reaches the file at once. After DeferWrites() the header and
+// the written records are held in memory (a few megabytes at most) and the file holds them only
+// after Flush(), which the owner calls before it destroys the store; reads see them all along.
 #pragma once
 
 #include <deque>
@@ -17,7 +21,7 @@
 #include "db/mud_util.h"
 #include "db/records.h"
 #include "db/store_env.h"
-#include "util/os.h"
+#include "db/store_file.h"
 
 namespace zun {
 
@@ -43,6 +47,11 @@ class TFileDB {
   // caller's Deleted to 0 and UpdateTime to the time written.
   bool AddRecord(TCharDataRecord& record);
 
+  // Lets writes stay in memory until Flush() (see above).
+  void DeferWrites();
+  // Brings every held write to the file; throws zun::Error naming the file when one fails.
+  void Flush();
+
   const TDbFileHeader& header() const { return header_; }
   const std::deque<int32_t>& free_list() const { return free_list_; }
   const std::string& path() const { return path_; }
@@ -50,6 +59,8 @@ class TFileDB {
 
  private:
   bool ReadRecord(int32_t n, TCharDataRecord& record);
+  // Opens the file into file_; false when no handle results.
+  bool OpenFile(os::File::Mode mode);
   bool WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode);
   bool LoadIndex();
   void RebuildIndex();
@@ -58,7 +69,8 @@ class TFileDB {
   std::string index_path_;
   StoreMode mode_;
   StoreEnv env_;
-  std::unique_ptr<os::File> file_;
+  std::unique_ptr<StoreFile> file_;
+  bool defer_writes_ = false;
   bool open_ = false;
   TDbFileHeader header_;
   // True while header_ is known to equal the file's first 124 bytes: an open then need not

@@ -94,8 +94,11 @@ std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) c
   if (folder.empty()) return {};
   auto name = FileNameFromGbk(char_name);
   if (!name) return {};
-  std::string path = folder + *name + ".DB";
-  return os::FileExists(path) ? path : std::string();
+  // The source folder is only read during the run: one listing answers for every character.
+  std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
+  if (!listing) listing.emplace(folder);
+  if (!listing->FileExists(*name + ".DB")) return {};
+  return folder + *name + ".DB";
 }
 
 void TMergeEngine::CarryStorage(const std::string& source, const std::string& storage_bytes,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -178,6 +179,11 @@ bool TMergeEngine::RunMerge() {
     run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
     run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env);
     run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env);
+    // The merged databases take one add after another for the whole run: their writes are
+    // batched in memory and reach the files in large blocks (CloseRun flushes them).
+    run_->out_hum->DeferWrites();
+    run_->out_zun->DeferWrites();
+    run_->out_id->DeferWrites();
     run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
     run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env);
     timer.Mark("opening databases");
@@ -243,13 +249,31 @@ void TMergeEngine::CloseRun() {
   for (auto& f : run->account_file) f.reset();
   run->src_hum.reset();
   run->src_zun.reset();
-  run->out_id.reset();
-  run->out_zun.reset();
-  run->out_hum.reset();
+  // The merged databases hold back writes until flushed. Each is flushed here, before it is
+  // released, so that a failing write ends the run with its error instead of vanishing in a
+  // destructor; the first error is raised once everything was tried.
+  std::exception_ptr error;
+  auto flush = [&error](auto& store) {
+    if (!store) return;
+    try {
+      store->Flush();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    store.reset();
+  };
+  flush(run->out_id);
+  flush(run->out_zun);
+  flush(run->out_hum);
   // The merged text files reach the disk as far as the run came, whatever way it ended.
-  text_merge_.Flush();
+  try {
+    text_merge_.Flush();
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
   stats_.item_number_end = counters_.ItemNumber;
   stats_.item_number_ex_end = counters_.ItemNumberEx;
+  if (error) std::rethrow_exception(error);
 }
 
 void TMergeEngine::WriteJoinedSideFiles() {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "db/hum_db.h"
 #include "db/id_db.h"
 #include "db/records.h"
 #include "db/zun_db.h"
 #include "merge/merge_engine.h"
+#include "sidedata/folder_listing.h"
 #include "util/os.h"
 
 namespace zun {
@@ -23,6 +25,8 @@ struct TMergeEngine::RunState {
   // The character databases of the pass under way (primary, then secondary).
   std::unique_ptr<TFileHumDB> src_hum;
   std::unique_ptr<TFileDB> src_zun;
+  // The unlimited-storage folders of both sets, listed at their first use in the run.
+  std::optional<FolderListing> storage_folder[2];
 };
 
 }  // namespace zun

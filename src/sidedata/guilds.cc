@@ -106,7 +106,9 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
   MemberLine member;
   if (!members_.Take(old_name, member)) return;
   MemberFile& file = files_[member.file];
-  file.lines[member.line] = "+" + std::string(new_name);
+  std::string& line = file.lines[member.line];
+  line.assign("+");
+  line.append(new_name);
   file.changed = true;
 }
 

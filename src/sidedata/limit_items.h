@@ -39,8 +39,9 @@ class LimitItemList {
 
   Lines lines_;
   std::vector<bool> rewritten_;  // parallel to lines_
-  // Line numbers by first field, of lines not rewritten in this run; built on first use.
-  KeyedPositions<size_t> by_serial_;
+  // Line numbers by serial, of lines not rewritten in this run whose first field is the decimal
+  // text of a serial (the only lines a search can match); built on first use.
+  IntKeyedPositions<size_t> by_serial_;
   bool indexed_ = false;
 };
 

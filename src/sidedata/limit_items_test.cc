@@ -34,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RemapCase{"77", 77, 500, "500 "},      // no rest: one blank remains
                       RemapCase{" \t77  x", 77, 5, "5  x"},  // leading dividers skipped
                       RemapCase{"-3 x", -3, 9, "9 x"}, RemapCase{"3 x", -3, 9, "3 x"},
-                      RemapCase{"770 x", 77, 5, "770 x"}, RemapCase{"", 0, 5, ""}));
+                      RemapCase{"770 x", 77, 5, "770 x"}, RemapCase{"", 0, 5, ""},
+                      // Only the exact decimal text of the serial matches.
+                      RemapCase{"0 x", 0, 5, "5 x"}, RemapCase{"-0 x", 0, 5, "-0 x"},
+                      RemapCase{"+77 x", 77, 5, "+77 x"}, RemapCase{"77x y", 77, 5, "77x y"},
+                      RemapCase{"2147483647 x", 2147483647, 1, "1 x"},
+                      RemapCase{"-2147483648 x", -2147483647 - 1, 1, "1 x"},
+                      RemapCase{"4294967373 x", 77, 5, "4294967373 x"},  // 77 + 2^32
+                      RemapCase{"-", 0, 5, "-"}));
 
 TEST(LimitItemListTest, RewritesOnlyTheFirstMatchingLine) {
   LimitItemList list;

@@ -41,7 +41,9 @@ void TextPairs::Save(const std::string& config_path) const {
   Lines gbk;
   for (const std::string& line : lines) {
     std::optional<std::string> converted = Utf8ToGbk(line);
-    if (!converted) {
+    // Load takes a line that is valid UTF-8 as UTF-8, so GBK bytes that happen to be valid
+    // UTF-8 ("注" is D7 A2, which reads as U+05E2) would come back as other text.
+    if (!converted || (*converted != line && IsValidUtf8(*converted))) {
       SaveLines(config_path, lines);
       return;
     }

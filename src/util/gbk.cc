@@ -71,7 +71,11 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
   bool ascii = true;
   for (unsigned char c : utf8) ascii &= c < 0x80;
   if (ascii) return std::string(utf8);
-  return Convert(GbkConverter(), Utf8Converter(), utf8);
+  std::optional<std::string> gbk = Convert(GbkConverter(), Utf8Converter(), utf8);
+  // ICU drops a default-ignorable character that GBK cannot hold (U+200B, U+FEFF, U+00AD, ...)
+  // instead of stopping at it; text that does not come back whole does not convert.
+  if (gbk && Convert(Utf8Converter(), GbkConverter(), *gbk) != utf8) return std::nullopt;
+  return gbk;
 }
 
 bool IsValidGbk(std::string_view gbk) { return GbkToUtf8(gbk).has_value(); }

@@ -47,9 +47,27 @@ bool CopyFile(const std::string& from, const std::string& to) {
     ::close(in);
     return false;
   }
-  std::vector<char> buf(1 << 20);
   bool ok = true;
+  // The kernel copies without passing the bytes through this process where it can; where it
+  // cannot (another file system, an old kernel), before anything was copied, the loop below does.
+  bool copied_in_kernel = false;
   for (;;) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      copied_in_kernel = true;
+      continue;
+    }
+    if (n == 0) {
+      copied_in_kernel = true;
+    } else if (copied_in_kernel ||
+               (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+      ok = false;
+    }
+    break;
+  }
+  std::vector<char> buf(copied_in_kernel || !ok ? 0 : 1 << 20);
+  while (!copied_in_kernel && ok) {
     ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -120,10 +138,13 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
   }
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
+  // Opening a folder for writing fails by itself (EISDIR); only a read-only open needs the check.
+  if (mode == Mode::kRead) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
   }
   return std::unique_ptr<File>(new File(fd, path));
 }
@@ -199,18 +220,37 @@ void File::Close() {
   if (::close(fd) != 0) throw Error("关闭文件失败: " + path_ + " (" + LastErrorText() + ")");
 }
 
+// Many small files are read whole (unlimited storage, guild members): one open, one fstat, one
+// read and one close each. A regular file that gives fewer bytes than asked for has ended.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  auto f = File::Open(path, File::Mode::kRead);
-  if (!f) return std::nullopt;
-  std::string content;
-  int64_t size = f->Size();
-  if (size > 0) content.reserve(static_cast<size_t>(size));
-  char buf[1 << 16];
-  for (;;) {
-    size_t n = f->Read(buf, sizeof buf);
-    if (n == 0) break;
-    content.append(buf, n);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
   }
+  const bool regular = S_ISREG(st.st_mode);
+  std::string content;
+  size_t want = regular && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
+  for (;;) {
+    const size_t at = content.size();
+    content.resize(at + want);
+    ssize_t n = ::read(fd, content.data() + at, want);
+    if (n < 0 && errno == EINTR) {
+      content.resize(at);
+      continue;
+    }
+    if (n < 0) {
+      const std::string reason = LastErrorText();
+      ::close(fd);
+      throw Error("读取文件失败: " + path + " (" + reason + ")");
+    }
+    content.resize(at + static_cast<size_t>(n));
+    if (n == 0 || (regular && static_cast<size_t>(n) < want)) break;
+    want = 1 << 16;
+  }
+  ::close(fd);
   return content;
 }
 

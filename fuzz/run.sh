@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build/fuzz and runs each one for a while, two at a time,
+# starting from its seed corpus in fuzz/corpus/<target>/. Fails when any target finds a crash,
+# a broken property, a hang (10 s on one input) or an allocation of more than 1 GB.
+#
+# usage: fuzz/run.sh [SECONDS_PER_TARGET (default 20)] [TARGET ...]
+#
+# New inputs that reach new code go to build/fuzz/corpus/<target>/ and are kept between runs;
+# a failing input is written to build/fuzz/artifacts/<target>-crash-... and can be replayed with
+#   build/fuzz/fuzz/<target> build/fuzz/artifacts/<target>-crash-...
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-20}"
+shift || true
+build=build/fuzz
+
+# Debian packages clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes).
+if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer -x c++ -o /dev/null - \
+    <<<'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' 2>/dev/null; then
+  echo "fuzz: clang++ with libFuzzer is needed (Debian: clang libclang-rt-14-dev)" >&2
+  exit 1
+fi
+
+CC=clang CXX=clang++ cmake -G Ninja -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZUN_BUILD_FUZZ=ON -DZUN_BUILD_TESTS=OFF -DZUN_BUILD_GUI=OFF -DZUN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j 2 --target fuzz_targets
+
+if [ "$#" -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for source in fuzz/*_fuzzer.cc; do
+    name="$(basename "$source" .cc)"
+    targets+=("$name")
+  done
+fi
+
+mkdir -p "$build/artifacts" "$build/logs"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+run_one() {
+  local target="$1"
+  mkdir -p "$build/corpus/$target"
+  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+      "$build/corpus/$target" "fuzz/corpus/$target" >"$build/logs/$target.log" 2>&1; then
+    echo "fuzz: $target: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' \
+      "$build/logs/$target.log" | grep -o '[0-9]*$') runs)"
+  else
+    echo "fuzz: $target: FAILED; log: $build/logs/$target.log" >&2
+    tail -n 40 "$build/logs/$target.log" >&2
+    return 1
+  fi
+}
+
+failed=0
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge 2 ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_one "$target" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz: a target failed" >&2
+  exit 1
+fi
+echo "fuzz: all ${#targets[@]} targets ran ${seconds} s each without a failure"

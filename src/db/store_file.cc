@@ -1,0 +1,159 @@
+#include "db/store_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace zun {
+
+namespace {
+
+// Large enough that a write costs one system call per several hundred character records, small
+// enough that three output stores hold little memory.
+constexpr size_t kMaxPendingBytes = 4 << 20;
+// The stores keep two runs (the header and the appended records); a few more come from rewrites
+// in place.
+constexpr size_t kMaxExtents = 8;
+constexpr size_t kWindowSize = 256 << 10;
+
+bool Overlap(int64_t a, int64_t a_end, int64_t b, int64_t b_end) { return a < b_end && b < a_end; }
+
+}  // namespace
+
+StoreFile::StoreFile(std::unique_ptr<os::File> file) : file_(std::move(file)) {
+  size_ = file_->Size();
+  disk_size_ = size_;
+}
+
+StoreFile::~StoreFile() {
+  try {
+    Flush();
+  } catch (...) {
+    // The owner's Flush() reports a failing write; here it can only be dropped.
+  }
+}
+
+bool StoreFile::OverlapsPending(int64_t offset, size_t n) const {
+  const int64_t end = offset + static_cast<int64_t>(n);
+  for (const Extent& e : pending_) {
+    if (Overlap(offset, end, e.offset, e.end())) return true;
+  }
+  return false;
+}
+
+bool StoreFile::ReadNeedsFlush(int64_t offset, size_t n) const {
+  if (pending_.empty()) return false;
+  return OverlapsPending(offset, n) ||
+         (size_ > disk_size_ && offset + static_cast<int64_t>(n) > disk_size_);
+}
+
+void StoreFile::DropWindowOverlap(int64_t offset, size_t n) {
+  if (window_size_ == 0) return;
+  if (Overlap(offset, offset + static_cast<int64_t>(n), window_offset_,
+              window_offset_ + static_cast<int64_t>(window_size_))) {
+    window_size_ = 0;
+  }
+}
+
+size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
+  if (offset < 0 || n == 0) return 0;
+  const int64_t end = offset + static_cast<int64_t>(n);
+  if (window_size_ > 0 && offset >= window_offset_ &&
+      end <= window_offset_ + static_cast<int64_t>(window_size_)) {
+    std::memcpy(buf, window_.data() + (offset - window_offset_), n);
+    last_read_end_ = end;
+    return n;
+  }
+  const bool read_ahead = offset == last_read_end_ && n < kWindowSize;
+  if (ReadNeedsFlush(offset, read_ahead ? kWindowSize : n)) Flush();
+  size_t got;
+  if (read_ahead) {
+    if (window_.empty()) window_.resize(kWindowSize);
+    window_size_ = 0;
+    window_size_ = file_->ReadAt(offset, window_.data(), kWindowSize);
+    window_offset_ = offset;
+    got = std::min(n, window_size_);
+    std::memcpy(buf, window_.data(), got);
+  } else {
+    got = file_->ReadAt(offset, buf, n);
+  }
+  last_read_end_ = end;
+  return got;
+}
+
+void StoreFile::WriteAt(int64_t offset, const void* buf, size_t n) {
+  DropWindowOverlap(offset, n);
+  const int64_t end = offset + static_cast<int64_t>(n);
+  if (!deferred_ || offset < 0) {
+    file_->WriteAt(offset, buf, n);
+    size_ = std::max(size_, end);
+    disk_size_ = std::max(disk_size_, end);
+    return;
+  }
+  if (n == 0) return;
+  size_ = std::max(size_, end);
+  const uint8_t* bytes = static_cast<const uint8_t*>(buf);
+  for (Extent& e : pending_) {
+    if (offset >= e.offset && end <= e.end()) {
+      std::memcpy(e.bytes.data() + (offset - e.offset), bytes, n);
+      return;
+    }
+  }
+  if (OverlapsPending(offset, n)) {
+    Flush();
+  } else {
+    for (Extent& e : pending_) {
+      if (e.end() == offset) {
+        e.bytes.insert(e.bytes.end(), bytes, bytes + n);
+        pending_bytes_ += n;
+        if (pending_bytes_ >= kMaxPendingBytes) Flush();
+        return;
+      }
+    }
+  }
+  Extent& e = pending_.emplace_back();
+  e.offset = offset;
+  e.bytes = TakeSpare(n);
+  e.bytes.assign(bytes, bytes + n);
+  pending_bytes_ += n;
+  if (pending_bytes_ >= kMaxPendingBytes || pending_.size() > kMaxExtents) Flush();
+}
+
+// The smallest spare buffer that holds n bytes (else the largest), so that the header keeps a
+// small buffer and the appended records a large one from one flush to the next.
+std::vector<uint8_t> StoreFile::TakeSpare(size_t n) {
+  if (spare_.empty()) return {};
+  size_t best = 0;
+  for (size_t i = 1; i < spare_.size(); ++i) {
+    const size_t c = spare_[i].capacity();
+    const size_t b = spare_[best].capacity();
+    if (b < n ? c > b : (c >= n && c < b)) best = i;
+  }
+  std::vector<uint8_t> buffer = std::move(spare_[best]);
+  spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(best));
+  return buffer;
+}
+
+void StoreFile::Flush() {
+  if (pending_.empty()) return;
+  std::vector<Extent> pending = std::move(pending_);
+  pending_.clear();
+  pending_bytes_ = 0;
+  // The buffers go back to the spares whatever happens, so that the next writes reuse them.
+  struct Recycle {
+    std::vector<Extent>& extents;
+    std::vector<std::vector<uint8_t>>& spare;
+    ~Recycle() {
+      for (Extent& e : extents) {
+        e.bytes.clear();
+        spare.push_back(std::move(e.bytes));
+      }
+    }
+  } recycle{pending, spare_};
+  for (const Extent& e : pending) {
+    file_->WriteAt(e.offset, e.bytes.data(), e.bytes.size());
+    disk_size_ = std::max(disk_size_, e.end());
+  }
+}
+
+}  // namespace zun

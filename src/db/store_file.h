@@ -1,0 +1,82 @@
+// The open file of a database store. A store makes many small accesses: a header rewrite and a
+// record write per add, a record read per lookup. Two things keep their cost near that of
+// copying the file:
+// - write-behind (after DeferWrites): writes stay in memory, up to a few megabytes, and reach the
+//   file at Flush, when more than that is held, or before a read of bytes they cover; a write
+//   that continues the previous one joins it, and a rewrite of bytes still held (the header)
+//   only changes the memory;
+// - read-ahead: a read that starts exactly where the previous read ended fills a window with the
+//   bytes that follow, so that walking records front to back costs one system call per window,
+//   while scattered reads still read only what they ask for.
+//
+// Whatever is pending, every read answers what the file would hold had every write gone straight
+// to it, and Size() is that file's size. The object assumes that nobody else changes the file
+// while it lives. Failing writes throw zun::Error naming the file (os::File's texts).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/os.h"
+
+namespace zun {
+
+class StoreFile {
+ public:
+  explicit StoreFile(std::unique_ptr<os::File> file);
+  // Writes what is still pending and ignores a failure: owners that defer writes call Flush()
+  // first, so that a failing write reaches the operator.
+  ~StoreFile();
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
+
+  // As os::File::ReadAt: the count of bytes that arrived, short only at the end of the file; a
+  // negative offset reads nothing.
+  size_t ReadAt(int64_t offset, void* buf, size_t n);
+  // As os::File::WriteAt; after DeferWrites() the bytes may stay in memory until Flush().
+  void WriteAt(int64_t offset, const void* buf, size_t n);
+  // The size of the file once every pending write has reached it.
+  int64_t Size() const { return size_; }
+
+  // From now on writes may be held back (see above).
+  void DeferWrites() { deferred_ = true; }
+  // Brings every pending write to the file. Throws zun::Error when a write fails; the writes
+  // that were pending are then dropped.
+  void Flush();
+
+  const std::string& path() const { return file_->path(); }
+
+ private:
+  // A run of pending bytes starting at `offset`; runs never overlap.
+  struct Extent {
+    int64_t offset;
+    std::vector<uint8_t> bytes;
+    int64_t end() const { return offset + static_cast<int64_t>(bytes.size()); }
+  };
+
+  // True when reading n bytes at offset from the file could answer other bytes than the ones
+  // written: they cover pending bytes, or the gap before pending bytes past the file's end.
+  bool ReadNeedsFlush(int64_t offset, size_t n) const;
+  bool OverlapsPending(int64_t offset, size_t n) const;
+  std::vector<uint8_t> TakeSpare(size_t n);
+  void DropWindowOverlap(int64_t offset, size_t n);
+
+  std::unique_ptr<os::File> file_;
+  int64_t size_ = 0;       // with every write
+  int64_t disk_size_ = 0;  // with the writes that reached the file
+
+  bool deferred_ = false;
+  std::vector<Extent> pending_;
+  size_t pending_bytes_ = 0;
+  std::vector<std::vector<uint8_t>> spare_;  // emptied buffers of flushed runs, for reuse
+
+  std::vector<uint8_t> window_;  // allocated at the first read-ahead
+  int64_t window_offset_ = 0;
+  size_t window_size_ = 0;  // bytes of window_ that hold file bytes
+  int64_t last_read_end_ = -1;
+};
+
+}  // namespace zun
