@@ -315,11 +315,10 @@ TEST_F(CorruptInputTest, ATrustedIndexNamingRecordsOutsideTheFileNeverMixesChara
 // ---- Index files left in the save directory -------------------------------------------------
 
 // The run makes the merged databases anew but leaves the files beside them. An index file left
-// there from another database must not decide what the new database holds. Today the new stores
-// trust such a file when it counts 0 records: the names it lists are refused, and its free slots
-// place records outside the new RecordCount (a slot of 100000 writes 700 MB into a sparse file).
-// Disabled until the stores refuse an index whose entries lie outside the database.
-TEST_F(CorruptInputTest, DISABLED_AnAccountIndexLeftInTheSaveDirectoryRefusesNoAccount) {
+// there from another database must not decide what the new database holds: trusted, one that
+// counts 0 records would refuse the names it lists, and its free slots would place records
+// outside the new RecordCount (a slot of 100000 writes 700 MB into a sparse file).
+TEST_F(CorruptInputTest, AnAccountIndexLeftInTheSaveDirectoryRefusesNoAccount) {
   IdIndexContents stale;
   stale.names = {{"a1", 0}};
   WriteIdIndex(settings.SavePath + "ID.DB.idx", stale);
@@ -327,7 +326,7 @@ TEST_F(CorruptInputTest, DISABLED_AnAccountIndexLeftInTheSaveDirectoryRefusesNoA
   EXPECT_THAT(SavedAccountNames(), ElementsAre("a1", "a2", "s1"));
 }
 
-TEST_F(CorruptInputTest, DISABLED_ACharacterIndexLeftInTheSaveDirectoryPlacesNoRecord) {
+TEST_F(CorruptInputTest, ACharacterIndexLeftInTheSaveDirectoryPlacesNoRecord) {
   ZunIndexContents stale;
   stale.description = ZunIndexDescription();
   stale.names = {{"C2", 0}};

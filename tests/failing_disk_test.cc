@@ -101,10 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputInTheWayTest,
                                            "GuildBase/GuildList.txt", "文本文件/任务.txt"),
                          [](const auto& info) { return "Output" + std::to_string(info.index); });
 
-// The merged databases themselves: a store whose file cannot be created answers false to every
-// open, and the passes then skip each add, so the run completes with nothing merged and exit 0.
-// Disabled until the run treats an output database that cannot be created as a run error.
-TEST_F(FailingDiskTest, DISABLED_AMergedDatabaseThatCannotBeCreatedEndsTheRun) {
+// The merged databases themselves: a store whose file cannot be created would answer false to
+// every open and the passes would skip each add; the run ends with an error naming the file.
+TEST_F(FailingDiskTest, AMergedDatabaseThatCannotBeCreatedEndsTheRun) {
   for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
     SCOPED_TRACE(name);
     std::filesystem::remove_all(sample.save);

@@ -157,9 +157,9 @@ TEST_F(SourcesUntouchedTest, TheCommandLineOnlyReadsTheSources) {
 }
 
 // A save directory that is one of the source folders: the run would write its merged market,
-// guild and storage files over or beside the sources (the market files are overwritten). Only
-// the folders of the databases are refused today. Disabled until every source folder is.
-TEST_F(SourcesUntouchedTest, DISABLED_ASaveDirectoryThatIsASourceFolderWritesNothingThere) {
+// guild and storage files over or beside the sources (the market files would be overwritten).
+// The input checks refuse it before anything is written.
+TEST_F(SourcesUntouchedTest, ASaveDirectoryThatIsASourceFolderWritesNothingThere) {
   const TMergeSettings loaded = LoadRunSettings(sample.run_ini);
   FixedClock clock(ParseDateStamp("2026-12-12 12:00:00").value());
   NullHost host;

@@ -18,9 +18,9 @@ const std::string& NewFileDescription() {
 
 }  // namespace
 
-TFileIDDB::TFileIDDB(std::string path, StoreEnv env)
+TFileIDDB::TFileIDDB(std::string path, StoreEnv env, IndexFileUse index_use)
     : path_(std::move(path)), index_path_(path_ + ".idx"), env_(env) {
-  if (!LoadIndex()) RebuildIndex();
+  if (index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
 }
 
 TFileIDDB::~TFileIDDB() = default;

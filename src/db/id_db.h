@@ -26,7 +26,8 @@ namespace zun {
 class TFileIDDB {
  public:
   // Runs LoadIndex and, when the index file is not trusted, RebuildIndex.
-  TFileIDDB(std::string path, StoreEnv env);
+  TFileIDDB(std::string path, StoreEnv env,
+            IndexFileUse index_use = IndexFileUse::kTrustWhenConsistent);
   ~TFileIDDB();
 
   // Opens the file (creating it with a new header when missing) and reads its header.

@@ -10,6 +10,11 @@ namespace zun {
 // missing file is an empty database and nothing is ever created or written.
 enum class StoreMode { kOutput, kSource };
 
+// Whether a store reads the index file beside its database. A store created on a database that
+// its caller has just deleted ignores it: no index file left there can describe the new file,
+// and trusting one would refuse names or place records outside the new database.
+enum class IndexFileUse { kTrustWhenConsistent, kIgnore };
+
 struct StoreEnv {
   const Clock* clock;  // "now" for every stamp a write sets
   Host* host;          // scans at creation yield to it and stop when it is terminating

@@ -28,9 +28,9 @@ const std::string& IndexDescription() {
 
 }  // namespace
 
-TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env)
+TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env, IndexFileUse index_use)
     : path_(std::move(path)), index_path_(path_ + ".idx"), mode_(mode), env_(env) {
-  if (!LoadIndex()) RebuildIndex();
+  if (index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
 }
 
 TFileDB::~TFileDB() = default;

@@ -29,7 +29,8 @@ class TFileDB {
  public:
   // Runs LoadIndex and, when the index file is not trusted, RebuildIndex. kOutput creates a
   // missing file; kSource opens read-only and treats a missing file as empty.
-  TFileDB(std::string path, StoreMode mode, StoreEnv env);
+  TFileDB(std::string path, StoreMode mode, StoreEnv env,
+          IndexFileUse index_use = IndexFileUse::kTrustWhenConsistent);
   ~TFileDB();
 
   bool Open();

@@ -79,6 +79,26 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
                                 &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
     if (SameFolder(os::DirName(*db), s.SavePath)) return fail("保存目录不能是数据库所在目录!");
   }
+  // Nor may the run write its merged guild, storage, market, time-limited or stall files into a
+  // source folder: the save directory, and the folders the run fills in it, hold no source.
+  std::string save = s.SavePath;
+  if (save.back() != '/') save += '/';
+  const std::string output_folders[] = {save, save + "GuildBase/", save + "GuildBase/Guilds/",
+                                        save + "无限仓库/", save + "文本文件/"};
+  for (const std::string* folder : {&s.PrimaryGuildPath, &s.PrimaryStoraPath, &s.PrimarySellPath,
+                                    &s.SecondlyGuildPath, &s.SecondlyStoraPath,
+                                    &s.SecondlySellPath}) {
+    if (folder->empty()) continue;
+    for (const std::string& out : output_folders) {
+      if (SameFolder(*folder, out)) return fail("保存目录不能是源数据所在目录!");
+    }
+  }
+  for (const std::string* file : {&s.PrimaryLimitPath, &s.PrimaryStallPath, &s.SecondlyLimitPath,
+                                  &s.SecondlyStallPath}) {
+    if (!file->empty() && SameFolder(os::DirName(*file), save)) {
+      return fail("保存目录不能是源数据所在目录!");
+    }
+  }
   // The counters are written beside SetupPath at the end of every run.
   std::string setup_folder = os::DirName(s.SetupPath);
   if (s.SetupPath.empty() || (!setup_folder.empty() && !os::DirExists(setup_folder))) {
@@ -177,8 +197,19 @@ bool TMergeEngine::RunMerge() {
     // 6. The merged databases, then the primary character databases.
     StoreEnv env{&clock_, &host_};
     run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
-    run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env);
-    run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env);
+    // Step 1 deleted these databases; an index file left beside one describes another file.
+    run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env,
+                                              IndexFileUse::kIgnore);
+    run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env, IndexFileUse::kIgnore);
+    // A merged database that cannot be created would make every add a silent no-op.
+    for (auto [opened, path] : {std::pair{run_->out_hum->Open(), s.SavePath + "Hum.DB"},
+                                {run_->out_zun->Open(), s.SavePath + "Zun.DB"},
+                                {run_->out_id->Open(), s.SavePath + "ID.DB"}}) {
+      if (!opened) throw Error("无法创建合并后的数据库: " + path + " (" + os::LastErrorText() + ")");
+    }
+    run_->out_hum->Close();
+    run_->out_zun->Close();
+    run_->out_id->Close();
     // The merged databases take one add after another for the whole run: their writes are
     // batched in memory and reach the files in large blocks (CloseRun flushes them).
     run_->out_hum->DeferWrites();

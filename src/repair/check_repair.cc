@@ -127,7 +127,7 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   DeleteOutput(hum_path);
 
   // Creating the stores creates both files empty.
-  TFileDB data_store(zun_path, StoreMode::kOutput, env);
+  TFileDB data_store(zun_path, StoreMode::kOutput, env, IndexFileUse::kIgnore);
   TFileHumDB index_store(hum_path, StoreMode::kOutput, env);
   for (const std::string* out : {&zun_path, &hum_path}) {
     if (!os::FileExists(*out)) throw Error("无法创建文件: " + *out);

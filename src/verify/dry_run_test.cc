@@ -61,13 +61,14 @@ class DryRunTest : public MergeFixture {
     Character(secondary, "sa", "Cleo");
     Account(secondary, "sb");
     Character(secondary, "sb", "Dan", /*level=*/1, /*created_days_ago=*/500);  // dropped
+    Account(secondary, "PA");  // collides with "pa"
 
     // The counters come from the counter file, which holds more than the two keys.
     settings.boRenumberItems = false;
     os::WriteWholeFile(settings.SetupPath, "[Other]\r\nx=1\r\n[Setup]\r\nItemNumber=50\r\n");
 
-    // What an earlier run left in the save directory. The stale account index is trusted by the
-    // merged ID.DB and makes "sa" collide: the dry run must see it too.
+    // What an earlier run left in the save directory (the stale account index is ignored by the
+    // merged ID.DB, in the dry run as in the real run).
     os::WriteWholeFile(settings.SavePath + "Hum.DB", "old database");
     os::WriteWholeFile(settings.SavePath + "keep.txt", "operator's file");
     os::CreateDir(settings.SavePath + "文本文件");
