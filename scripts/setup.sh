@@ -3,7 +3,8 @@
 # Safe to run again: it does nothing when everything is present.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libfmt-dev libicu-dev
-          libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev fonts-noto-cjk xvfb xauth time)
+          libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev fonts-noto-cjk xvfb xauth time
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
