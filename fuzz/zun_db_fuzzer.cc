@@ -1,6 +1,7 @@
 // TFileDB on a fuzzed Zun.DB, with or without a fuzzed Zun.DB.idx beside it: the index file
 // check, the scan, reads by name; then, as in a save directory, a new Zun.DB created beside the
-// same index file, with the source's records added and updated.
+// same index file (which a new database does not read), with the source's records added and
+// updated.
 //
 // Input: part 0 options (byte 0 bit 0: the index file is given), part 1 the Zun.DB, part 2 the
 // Zun.DB.idx (both zero-run coded).
@@ -18,6 +19,7 @@
 
 #include "db/mud_util.h"
 #include "db/records.h"
+#include "db/store_env.h"
 #include "db/zun_db.h"
 #include "fuzz_input.h"
 #include "util/clock.h"
@@ -112,7 +114,9 @@ void Run(const Parts& in) {
   ExpectSameTree(source_before, Snapshot(root + "src"), "source folder");
 
   const std::string output = root + "out/Zun.DB";
-  TFileDB out(output, StoreMode::kOutput, env);
+  // As the merge and the repair create their new databases: an index file beside one is left
+  // from another database and is not read.
+  TFileDB out(output, StoreMode::kOutput, env, IndexFileUse::kIgnore);
   for (TCharDataRecord r : records) {
     if (!out.Open()) Fail("the output Zun.DB does not open");
     std::string key = r.KeyName();

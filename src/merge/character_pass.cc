@@ -37,6 +37,9 @@ bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& da
   // bytes of the character read before it.
   data.Clear();
   if (zun.GetRecordAt(position, data) == -1) return false;
+  // An index file that lies can file the name under another character's record, or past the
+  // end of the file: such a record is not this character.
+  if (CompareName(data.KeyName(), entry.char_name) != 0) return false;
   index.Clear();
   TFileHumDB& hum = *run_->src_hum;
   bool ok = hum.OpenExisting() && hum.ReadRecord(entry.record, index);

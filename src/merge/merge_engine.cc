@@ -85,16 +85,16 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (save.back() != '/') save += '/';
   const std::string output_folders[] = {save, save + "GuildBase/", save + "GuildBase/Guilds/",
                                         save + "无限仓库/", save + "文本文件/"};
-  for (const std::string* folder : {&s.PrimaryGuildPath, &s.PrimaryStoraPath, &s.PrimarySellPath,
-                                    &s.SecondlyGuildPath, &s.SecondlyStoraPath,
-                                    &s.SecondlySellPath}) {
+  for (const std::string* folder :
+       {&s.PrimaryGuildPath, &s.PrimaryStoraPath, &s.PrimarySellPath, &s.SecondlyGuildPath,
+        &s.SecondlyStoraPath, &s.SecondlySellPath}) {
     if (folder->empty()) continue;
     for (const std::string& out : output_folders) {
       if (SameFolder(*folder, out)) return fail("保存目录不能是源数据所在目录!");
     }
   }
-  for (const std::string* file : {&s.PrimaryLimitPath, &s.PrimaryStallPath, &s.SecondlyLimitPath,
-                                  &s.SecondlyStallPath}) {
+  for (const std::string* file :
+       {&s.PrimaryLimitPath, &s.PrimaryStallPath, &s.SecondlyLimitPath, &s.SecondlyStallPath}) {
     if (!file->empty() && SameFolder(os::DirName(*file), save)) {
       return fail("保存目录不能是源数据所在目录!");
     }
@@ -155,7 +155,9 @@ bool TMergeEngine::RunMerge() {
     // 1. The merged databases are made anew; their index files and every other file stay.
     for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
       std::string path = s.SavePath + name;
-      if (os::FileExists(path)) os::DeleteFile(path);
+      if (os::FileExists(path) && !os::DeleteFile(path)) {
+        throw Error("无法删除旧的数据库: " + path + " (" + os::LastErrorText() + ")");
+      }
     }
     // 2. Both account headers, with the handles kept for the passes.
     const std::string* id_paths[2] = {&s.PrimaryIdPath, &s.SecondlyIdPath};
@@ -205,7 +207,8 @@ bool TMergeEngine::RunMerge() {
     for (auto [opened, path] : {std::pair{run_->out_hum->Open(), s.SavePath + "Hum.DB"},
                                 {run_->out_zun->Open(), s.SavePath + "Zun.DB"},
                                 {run_->out_id->Open(), s.SavePath + "ID.DB"}}) {
-      if (!opened) throw Error("无法创建合并后的数据库: " + path + " (" + os::LastErrorText() + ")");
+      if (!opened)
+        throw Error("无法创建合并后的数据库: " + path + " (" + os::LastErrorText() + ")");
     }
     run_->out_hum->Close();
     run_->out_zun->Close();

@@ -239,6 +239,20 @@ TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
   EXPECT_TRUE(first == second);
 }
 
+TEST_F(MergeRunTest, AnIndexFileThatFilesANameUnderAnotherRecordNeverMixesCharacters) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Ann");
+  Character(primary, "pa", "Ben");
+  WriteSets();
+  // A consistent-looking Zun.DB.idx with the two names swapped.
+  TDbFileHeader header = WriteZunDb(settings.PrimaryZunPath, primary.data);
+  WriteZunIndex(settings.PrimaryZunPath + ".idx",
+                ZunIndexMatching(header, {{"Ann", 1}, {"Ben", 0}}));
+  ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+  EXPECT_TRUE(SavedCharacterNames().empty());
+  EXPECT_EQ(engine.stats().primary.characters_unreadable, 2);
+}
+
 TEST_F(MergeRunTest, ProgressAndCancellationEveryFifthRecord) {
   for (int i = 0; i < 7; ++i) Account(primary, "p" + std::to_string(i));
   for (int i = 0; i < 3; ++i) Account(secondary, "s" + std::to_string(i));
