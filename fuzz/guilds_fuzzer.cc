@@ -1,10 +1,10 @@
 // GuildMerge on fuzzed guild folders of both sets: the guild lists (GuildList.txt), member and
 // settings files, member renames of secondary characters and the merge of the secondary guilds.
 //
-// Input: part 0 options (byte 0 bits 0/1: primary/secondary guild folder given, bit 2: the
-// storage folder given), part 1 the primary GuildList.txt, part 2 its guild files (named
-// files: guild name -> member file, also written as the settings file), parts 3 and 4 the same
-// for the secondary set, part 5 member renames, one "old<TAB>new" line each.
+// Input: piece 0 options (byte 0 bits 0/1: primary/secondary guild folder given, bit 2: the
+// storage folder given), piece 1 the primary GuildList.txt, piece 2 its guild files (named
+// files: guild name -> member file, also written as the settings file), pieces 3 and 4 the same
+// for the secondary set, piece 5 member renames, one "old<TAB>new" line each.
 //
 // Properties: nothing but zun::Error escapes; nothing outside the save directory is created or
 // changed, whatever the guild names; below GuildBase/Guilds/ every file is named after a guild

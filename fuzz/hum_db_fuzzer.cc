@@ -1,7 +1,7 @@
 // TFileHumDB on a fuzzed Hum.DB: the scan at creation, the name and account indexes, record
 // reads; then the records read are added to a new output database, as the merge adds them.
 //
-// Input: part 0 is the Hum.DB (zero-run coded).
+// Input: piece 0 is the Hum.DB (zero-run coded).
 //
 // Properties: nothing but zun::Error escapes; every record the scan reached is found by its
 // KeyName and under its account; a read answers the file's bytes; the source is never written

@@ -1,8 +1,8 @@
 // INI files (the counter file !Setup.txt and every other INI the program reads) on fuzzed
 // content: reading strings and integers, and the in-place update that writes a key back.
 //
-// Input: part 0 the file's content, part 1 a section name, part 2 a key name, part 3 a value,
-// part 4 a 32-bit number (little-endian).
+// Input: piece 0 the file's content, piece 1 a section name, piece 2 a key name, piece 3 a value,
+// piece 4 a 32-bit number (little-endian).
 //
 // Properties: nothing escapes; after UpdateIniContent the key reads back as the value written
 // and every other key of the content reads as before; a number written in decimal or in hex

@@ -1,8 +1,8 @@
 // SellOffMarket on fuzzed sell and gold files of both sets (UserSellOff.sell/.gold, count-first
 // files of 87-byte records), with renames of secondary sellers and the merged files written.
 //
-// Input: part 0 options (byte 0 bit 0: renumber the primary set), parts 1..4 the primary sell,
-// primary gold, secondary sell and secondary gold files (zero-run coded; empty: missing), part 5
+// Input: piece 0 options (byte 0 bit 0: renumber the primary set), pieces 1..4 the primary sell,
+// primary gold, secondary sell and secondary gold files (zero-run coded; empty: missing), piece 5
 // renames, one "old<TAB>new" line each.
 //
 // Properties: nothing but zun::Error escapes; no allocation follows the stored count; a set

@@ -2,9 +2,9 @@
 // with serial remaps and account renames, checked against a plain line-by-line reading of the
 // rules: the lists answer lookups through an index, which must give the same lines.
 //
-// Input: part 0 LimitItem.txt, part 1 付费列表.txt (empty: missing), part 2 serial remaps
-// (8 bytes each: old and new serial, little-endian), part 3 account renames ("old<TAB>new"
-// lines), part 4 lines appended to both lists before a second round of the same changes.
+// Input: piece 0 LimitItem.txt, piece 1 付费列表.txt (empty: missing), piece 2 serial remaps
+// (8 bytes each: old and new serial, little-endian), piece 3 account renames ("old<TAB>new"
+// lines), piece 4 lines appended to both lists before a second round of the same changes.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // StallList on fuzzed stall goods files (BaiTan.Sell, a count-first file of 76-byte records) of
 // both sets: loading, seller renames, the items of a seller, and the joined file.
 //
-// Input: parts 0 and 1 the primary and secondary BaiTan.Sell (zero-run coded; empty: missing),
-// part 2 renames of secondary sellers, one "old<TAB>new" line each.
+// Input: pieces 0 and 1 the primary and secondary BaiTan.Sell (zero-run coded; empty: missing),
+// piece 2 renames of secondary sellers, one "old<TAB>new" line each.
 //
 // Properties: nothing but zun::Error escapes; no allocation follows the stored count; a list
 // holds exactly the file's whole counted records; a rename gives exactly the records of that

@@ -2,7 +2,7 @@
 // checked against a plain reading of the rule: the entry of N is the first non-empty line that
 // equals N and does not start with "[", or that starts with "[" and contains N.
 //
-// Input: part 0 the text file, part 1 names to look up, one per line (an empty part 1 looks up
+// Input: piece 0 the text file, piece 1 names to look up, one per line (an empty piece 1 looks up
 // every line's own text and a few pieces of it).
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // same index file (which a new database does not read), with the source's records added and
 // updated.
 //
-// Input: part 0 options (byte 0 bit 0: the index file is given), part 1 the Zun.DB, part 2 the
+// Input: piece 0 options (byte 0 bit 0: the index file is given), piece 1 the Zun.DB, piece 2 the
 // Zun.DB.idx (both zero-run coded).
 //
 // Properties: nothing but zun::Error escapes; without an index file every live record is found
