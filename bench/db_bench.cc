@@ -144,8 +144,8 @@ void BM_CharDataRecordFields(benchmark::State& state) {
     benchmark::DoNotOptimize(record.Level());
     benchmark::DoNotOptimize(record.KindMark());
     int64_t sum = 0;
-    for (ItemGroup group : {ItemGroup::kWornItems, ItemGroup::kExtraWornItems,
-                            ItemGroup::kBagItems, ItemGroup::kStorageItems}) {
+    for (ItemGroup group : {ItemGroup::kWornItems, ItemGroup::kExtraWornItems, ItemGroup::kBagItems,
+                            ItemGroup::kStorageItems}) {
       for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {
         if (record.ItemKind(group, slot) != 0) sum += record.ItemSerial(group, slot);
       }

@@ -44,8 +44,7 @@ void BM_FindFreeNameRepeatedCollisions(benchmark::State& state) {
   for (int i = 1; i < taken; ++i) {
     std::string next = FindFreeName(
         "Bob", kCharacterNameCapacity,
-        [&](const std::string& candidate) { return index.FindIndex(candidate) >= 0; },
-        fill_random);
+        [&](const std::string& candidate) { return index.FindIndex(candidate) >= 0; }, fill_random);
     index.AddSorted(next, i);
   }
   Random random;

@@ -24,7 +24,8 @@ void BM_LimitItemRemap(benchmark::State& state) {
   constexpr int kLines = 200'000;
   const bool hits = state.range(0) != 0;
   Lines lines;
-  for (int i = 0; i < kLines; ++i) lines.push_back(std::to_string(i * 20) + "\t2027-01-31 23:59:59");
+  for (int i = 0; i < kLines; ++i)
+    lines.push_back(std::to_string(i * 20) + "\t2027-01-31 23:59:59");
   LimitItemList list;
   list.AppendLines(lines);
   list.RemapLimitItemSerial(-1, 0);  // the index is built at the first search
@@ -107,8 +108,7 @@ void BM_StorageFileExists(benchmark::State& state) {
   for (auto _ : state) {
     // One character in ten has a file.
     const std::string name = "Hero" + std::to_string(k++ % (10 * kFiles)) + ".DB";
-    benchmark::DoNotOptimize(stat_each ? os::FileExists(folder + name)
-                                       : listing.FileExists(name));
+    benchmark::DoNotOptimize(stat_each ? os::FileExists(folder + name) : listing.FileExists(name));
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(stat_each ? "a stat per question" : "listing read once");

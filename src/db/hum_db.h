@@ -9,7 +9,7 @@
 // A failing write throws zun::Error naming the file; a refused add answers false.
 //
 // By default every add reaches the file at once. After DeferWrites() the header and the added
-// records are held in memory (a few megabytes at most) and the file holds them only after
+// records are held in memory (a megabyte or two) and the file holds them only after
 // Flush(), which the owner calls before it destroys the store.
 #pragma once
 

@@ -188,13 +188,18 @@ int NameIndex::HashSlots::Find(std::string_view name, uint32_t hash, NameOf&& na
   }
 }
 
-void NameIndex::HashSlots::Insert(uint32_t hash, int number) {
+size_t NameIndex::HashSlots::Insert(uint32_t hash, int number) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
   slots_[i] = (static_cast<uint64_t>(hash) << 32) | (static_cast<uint32_t>(number) + 1u);
   ++used_;
+  return i;
+}
+
+void NameIndex::HashSlots::Replace(size_t slot, int number) {
+  slots_[slot] = (slots_[slot] & 0xFFFFFFFF00000000ull) | (static_cast<uint32_t>(number) + 1u);
 }
 
 void NameIndex::HashSlots::Grow() {
@@ -211,24 +216,21 @@ void NameIndex::HashSlots::Grow() {
 
 void NameIndex::Clear() {
   list_.Clear();
-  names_.clear();
-  records_.clear();
+  added_.clear();
   table_.Clear();
   array_mode_ = false;
   list_table_state_ = ListTable::kStale;
+  list_table_.Clear();
 }
 
 void NameIndex::Append(std::string name, int32_t record) {
-  if (!array_mode_ && !names_.empty()) {
+  if (!array_mode_ && !added_.empty()) {
     // Names added one by one before a load: in name order they are exactly the sorted,
     // duplicate-free array the same AddSorted calls would have built.
-    std::vector<int> order(names_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return CompareName(names_[a], names_[b]) < 0; });
-    for (int i : order) list_.Append(std::move(names_[i]), records_[i]);
-    names_.clear();
-    records_.clear();
+    std::sort(added_.begin(), added_.end(),
+              [](const auto& a, const auto& b) { return CompareName(a.name, b.name) < 0; });
+    for (TQuickList::Entry& entry : added_) list_.Append(std::move(entry.name), entry.record);
+    added_.clear();
     table_.Clear();
   }
   array_mode_ = true;
@@ -243,23 +245,23 @@ void NameIndex::Sort() {
 
 void NameIndex::BuildListTable() const {
   list_table_.Clear();
-  list_table_positions_.clear();
-  list_table_duplicated_.clear();
   list_table_state_ = ListTable::kUnusable;
-  // On a list out of order the binary search may miss a name it holds; only its own answers
-  // will do.
+  // The search table answers as the binary search only on a list in order (on one out of order
+  // the binary search may miss a name it holds), and only when the list fits its numbers.
+  if (list_.Count() >= kHeldTwice) return;
   for (int i = 1; i < list_.Count(); ++i) {
     if (CompareName(list_.Name(i - 1), list_.Name(i)) > 0) return;
   }
   // In order, equal names stand side by side.
+  size_t first_slot = 0;
+  int first = 0;
   for (int i = 0; i < list_.Count(); ++i) {
-    if (i > 0 && CompareName(list_.Name(i - 1), list_.Name(i)) == 0) {
-      list_table_duplicated_.back() = true;
+    if (i > 0 && CompareName(list_.Name(first), list_.Name(i)) == 0) {
+      list_table_.Replace(first_slot, first + kHeldTwice);
       continue;
     }
-    list_table_.Insert(NameHash(list_.Name(i)), static_cast<int>(list_table_positions_.size()));
-    list_table_positions_.push_back(i);
-    list_table_duplicated_.push_back(false);
+    first = i;
+    first_slot = list_table_.Insert(NameHash(list_.Name(i)), i);
   }
   list_table_state_ = ListTable::kBuilt;
 }
@@ -267,17 +269,16 @@ void NameIndex::BuildListTable() const {
 int NameIndex::FindIndex(std::string_view name) const {
   if (hash_mode()) {
     return table_.Find(name, NameHash(name),
-                       [&](int number) -> const std::string& { return names_[number]; });
+                       [&](int number) -> const std::string& { return added_[number].name; });
   }
   if (list_table_state_ == ListTable::kStale) BuildListTable();
   if (list_table_state_ == ListTable::kBuilt) {
     const int number = list_table_.Find(name, NameHash(name), [&](int n) -> const std::string& {
-      return list_.Name(list_table_positions_[n]);
+      return list_.Name(n % kHeldTwice);
     });
     // A name the list holds once is found wherever the search goes; one it holds more than once
     // is found where the search path meets it first.
-    if (number < 0) return -1;
-    if (!list_table_duplicated_[number]) return list_table_positions_[number];
+    if (number < kHeldTwice) return number;
   }
   return list_.FindIndex(name);
 }
@@ -291,23 +292,20 @@ bool NameIndex::AddSorted(std::string_view name, int32_t record) {
     return true;
   }
   const uint32_t hash = NameHash(name);
-  if (table_.Find(name, hash, [&](int number) -> const std::string& { return names_[number]; }) >=
-      0) {
-    return false;
-  }
-  table_.Insert(hash, static_cast<int>(names_.size()));
-  names_.emplace_back(name);
-  records_.push_back(record);
+  auto name_of = [&](int number) -> const std::string& { return added_[number].name; };
+  if (table_.Find(name, hash, name_of) >= 0) return false;
+  table_.Insert(hash, static_cast<int>(added_.size()));
+  added_.push_back({std::string(name), record});
   return true;
 }
 
 int32_t NameIndex::RecordAt(int position) const {
   if (position < 0 || position >= Count()) return -1;
-  return hash_mode() ? records_[static_cast<size_t>(position)] : list_.Record(position);
+  return hash_mode() ? added_[static_cast<size_t>(position)].record : list_.Record(position);
 }
 
 int NameIndex::Count() const {
-  return hash_mode() ? static_cast<int>(records_.size()) : list_.Count();
+  return hash_mode() ? static_cast<int>(added_.size()) : list_.Count();
 }
 
 // ---------------------------------------------------------------------------------------------

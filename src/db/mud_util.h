@@ -78,20 +78,22 @@ class NameIndex {
   int Count() const;
 
  private:
-  // Open addressing over entry numbers, keyed by the letter-case-blind hash of a name. A slot is
-  // (hash << 32) | (number + 1); 0 is free.
+  // Open addressing over numbers below 2^31, keyed by the letter-case-blind hash of a name. A
+  // slot is (hash << 32) | (number + 1); 0 is free.
   class HashSlots {
    public:
     void Clear() {
       slots_.clear();
       used_ = 0;
     }
-    // The number stored under a name equal to `name`, or -1. `name_of(number)` gives a name.
+    // The number stored under a name equal to `name`, or -1. `name_of(number)` gives a stored
+    // number's name.
     template <typename NameOf>
     int Find(std::string_view name, uint32_t hash, NameOf&& name_of) const;
-    // Stores `number` under `hash`; the caller knows that no equal name is stored.
-    void Insert(uint32_t hash, int number);
-    size_t size() const { return used_; }
+    // Stores `number` under `hash` (the caller knows that no equal name is stored); answers the
+    // slot, for Replace.
+    size_t Insert(uint32_t hash, int number);
+    void Replace(size_t slot, int number);
 
    private:
     void Grow();
@@ -106,19 +108,17 @@ class NameIndex {
   bool array_mode_ = false;  // set once anything was loaded into the array
   TQuickList list_;
 
-  // Hash mode: the names in order of addition.
-  std::vector<std::string> names_;
-  std::vector<int32_t> records_;
+  // Hash mode: the names in order of addition, found through table_ by their number here.
+  std::vector<TQuickList::Entry> added_;
   HashSlots table_;
 
-  // Array mode: one entry per distinct name, with the position of its first entry and whether
-  // the list holds it more than once. Built at the first search after loading (when the list is
-  // in order); unusable after an insert until the next load.
+  // Array mode: per distinct name, the position of its first entry, with kHeldTwice added when
+  // the list holds the name more than once. Built at the first search after loading (when the
+  // list is in order); unusable after an insert until the next load.
+  static constexpr int kHeldTwice = 1 << 30;
   enum class ListTable { kStale, kBuilt, kUnusable };
   mutable ListTable list_table_state_ = ListTable::kStale;
   mutable HashSlots list_table_;
-  mutable std::vector<int> list_table_positions_;
-  mutable std::vector<bool> list_table_duplicated_;
 };
 
 // TQuickIDEntry: one character of an account in the account index.

@@ -8,9 +8,9 @@ namespace zun {
 
 namespace {
 
-// Large enough that a write costs one system call per several hundred character records, small
+// Large enough that a write costs one system call per hundred and more character records, small
 // enough that three output stores hold little memory.
-constexpr size_t kMaxPendingBytes = 4 << 20;
+constexpr size_t kMaxPendingBytes = 1 << 20;
 // The stores keep two runs (the header and the appended records); a few more come from rewrites
 // in place.
 constexpr size_t kMaxExtents = 8;
@@ -136,24 +136,31 @@ std::vector<uint8_t> StoreFile::TakeSpare(size_t n) {
 
 void StoreFile::Flush() {
   if (pending_.empty()) return;
+  // Room for the buffers to come back without allocating, whatever happens below.
+  spare_.reserve(spare_.size() + pending_.size());
   std::vector<Extent> pending = std::move(pending_);
   pending_.clear();
   pending_bytes_ = 0;
-  // The buffers go back to the spares whatever happens, so that the next writes reuse them.
-  struct Recycle {
-    std::vector<Extent>& extents;
-    std::vector<std::vector<uint8_t>>& spare;
-    ~Recycle() {
-      for (Extent& e : extents) {
-        e.bytes.clear();
-        spare.push_back(std::move(e.bytes));
-      }
+  auto recycle = [&] {
+    for (Extent& e : pending) {
+      e.bytes.clear();
+      spare_.push_back(std::move(e.bytes));
     }
-  } recycle{pending, spare_};
-  for (const Extent& e : pending) {
-    file_->WriteAt(e.offset, e.bytes.data(), e.bytes.size());
-    disk_size_ = std::max(disk_size_, e.end());
+  };
+  try {
+    for (const Extent& e : pending) {
+      file_->WriteAt(e.offset, e.bytes.data(), e.bytes.size());
+      disk_size_ = std::max(disk_size_, e.end());
+    }
+  } catch (...) {
+    // The writes not made are dropped: from now on the file is what the disk holds.
+    recycle();
+    disk_size_ = file_->Size();
+    size_ = disk_size_;
+    window_size_ = 0;
+    throw;
   }
+  recycle();
 }
 
 }  // namespace zun

@@ -1,7 +1,7 @@
 // The open file of a database store. A store makes many small accesses: a header rewrite and a
 // record write per add, a record read per lookup. Two things keep their cost near that of
 // copying the file:
-// - write-behind (after DeferWrites): writes stay in memory, up to a few megabytes, and reach the
+// - write-behind (after DeferWrites): writes stay in memory, up to about a megabyte, and reach the
 //   file at Flush, when more than that is held, or before a read of bytes they cover; a write
 //   that continues the previous one joins it, and a rewrite of bytes still held (the header)
 //   only changes the memory;

@@ -10,7 +10,7 @@
 // file; a refused add or update answers false.
 //
 // By default every add or update reaches the file at once. After DeferWrites() the header and
-// the written records are held in memory (a few megabytes at most) and the file holds them only
+// the written records are held in memory (a megabyte or two) and the file holds them only
 // after Flush(), which the owner calls before it destroys the store; reads see them all along.
 #pragma once
 

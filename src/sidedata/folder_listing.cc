@@ -36,10 +36,13 @@ FolderListing::FolderListing(std::string prefix) : prefix_(std::move(prefix)) {
 
 bool FolderListing::FileExists(std::string_view name) const {
   if (!listed_) return os::FileExists(prefix_ + std::string(name));
-  std::string entry = stem_ + std::string(name);
+  if (stem_.empty()) {
+    if (files_.contains(name)) return true;
+    return links_.contains(name) && os::FileExists(folder_ + std::string(name));
+  }
+  const std::string entry = stem_ + std::string(name);
   if (files_.contains(entry)) return true;
-  if (links_.contains(entry)) return os::FileExists(folder_ + entry);
-  return false;
+  return links_.contains(entry) && os::FileExists(folder_ + entry);
 }
 
 }  // namespace zun

@@ -6,6 +6,7 @@
 // are only read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,11 +28,16 @@ class FolderListing {
 
  private:
   std::string prefix_;
-  std::string folder_;  // the folder listed, "" for the working folder
-  std::string stem_;    // the part of prefix_ after its last "/"
+  std::string folder_;   // the folder listed, "" for the working folder
+  std::string stem_;     // the part of prefix_ after its last "/"
   bool listed_ = false;  // false: the folder could not be read; every question asks the system
-  std::unordered_set<std::string> files_;  // entry names that are known not to be folders
-  std::unordered_set<std::string> links_;  // entry names whose kind only the system can tell
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+  NameSet files_;  // entry names that are known not to be folders
+  NameSet links_;  // entry names whose kind only the system can tell
 };
 
 }  // namespace zun

@@ -106,9 +106,9 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
   MemberLine member;
   if (!members_.Take(old_name, member)) return;
   MemberFile& file = files_[member.file];
-  std::string& line = file.lines[member.line];
-  line.assign("+");
-  line.append(new_name);
+  std::string line(1 + new_name.size(), '+');
+  new_name.copy(line.data() + 1, new_name.size());
+  file.lines[member.line] = std::move(line);
   file.changed = true;
 }
 
