@@ -5,6 +5,9 @@
 #                             (a) cp -r of both source sets and (b) zunmerge merge, 3 runs each,
 #                             and prints the medians, their ratio and the merge's peak memory.
 #   bench/e2e.sh N --growth   the merge at N and at 10 x N accounts, and the growth factor.
+#   bench/e2e.sh N --window   alternates the command line's merge and the window's (offscreen,
+#                             bench/window_merge), 3 runs each, and prints their medians and
+#                             ratio; both run on the system clock.
 #
 # Data goes to ${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}; it needs about 30 KB per account (a set
 # of N accounts is about 15 KB x N, the merged output somewhat less). The release build goes to
@@ -18,8 +21,13 @@ runs=${RUNS:-3}
 work=${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}
 build=${ZUN_BENCH_BUILD:-build/release}
 bash scripts/setup.sh
-cmake --preset release -B "$build" -DZUN_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j 2 --target zunmerge >/dev/null
+if [ "$mode" = "--window" ]; then
+  cmake --preset release -B "$build" -DZUN_BUILD_GUI=ON >/dev/null
+  cmake --build "$build" -j 2 --target zunmerge window_merge >/dev/null
+else
+  cmake --preset release -B "$build" -DZUN_BUILD_GUI=OFF >/dev/null
+  cmake --build "$build" -j 2 --target zunmerge >/dev/null
+fi
 bin=$PWD/$build/app/cli/zunmerge
 
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); print a[m]}'; }
@@ -68,7 +76,37 @@ measure() {  # measure N -> prints "copy_median merge_median peak_kb merge_cpu_m
   echo "$cm $mm $peak $um"
 }
 
-if [ "$mode" = "--growth" ]; then
+window_once() {  # window_once DIR -> prints seconds (the window's own timing of its run)
+  local d=$1
+  rm -rf "$d/merged"
+  sync
+  "$PWD/$build/bench/window_merge" "$d/run.ini" "$d/text-pairs.txt" 2>/dev/null
+}
+
+cli_once() {  # cli_once DIR -> prints seconds, on the system clock as the window runs
+  local d=$1
+  rm -rf "$d/merged"
+  sync
+  /usr/bin/time -f "%e" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
+    --text-pairs "$d/text-pairs.txt" >/dev/null
+  cat "$d/time.txt"
+}
+
+if [ "$mode" = "--window" ]; then
+  d="$work/$n"
+  generate "$n" "$d"
+  clis=() windows=()
+  for ((i = 0; i < runs; i++)); do
+    clis+=("$(cli_once "$d")")
+    windows+=("$(window_once "$d")")
+  done
+  c=$(printf '%s\n' "${clis[@]}" | median)
+  w=$(printf '%s\n' "${windows[@]}" | median)
+  echo "accounts per set: $n (runs: $runs, alternating)"
+  echo "command line merge median: ${c}s"
+  echo "window merge median:       ${w}s"
+  echo "ratio window/command line: $(awk -v a="$c" -v b="$w" 'BEGIN{printf "%.2f", b/a}')"
+elif [ "$mode" = "--growth" ]; then
   read -r c1 m1 p1 u1 < <(measure "$n")
   read -r c2 m2 p2 u2 < <(measure $((n * 10)))
   echo "accounts per set: $n -> $((n * 10))"
