@@ -81,6 +81,45 @@ void DeleteOutput(const std::string& path) {
   }
 }
 
+// Copies every record worth keeping from `source` into the two stores, counting in `result`.
+void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store,
+                     TFileHumDB& index_store, RepairResult& result) {
+  TCharDataRecord record;
+  RecordScan scan(source);
+  while (scan.Next(record)) {
+    ++result.records_read;
+    if (record.Deleted() != 0) {
+      ++result.dropped_deleted;
+      continue;
+    }
+    if (record.CharName().empty()) {
+      ++result.dropped_empty_char_name;
+      continue;
+    }
+    if (record.AccountName().empty()) {
+      ++result.dropped_empty_account;
+      continue;
+    }
+    // Built before the data store stamps the record, so the index record carries the source
+    // prefix until its own store stamps it.
+    TCharIndexRecord index = BuildIndexRecord(record, env.clock->Now());
+
+    bool data_added = false;
+    if (data_store.OpenExisting()) data_added = data_store.AddRecord(record);
+    data_store.Close();
+    // The index store files the record under the same KeyName, so it refuses exactly what the
+    // data store refused.
+    if (index_store.OpenExisting()) index_store.AddRecord(index);
+    index_store.Close();
+
+    if (data_added) {
+      ++result.kept;
+    } else {
+      ++result.dropped_duplicate_key;
+    }
+  }
+}
+
 }  // namespace
 
 CheckResult CheckCharacterData(const std::string& path) {
@@ -133,41 +172,24 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
     if (!os::FileExists(*out)) throw Error("无法创建文件: " + *out);
   }
 
+  // The stores take one add after another: their writes are batched in memory and reach the
+  // files in large blocks.
+  data_store.DeferWrites();
+  index_store.DeferWrites();
   RepairResult result;
-  TCharDataRecord record;
-  RecordScan scan(*source);
-  while (scan.Next(record)) {
-    ++result.records_read;
-    if (record.Deleted() != 0) {
-      ++result.dropped_deleted;
-      continue;
+  try {
+    CopyKeptRecords(*source, env, data_store, index_store, result);
+  } catch (...) {
+    // The outputs keep what was copied before the failure; the failure is what gets reported.
+    try {
+      data_store.Flush();
+      index_store.Flush();
+    } catch (...) {
     }
-    if (record.CharName().empty()) {
-      ++result.dropped_empty_char_name;
-      continue;
-    }
-    if (record.AccountName().empty()) {
-      ++result.dropped_empty_account;
-      continue;
-    }
-    // Built before the data store stamps the record, so the index record carries the source
-    // prefix until its own store stamps it.
-    TCharIndexRecord index = BuildIndexRecord(record, env.clock->Now());
-
-    bool data_added = false;
-    if (data_store.OpenExisting()) data_added = data_store.AddRecord(record);
-    data_store.Close();
-    // The index store files the record under the same KeyName, so it refuses exactly what the
-    // data store refused.
-    if (index_store.OpenExisting()) index_store.AddRecord(index);
-    index_store.Close();
-
-    if (data_added) {
-      ++result.kept;
-    } else {
-      ++result.dropped_duplicate_key;
-    }
+    throw;
   }
+  data_store.Flush();
+  index_store.Flush();
   source->Close();
   return result;
 }

@@ -29,9 +29,9 @@ struct TextPairs {
   // other line as GBK converted to UTF-8. Throws zun::Error when the file exists but cannot be
   // read.
   static TextPairs Load(const std::string& config_path);
-  // Replaces the file with one "primary|<==|secondary" line per pair: GBK when every path
-  // converts to GBK, else the UTF-8 bytes as they are. Throws zun::Error when it cannot be
-  // written.
+  // Replaces the file with one "primary|<==|secondary" line per pair: GBK when every line
+  // converts to GBK and Load would read it back as itself, else the UTF-8 bytes as they are.
+  // Throws zun::Error when it cannot be written.
   void Save(const std::string& config_path) const;
 };
 
