@@ -22,6 +22,7 @@
 #include "merge/settings.h"
 #include "path_rows.h"
 #include "path_settings.h"
+#include "util/large_pages.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void FillControls(zun::gui::TForm1& form, const TMergeSettings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zun::RestartWithLargePages(argv);
   if (argc != 3) {
     std::fprintf(stderr, "usage: window_merge RUN.ini TEXT-PAIRS\n");
     return 2;

@@ -4,9 +4,11 @@
 
 #include "check_repair.h"
 #include "merge_command.h"
+#include "util/large_pages.h"
 #include "verify_command.h"
 
 int main(int argc, char** argv) {
+  zun::RestartWithLargePages(argv);
   CLI::App app{"zunmerge: merges the stored data of two game servers into one"};
   app.require_subcommand(1);
   int exit_code = 0;

@@ -8,8 +8,10 @@
 #include <QTabWidget>
 
 #include "main_window.h"
+#include "util/large_pages.h"
 
 int main(int argc, char** argv) {
+  zun::RestartWithLargePages(argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zunmerge-gui"));
 
