@@ -31,6 +31,14 @@ StoreFile::~StoreFile() {
   } catch (...) {
     // The owner's Flush() reports a failing write; here it can only be dropped.
   }
+  if (writer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+  }
 }
 
 bool StoreFile::OverlapsPending(int64_t offset, size_t n) const {
@@ -64,6 +72,9 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
     last_read_end_ = end;
     return n;
   }
+  // The read-ahead window never holds bytes that a later write changed (see WriteAt); the file
+  // holds them once the batch being written is there.
+  if (in_flight_) WaitForWrites();
   const bool read_ahead = offset == last_read_end_ && n < kWindowSize;
   if (ReadNeedsFlush(offset, read_ahead ? kWindowSize : n)) Flush();
   size_t got;
@@ -99,14 +110,16 @@ void StoreFile::WriteAt(int64_t offset, const void* buf, size_t n) {
       return;
     }
   }
+  // Batches reach the file in the order they are handed over, so a write that overlaps pending
+  // bytes only has to come in a later batch than they do.
   if (OverlapsPending(offset, n)) {
-    Flush();
+    StartWrites();
   } else {
     for (Extent& e : pending_) {
       if (e.end() == offset) {
         e.bytes.insert(e.bytes.end(), bytes, bytes + n);
         pending_bytes_ += n;
-        if (pending_bytes_ >= kMaxPendingBytes) Flush();
+        if (pending_bytes_ >= kMaxPendingBytes) StartWrites();
         return;
       }
     }
@@ -116,7 +129,7 @@ void StoreFile::WriteAt(int64_t offset, const void* buf, size_t n) {
   e.bytes = TakeSpare(n);
   e.bytes.assign(bytes, bytes + n);
   pending_bytes_ += n;
-  if (pending_bytes_ >= kMaxPendingBytes || pending_.size() > kMaxExtents) Flush();
+  if (pending_bytes_ >= kMaxPendingBytes || pending_.size() > kMaxExtents) StartWrites();
 }
 
 // The smallest spare buffer that holds n bytes (else the largest), so that the header keeps a
@@ -134,33 +147,77 @@ std::vector<uint8_t> StoreFile::TakeSpare(size_t n) {
   return buffer;
 }
 
-void StoreFile::Flush() {
+void StoreFile::Recycle(std::vector<Extent>& runs) {
+  for (Extent& e : runs) {
+    e.bytes.clear();
+    spare_.push_back(std::move(e.bytes));
+  }
+  runs.clear();
+}
+
+void StoreFile::StartWrites() {
+  WaitForWrites();
   if (pending_.empty()) return;
-  // Room for the buffers to come back without allocating, whatever happens below.
-  spare_.reserve(spare_.size() + pending_.size());
-  std::vector<Extent> pending = std::move(pending_);
+  if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+  int64_t end = 0;
+  for (const Extent& e : pending_) end = std::max(end, e.end());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handed_ = std::move(pending_);
+    busy_ = true;
+  }
+  wake_.notify_all();
   pending_.clear();
   pending_bytes_ = 0;
-  auto recycle = [&] {
-    for (Extent& e : pending) {
-      e.bytes.clear();
-      spare_.push_back(std::move(e.bytes));
-    }
-  };
-  try {
-    for (const Extent& e : pending) {
-      file_->WriteAt(e.offset, e.bytes.data(), e.bytes.size());
-      disk_size_ = std::max(disk_size_, e.end());
-    }
-  } catch (...) {
-    // The writes not made are dropped: from now on the file is what the disk holds.
-    recycle();
+  in_flight_ = true;
+  handed_end_ = end;
+}
+
+void StoreFile::WaitForWrites() {
+  if (!in_flight_) return;
+  std::exception_ptr failure;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [this] { return !busy_; });
+    failure = std::exchange(failure_, nullptr);
+  }
+  in_flight_ = false;
+  Recycle(handed_);
+  if (failure) {
+    // The writes not made are dropped, and every later one with them: from now on the file is
+    // what the disk holds.
+    Recycle(pending_);
+    pending_bytes_ = 0;
     disk_size_ = file_->Size();
     size_ = disk_size_;
     window_size_ = 0;
-    throw;
+    std::rethrow_exception(failure);
   }
-  recycle();
+  disk_size_ = std::max(disk_size_, handed_end_);
+}
+
+void StoreFile::Flush() {
+  StartWrites();
+  WaitForWrites();
+}
+
+void StoreFile::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return busy_ || stop_; });
+    if (!busy_) return;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      for (const Extent& e : handed_) file_->WriteAt(e.offset, e.bytes.data(), e.bytes.size());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    failure_ = failure;
+    busy_ = false;
+    wake_.notify_all();
+  }
 }
 
 }  // namespace zun

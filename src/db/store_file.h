@@ -4,7 +4,9 @@
 // - write-behind (after DeferWrites): writes stay in memory, up to about a megabyte, and reach the
 //   file at Flush, when more than that is held, or before a read of bytes they cover; a write
 //   that continues the previous one joins it, and a rewrite of bytes still held (the header)
-//   only changes the memory;
+//   only changes the memory. When more than a megabyte is held, a writer thread of the store
+//   writes it while the owner goes on (one batch at a time, in order); a read waits for it, and
+//   a failure of it is thrown by the next write that hands over a batch, by Flush or by a read;
 // - read-ahead: a read that starts exactly where the previous read ended fills a window with the
 //   bytes that follow, so that walking records front to back costs one system call per window,
 //   while scattered reads still read only what they ask for.
@@ -14,10 +16,14 @@
 // while it lives. Failing writes throw zun::Error naming the file (os::File's texts).
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/os.h"
@@ -28,7 +34,7 @@ class StoreFile {
  public:
   explicit StoreFile(std::unique_ptr<os::File> file);
   // Writes what is still pending and ignores a failure: owners that defer writes call Flush()
-  // first, so that a failing write reaches the operator.
+  // first, so that a failing write reaches the operator. Ends the writer thread.
   ~StoreFile();
   StoreFile(const StoreFile&) = delete;
   StoreFile& operator=(const StoreFile&) = delete;
@@ -43,8 +49,8 @@ class StoreFile {
 
   // From now on writes may be held back (see above).
   void DeferWrites() { deferred_ = true; }
-  // Brings every pending write to the file. Throws zun::Error when a write fails; the writes
-  // that were pending are then dropped.
+  // Brings every pending write to the file and waits until it is there. Throws zun::Error when a
+  // write fails (also one of the writer thread's); the writes that were pending are then dropped.
   void Flush();
 
   const std::string& path() const { return file_->path(); }
@@ -62,7 +68,14 @@ class StoreFile {
   bool ReadNeedsFlush(int64_t offset, size_t n) const;
   bool OverlapsPending(int64_t offset, size_t n) const;
   std::vector<uint8_t> TakeSpare(size_t n);
+  void Recycle(std::vector<Extent>& runs);
   void DropWindowOverlap(int64_t offset, size_t n);
+  // Hands the pending runs to the writer thread, once it has written the previous batch.
+  void StartWrites();
+  // Waits until the batch handed over is written; throws its failure, after dropping every
+  // pending write (the file is then what the disk holds).
+  void WaitForWrites();
+  void WriterLoop();
 
   std::unique_ptr<os::File> file_;
   int64_t size_ = 0;       // with every write
@@ -72,6 +85,18 @@ class StoreFile {
   std::vector<Extent> pending_;
   size_t pending_bytes_ = 0;
   std::vector<std::vector<uint8_t>> spare_;  // emptied buffers of flushed runs, for reuse
+
+  // The writer thread, started at the first hand-over. The owner's thread touches handed_ only
+  // while the writer is not busy.
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Extent> handed_;   // the batch being written, or written and not yet taken back
+  bool busy_ = false;            // guarded by mutex_
+  bool stop_ = false;            // guarded by mutex_
+  std::exception_ptr failure_;   // guarded by mutex_: the failure of the last batch
+  bool in_flight_ = false;       // owner's thread: a batch was handed over and not taken back
+  int64_t handed_end_ = 0;       // owner's thread: where the batch's last byte ends
 
   std::vector<uint8_t> window_;  // allocated at the first read-ahead
   int64_t window_offset_ = 0;

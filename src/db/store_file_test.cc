@@ -135,6 +135,33 @@ TEST(StoreFileTest, AFailingFlushThrowsNamingTheFileAndDropsThePendingWrites) {
   EXPECT_EQ(FileBytes(path), "abc");
 }
 
+// More than a megabyte held goes to the writer thread; its failure comes back at the next hand-over
+// or at Flush, whichever comes first, and takes every later write with it.
+TEST(StoreFileTest, AFailingBackgroundWriteIsThrownLaterAndDropsTheLaterWrites) {
+  TestDir dir;
+  const std::string path = dir / "read_only";
+  os::WriteWholeFile(path, "abc");
+  auto file = OpenStoreFile(path, os::File::Mode::kRead);
+  file->DeferWrites();
+  const std::string block(300000, 'x');
+  bool thrown = false;
+  try {
+    for (int k = 0; k < 8; ++k) {
+      file->WriteAt(3 + k * static_cast<int64_t>(block.size()), block.data(), block.size());
+    }
+    file->Flush();
+  } catch (const Error& e) {
+    thrown = true;
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(file->Size(), 3);
+  EXPECT_NO_THROW(file->Flush());
+  EXPECT_EQ(FileBytes(path), "abc");
+  char got[4] = {};
+  EXPECT_EQ(file->ReadAt(0, got, 4), 3u);
+}
+
 // The same adds, updates and refusals on two copies of a database, one store deferring its
 // writes: once flushed, both files hold the same bytes, and both stores gave the same answers.
 class DeferredStoreTest : public ::testing::Test {
