@@ -1,28 +1,37 @@
 #include "sidedata/text_entries.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace zun {
 namespace {
 
-uint8_t Byte(std::string_view s, size_t i) { return static_cast<uint8_t>(s[i]); }
+bool IsHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
 
-uint32_t Pair(std::string_view s, size_t i) { return Byte(s, i) | (Byte(s, i + 1) << 8); }
-
-uint32_t Gram(std::string_view s, size_t i) {
-  return Byte(s, i) | (Byte(s, i + 1) << 8) | (static_cast<uint32_t>(Byte(s, i + 2)) << 16);
+// The first eight bytes of `s` as a big-endian number, zeros past its end: numbers in this order
+// are suffixes in byte order, except where they are equal.
+uint64_t Key(std::string_view s) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < s.size() ? static_cast<uint8_t>(s[i]) : 0u);
+  }
+  return key;
 }
 
-bool IsHeader(std::string_view line) { return !line.empty() && line[0] == '['; }
+// Byte order on unsigned bytes; a prefix comes before what continues it.
+bool Less(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n > 0) {
+    const int c = std::memcmp(a.data(), b.data(), n);
+    if (c != 0) return c < 0;
+  }
+  return a.size() < b.size();
+}
 
 }  // namespace
 
 TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
-  // (substring << 32 | ordinal) for every 3-byte substring of every header; sorted, each
-  // substring's headers form one ascending run.
-  std::vector<uint64_t> grams;
-  first_with_byte_.fill(kNone);
-  first_with_pair_.assign(65536, kNone);
   for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view line = lines_[i];
     if (line.empty()) continue;
@@ -30,86 +39,109 @@ TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
       name_lines_.try_emplace(line, i);
       continue;
     }
-    const uint32_t ordinal = static_cast<uint32_t>(headers_.size());
     headers_.push_back(i);
-    for (size_t k = 0; k < line.size(); ++k) {
-      uint32_t& first = first_with_byte_[Byte(line, k)];
-      if (first == kNone) first = ordinal;
-      if (k + 1 < line.size()) {
-        uint32_t& first_pair = first_with_pair_[Pair(line, k)];
-        if (first_pair == kNone) first_pair = ordinal;
-      }
-      if (k + 2 < line.size())
-        grams.push_back(static_cast<uint64_t>(Gram(line, k)) << 32 | ordinal);
+    header_text_ += line;
+    header_end_.push_back(header_text_.size());
+  }
+
+  struct Sorted {
+    uint64_t key;
+    size_t start;
+    uint32_t header;
+  };
+  std::vector<Sorted> sorted;
+  sorted.reserve(header_text_.size());
+  size_t start = 0;
+  for (uint32_t h = 0; h < header_end_.size(); ++h) {
+    for (size_t p = start; p < header_end_[h]; ++p) {
+      sorted.push_back({Key(std::string_view(header_text_).substr(p, header_end_[h] - p)), p, h});
     }
+    start = header_end_[h];
   }
-  std::sort(grams.begin(), grams.end());
-  grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
-  postings_.reserve(grams.size());
-  for (size_t i = 0; i < grams.size(); ++i) {
-    const uint32_t gram = static_cast<uint32_t>(grams[i] >> 32);
-    const uint32_t at = static_cast<uint32_t>(postings_.size());
-    auto range = gram_ranges_.try_emplace(gram, at, at).first;
-    ++range->second.second;
-    postings_.push_back(static_cast<uint32_t>(grams[i]));
+  std::sort(sorted.begin(), sorted.end(), [this](const Sorted& a, const Sorted& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const std::string_view text = header_text_;
+    return Less(text.substr(a.start, header_end_[a.header] - a.start),
+                text.substr(b.start, header_end_[b.header] - b.start));
+  });
+  suffix_start_.reserve(sorted.size());
+  suffix_header_.reserve(sorted.size());
+  for (const Sorted& s : sorted) {
+    suffix_start_.push_back(s.start);
+    suffix_header_.push_back(s.header);
   }
+
+  const size_t blocks = (suffix_header_.size() + kBlock - 1) / kBlock;
+  if (blocks == 0) return;
+  std::vector<uint32_t>& level0 = block_min_.emplace_back(blocks);
+  for (size_t b = 0; b < blocks; ++b) {
+    const auto first = suffix_header_.begin() + static_cast<std::ptrdiff_t>(b * kBlock);
+    const auto last = suffix_header_.begin() +
+                      static_cast<std::ptrdiff_t>(std::min(suffix_header_.size(), (b + 1) * kBlock));
+    level0[b] = *std::min_element(first, last);
+  }
+  for (size_t span = 2; span <= blocks; span *= 2) {
+    const std::vector<uint32_t>& below = block_min_.back();
+    std::vector<uint32_t> level(blocks - span + 1);
+    for (size_t b = 0; b < level.size(); ++b) level[b] = std::min(below[b], below[b + span / 2]);
+    block_min_.push_back(std::move(level));
+  }
+}
+
+std::string_view TextEntries::Suffix(size_t k) const {
+  const size_t start = suffix_start_[k];
+  return std::string_view(header_text_).substr(start, header_end_[suffix_header_[k]] - start);
+}
+
+uint32_t TextEntries::FirstHeaderIn(size_t first, size_t last) const {
+  auto scan = [this](size_t from, size_t to) {
+    return *std::min_element(suffix_header_.begin() + static_cast<std::ptrdiff_t>(from),
+                             suffix_header_.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  const size_t first_block = (first + kBlock - 1) / kBlock;  // the first whole block
+  const size_t end_block = last / kBlock;                      // past the last whole block
+  if (first_block >= end_block) return scan(first, last);
+  uint32_t best = UINT32_MAX;
+  if (first < first_block * kBlock) best = scan(first, first_block * kBlock);
+  if (end_block * kBlock < last) best = std::min(best, scan(end_block * kBlock, last));
+  const size_t count = end_block - first_block;
+  const size_t level = static_cast<size_t>(std::bit_width(count)) - 1;
+  const std::vector<uint32_t>& mins = block_min_[level];
+  return std::min({best, mins[first_block], mins[end_block - (size_t{1} << level)]});
 }
 
 std::optional<size_t> TextEntries::FirstHeaderContaining(std::string_view name,
                                                          size_t before) const {
-  auto found = [&](uint32_t ordinal) -> std::optional<size_t> {
-    if (ordinal == kNone || headers_[ordinal] >= before) return std::nullopt;
-    return ordinal;
-  };
-  switch (name.size()) {
-    case 0:
-      return headers_.empty() ? std::nullopt : found(0);
-    case 1:
-      return found(first_with_byte_[Byte(name, 0)]);
-    case 2:
-      return found(first_with_pair_[Pair(name, 0)]);
-    default:
-      break;
-  }
-  // Every header containing the name contains each of its 3-byte substrings: walk the posting
-  // lists of all of them together (smallest first), stopping only at headers that are in every
-  // list, and confirm those with a real substring test.
-  struct Range {
-    const uint32_t* begin;
-    const uint32_t* end;
-  };
-  std::vector<Range> ranges;
-  for (size_t k = 0; k + 2 < name.size(); ++k) {
-    auto it = gram_ranges_.find(Gram(name, k));
-    if (it == gram_ranges_.end()) return std::nullopt;
-    ranges.push_back({postings_.data() + it->second.first, postings_.data() + it->second.second});
-  }
-  std::sort(ranges.begin(), ranges.end(),
-            [](const Range& a, const Range& b) { return a.end - a.begin < b.end - b.begin; });
-  // Moves a range to its first header ordinal >= target; answers that ordinal or kNone.
-  auto advance = [](Range& r, uint32_t target) {
-    r.begin = std::lower_bound(r.begin, r.end, target);
-    return r.begin == r.end ? kNone : *r.begin;
-  };
-  uint32_t candidate = 0;
-  for (;;) {
-    candidate = advance(ranges[0], candidate);
-    if (candidate == kNone || headers_[candidate] >= before) return std::nullopt;
-    bool in_all = true;
-    for (size_t i = 1; i < ranges.size() && in_all; ++i) {
-      uint32_t next = advance(ranges[i], candidate);
-      if (next == kNone) return std::nullopt;
-      if (next != candidate) {
-        candidate = next;
-        in_all = false;
+  if (headers_.empty()) return std::nullopt;
+  std::optional<size_t> first;
+  if (name.empty()) {
+    first = 0;  // every header contains the empty name
+  } else {
+    // The suffixes that start with `name` stand together in the sorted order.
+    const size_t count = suffix_start_.size();
+    size_t lo = 0, hi = count;
+    while (lo < hi) {  // the first suffix not before `name`
+      const size_t mid = lo + (hi - lo) / 2;
+      if (Less(Suffix(mid), name)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
       }
     }
-    if (!in_all) continue;
-    if (std::string_view(lines_[headers_[candidate]]).find(name) != std::string_view::npos) {
-      return candidate;
+    const size_t begin = lo;
+    hi = count;
+    while (lo < hi) {  // the first suffix that does not start with `name`
+      const size_t mid = lo + (hi - lo) / 2;
+      if (Suffix(mid).starts_with(name)) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
     }
-    ++candidate;
+    if (begin < lo) first = FirstHeaderIn(begin, lo);
   }
+  if (!first || headers_[*first] >= before) return std::nullopt;
+  return first;
 }
 
 std::optional<size_t> TextEntries::FindEntry(std::string_view name) const {
@@ -130,7 +162,12 @@ bool TextEntries::AppendEntry(std::string_view old_name, std::string_view new_na
     out.emplace_back(new_name);
     return true;
   }
-  out.push_back("[" + std::string(new_name) + "]");
+  std::string header;
+  header.reserve(new_name.size() + 2);
+  header += '[';
+  header += new_name;
+  header += ']';
+  out.push_back(std::move(header));
   for (size_t i = *entry + 1; i < lines_.size(); ++i) {
     if (lines_[i].empty() || IsHeader(lines_[i])) break;
     out.push_back(lines_[i]);

@@ -6,12 +6,11 @@
 // its header up to, not including, the first empty line, the first line starting with "[" or the
 // end of the file.
 //
-// Lookups cost about the size of the answer rather than the size of the file: name lines are
-// hashed, and headers are found through an index of their 3-byte substrings (shorter names
-// through tables of their first header).
+// A lookup costs about the logarithm of the file's size: name lines are hashed, and every
+// suffix of every header is kept in byte order (a suffix array), so the headers containing a
+// name are one run of suffixes, whose first header comes from a range-minimum table.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,18 +42,25 @@ class TextEntries {
   // before line `before`.
   std::optional<size_t> FirstHeaderContaining(std::string_view name, size_t before) const;
 
-  static constexpr uint32_t kNone = UINT32_MAX;
+  // The bytes of sorted suffix k, up to the end of its header.
+  std::string_view Suffix(size_t k) const;
+  // The smallest header ordinal among sorted suffixes [first, last), first < last.
+  uint32_t FirstHeaderIn(size_t first, size_t last) const;
 
   Lines lines_;
   std::unordered_map<std::string_view, size_t> name_lines_;  // first line of each name line
   std::vector<size_t> headers_;                              // line numbers of header lines
-  // The header ordinals containing each 3-byte substring (packed little-endian), ascending and
-  // once each: postings_[begin, end) of the substring's range.
-  std::vector<uint32_t> postings_;
-  std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> gram_ranges_;
-  // The first header ordinal containing each byte, and each byte pair (packed little-endian).
-  std::array<uint32_t, 256> first_with_byte_;
-  std::vector<uint32_t> first_with_pair_;  // 65536 entries
+  // The header lines one after another, and where each one ends there.
+  std::string header_text_;
+  std::vector<size_t> header_end_;
+  // Every non-empty suffix of every header: its start in header_text_, in byte order of the
+  // suffixes (a suffix that is a prefix of another comes first), and its header's ordinal.
+  std::vector<size_t> suffix_start_;
+  std::vector<uint32_t> suffix_header_;
+  // Range minimum over suffix_header_: level k holds, for each block of kBlock suffixes, the
+  // smallest ordinal of the 2^k blocks starting there.
+  static constexpr size_t kBlock = 32;
+  std::vector<std::vector<uint32_t>> block_min_;
 };
 
 }  // namespace zun

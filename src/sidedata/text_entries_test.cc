@@ -46,6 +46,13 @@ TEST(TextEntriesTest, TheFirstEntryWinsWhateverItsKind) {
   EXPECT_EQ(Entry({"[Sam", "s=1"}, "[Sam", "N"), (Lines{"kept", "[N]", "s=1"}));
 }
 
+TEST(TextEntriesTest, ANameNeverSpansTwoHeaders) {
+  const Lines file = {"[ab]", "x=1", "[cd]", "y=1"};
+  EXPECT_EQ(Entry(file, "b][c", "N"), Lines{"kept"});
+  EXPECT_EQ(Entry(file, "bc", "N"), Lines{"kept"});
+  EXPECT_EQ(Entry(file, "d]", "N"), (Lines{"kept", "[N]", "y=1"}));
+}
+
 TEST(TextEntriesTest, ShortNamesIncludingOneDoubleByteCharacter) {
   const std::string dragon = Gbk("龙");
   const Lines file = {"[Al]", "x=1", "[" + dragon + "]", "y=1", "", "Q"};
@@ -66,17 +73,20 @@ std::optional<size_t> WalkForEntry(const Lines& lines, const std::string& name) 
   return std::nullopt;
 }
 
+// Small files, and files large enough that the headers of one name lie far apart; the bytes
+// include NUL and 0xFF, which sort first and last.
 TEST(TextEntriesTest, AgreesWithAPlainWalkOnRandomFiles) {
   std::mt19937 rng(12345);
   auto random_text = [&](size_t max_len) {
+    static const std::string kBytes("abc[\0\xFF", 6);
     std::string s;
     size_t len = rng() % (max_len + 1);
-    for (size_t i = 0; i < len; ++i) s += "abc["[rng() % 4];
+    for (size_t i = 0; i < len; ++i) s += kBytes[rng() % (i == 0 ? 4 : kBytes.size())];
     return s;
   };
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 240; ++round) {
     Lines lines;
-    size_t count = rng() % 30;
+    size_t count = round < 200 ? rng() % 30 : 500 + rng() % 3000;
     for (size_t i = 0; i < count; ++i) {
       switch (rng() % 4) {
         case 0:
