@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace zun {
@@ -155,10 +156,45 @@ void StoreFile::Recycle(std::vector<Extent>& runs) {
   runs.clear();
 }
 
+void StoreFile::DropAfterFailure() {
+  Recycle(pending_);
+  pending_bytes_ = 0;
+  disk_size_ = file_->Size();
+  size_ = disk_size_;
+  window_size_ = 0;
+}
+
+void StoreFile::WriteHere() {
+  std::vector<Extent> runs = std::move(pending_);
+  pending_.clear();
+  pending_bytes_ = 0;
+  try {
+    for (const Extent& e : runs) {
+      file_->WriteAt(e.offset, e.bytes.data(), e.bytes.size());
+      disk_size_ = std::max(disk_size_, e.end());
+    }
+  } catch (...) {
+    Recycle(runs);
+    DropAfterFailure();
+    throw;
+  }
+  Recycle(runs);
+}
+
 void StoreFile::StartWrites() {
   WaitForWrites();
   if (pending_.empty()) return;
-  if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+  if (!writer_.joinable() && !no_writer_) {
+    try {
+      writer_ = std::thread([this] { WriterLoop(); });
+    } catch (const std::system_error&) {
+      no_writer_ = true;  // the system has no thread to give
+    }
+  }
+  if (no_writer_) {
+    WriteHere();
+    return;
+  }
   int64_t end = 0;
   for (const Extent& e : pending_) end = std::max(end, e.end());
   {
@@ -184,13 +220,7 @@ void StoreFile::WaitForWrites() {
   in_flight_ = false;
   Recycle(handed_);
   if (failure) {
-    // The writes not made are dropped, and every later one with them: from now on the file is
-    // what the disk holds.
-    Recycle(pending_);
-    pending_bytes_ = 0;
-    disk_size_ = file_->Size();
-    size_ = disk_size_;
-    window_size_ = 0;
+    DropAfterFailure();
     std::rethrow_exception(failure);
   }
   disk_size_ = std::max(disk_size_, handed_end_);

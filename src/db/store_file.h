@@ -70,10 +70,15 @@ class StoreFile {
   std::vector<uint8_t> TakeSpare(size_t n);
   void Recycle(std::vector<Extent>& runs);
   void DropWindowOverlap(int64_t offset, size_t n);
-  // Hands the pending runs to the writer thread, once it has written the previous batch.
+  // Hands the pending runs to the writer thread, once it has written the previous batch (or
+  // writes them here when no thread can be started).
   void StartWrites();
-  // Waits until the batch handed over is written; throws its failure, after dropping every
-  // pending write (the file is then what the disk holds).
+  // Writes the pending runs on the owner's thread.
+  void WriteHere();
+  // After a failed write: drops every write not made, so that from now on the file is what the
+  // disk holds.
+  void DropAfterFailure();
+  // Waits until the batch handed over is written; throws its failure (see DropAfterFailure).
   void WaitForWrites();
   void WriterLoop();
 
@@ -95,6 +100,7 @@ class StoreFile {
   bool busy_ = false;            // guarded by mutex_
   bool stop_ = false;            // guarded by mutex_
   std::exception_ptr failure_;   // guarded by mutex_: the failure of the last batch
+  bool no_writer_ = false;       // owner's thread: no thread could be started
   bool in_flight_ = false;       // owner's thread: a batch was handed over and not taken back
   int64_t handed_end_ = 0;       // owner's thread: where the batch's last byte ends
 
