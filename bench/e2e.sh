@@ -39,12 +39,13 @@ generate() {  # generate N DIR
   fi
 }
 
-merge_once() {  # merge_once DIR -> prints "seconds peak_kb cpu_seconds"
+merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_seconds"
   local d=$1
+  shift
   rm -rf "$d/merged"
   sync
   /usr/bin/time -f "%e %M %U %S" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
-    --text-pairs "$d/text-pairs.txt" --clock "2026-12-12 12:00:00" >/dev/null
+    --text-pairs "$d/text-pairs.txt" "$@" >/dev/null
   awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$d/time.txt"
 }
 
@@ -64,7 +65,7 @@ measure() {  # measure N -> prints "copy_median merge_median peak_kb merge_cpu_m
   local copies=() merges=() cpus=() peak=0
   for ((i = 0; i < runs; i++)); do
     copies+=("$(copy_once "$d")")
-    read -r t m c < <(merge_once "$d")
+    read -r t m c < <(merge_once "$d" --clock "2026-12-12 12:00:00")
     merges+=("$t")
     cpus+=("$c")
     ((m > peak)) && peak=$m
@@ -83,21 +84,13 @@ window_once() {  # window_once DIR -> prints seconds (the window's own timing of
   "$PWD/$build/bench/window_merge" "$d/run.ini" "$d/text-pairs.txt" 2>/dev/null
 }
 
-cli_once() {  # cli_once DIR -> prints seconds, on the system clock as the window runs
-  local d=$1
-  rm -rf "$d/merged"
-  sync
-  /usr/bin/time -f "%e" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
-    --text-pairs "$d/text-pairs.txt" >/dev/null
-  cat "$d/time.txt"
-}
-
 if [ "$mode" = "--window" ]; then
   d="$work/$n"
   generate "$n" "$d"
   clis=() windows=()
   for ((i = 0; i < runs; i++)); do
-    clis+=("$(cli_once "$d")")
+    read -r t _ _ < <(merge_once "$d")  # on the system clock, as the window runs
+    clis+=("$t")
     windows+=("$(window_once "$d")")
   done
   c=$(printf '%s\n' "${clis[@]}" | median)

@@ -195,8 +195,6 @@ void StoreFile::StartWrites() {
     WriteHere();
     return;
   }
-  int64_t end = 0;
-  for (const Extent& e : pending_) end = std::max(end, e.end());
   {
     std::lock_guard<std::mutex> lock(mutex_);
     handed_ = std::move(pending_);
@@ -206,7 +204,6 @@ void StoreFile::StartWrites() {
   pending_.clear();
   pending_bytes_ = 0;
   in_flight_ = true;
-  handed_end_ = end;
 }
 
 void StoreFile::WaitForWrites() {
@@ -218,12 +215,14 @@ void StoreFile::WaitForWrites() {
     failure = std::exchange(failure_, nullptr);
   }
   in_flight_ = false;
+  if (!failure) {
+    for (const Extent& e : handed_) disk_size_ = std::max(disk_size_, e.end());
+  }
   Recycle(handed_);
   if (failure) {
     DropAfterFailure();
     std::rethrow_exception(failure);
   }
-  disk_size_ = std::max(disk_size_, handed_end_);
 }
 
 void StoreFile::Flush() {

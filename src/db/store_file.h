@@ -102,7 +102,6 @@ class StoreFile {
   std::exception_ptr failure_;   // guarded by mutex_: the failure of the last batch
   bool no_writer_ = false;       // owner's thread: no thread could be started
   bool in_flight_ = false;       // owner's thread: a batch was handed over and not taken back
-  int64_t handed_end_ = 0;       // owner's thread: where the batch's last byte ends
 
   std::vector<uint8_t> window_;  // allocated at the first read-ahead
   int64_t window_offset_ = 0;

@@ -176,18 +176,9 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   // files in large blocks.
   data_store.DeferWrites();
   index_store.DeferWrites();
+  // On a failure the stores, as they are destroyed, still write what was copied before it.
   RepairResult result;
-  try {
-    CopyKeptRecords(*source, env, data_store, index_store, result);
-  } catch (...) {
-    // The outputs keep what was copied before the failure; the failure is what gets reported.
-    try {
-      data_store.Flush();
-      index_store.Flush();
-    } catch (...) {
-    }
-    throw;
-  }
+  CopyKeptRecords(*source, env, data_store, index_store, result);
   data_store.Flush();
   index_store.Flush();
   source->Close();
