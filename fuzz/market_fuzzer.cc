@@ -80,8 +80,14 @@ void Run(const Parts& in) {
   SerialCounters counters;
   market.Clear();
   for (int set = 0; set < 2; ++set) {
-    market.LoadSellFile(folders[set], set == 1, renumber_primary, counters);
-    market.LoadGoldFile(folders[set], set == 1, renumber_primary, counters);
+    SellOffMarket::Intake intake;
+    if (set == 1 || renumber_primary) {
+      intake.draw = [&](int32_t serial) { return counters.DrawForMarket(serial); };
+    }
+    for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+      market.Load(file, folders[set], set == 1, intake);
+      market.MarkAllCarried(file, set == 1);
+    }
   }
   for (int set = 0; set < 2; ++set) {
     const auto& sell = market.sell_records(set == 1);
@@ -97,12 +103,6 @@ void Run(const Parts& in) {
     for (size_t i = 0; i < gold.size(); ++i) {
       if (!SameButSerial(gold[i], want_gold[i])) Fail("a gold record changed on loading");
     }
-    size_t grouped = 0;
-    for (size_t g : market.sell_group_sizes(set == 1)) {
-      if (g == 0) Fail("an empty sell group");
-      grouped += g;
-    }
-    if (grouped != sell.size()) Fail("the sell groups do not cover the sell records");
   }
 
   const auto primary_sell = market.sell_records(false);
@@ -110,8 +110,9 @@ void Run(const Parts& in) {
   for (const std::string& line : SplitLines(in[5])) {
     size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
-    market.RenameSellSeller(line.substr(0, tab), line.substr(tab + 1));
-    market.RenameGoldSeller(line.substr(0, tab), line.substr(tab + 1));
+    for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+      market.RenameSeller(file, line.substr(0, tab), line.substr(tab + 1));
+    }
   }
   if (!(market.sell_records(false) == primary_sell) ||
       !(market.gold_records(false) == primary_gold)) {

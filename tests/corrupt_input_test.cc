@@ -183,13 +183,14 @@ class CountFirstTest : public CorruptInputTest, public ::testing::WithParamInter
     settings.PrimaryStoraPath = dir / "p/storage/";
     settings.PrimaryStallPath = dir / "p/BaiTan.Sell";
     // One whole record, then half of a second one.
-    auto sell = [&](int32_t serial) {
-      std::string whole = SellerRecord(87, "C1", 31, serial, 3);
+    // Each seller is a character of its own set, so that its records travel with it.
+    auto sell = [&](const char* seller, int32_t serial) {
+      std::string whole = SellerRecord(87, seller, 31, serial, 3);
       return CountFirst(count, whole + whole.substr(0, 40));
     };
-    os::WriteWholeFile(settings.PrimarySellPath + "UserSellOff.sell", sell(100));
-    os::WriteWholeFile(settings.PrimarySellPath + "UserSellOff.gold", sell(200));
-    os::WriteWholeFile(settings.SecondlySellPath + "UserSellOff.sell", sell(300));
+    os::WriteWholeFile(settings.PrimarySellPath + "UserSellOff.sell", sell("C1", 100));
+    os::WriteWholeFile(settings.PrimarySellPath + "UserSellOff.gold", sell("C1", 200));
+    os::WriteWholeFile(settings.SecondlySellPath + "UserSellOff.sell", sell("S1", 300));
     std::string stall = SellerRecord(76, "C1", 24, 400, 9);
     os::WriteWholeFile(settings.PrimaryStallPath, CountFirst(count, stall + stall.substr(0, 50)));
     std::string storage = SellerRecord(80, "", 24, 500, 4);
@@ -261,8 +262,9 @@ TEST_F(CorruptInputTest, AStallSellerOfTwoHundredFiftyFiveBytesIsReadToTheEndOfI
   stall[0] = static_cast<char>(255);
   os::WriteWholeFile(settings.SecondlyStallPath, CountFirst(1, stall));
   ASSERT_EQ(RunDamaged(), Outcome::kCompleted);
-  // The seller matches no character: the record is carried as it was.
-  EXPECT_EQ(Saved("BaiTan.Sell"), CountFirst(1, stall));
+  // The seller, read on to the end of the record, matches no character: the goods are left out.
+  EXPECT_EQ(Saved("BaiTan.Sell"), CountFirst(0, ""));
+  EXPECT_EQ(engine.stats().secondary.stall_goods_left_out, 1);
 }
 
 // ---- Index files that lie --------------------------------------------------------------------

@@ -59,7 +59,12 @@ nlohmann::json SetJson(const SetStats& s) {
           {"characters_refused", s.characters_refused},
           {"duplicate_items_removed", s.duplicate_items},
           {"serials_drawn", s.serials_drawn},
-          {"storage_files", s.storage_files}};
+          {"storage_files", s.storage_files},
+          {"left_out",
+           {{"stall_goods", s.stall_goods_left_out},
+            {"sell_records", s.sell_records_left_out},
+            {"gold_records", s.gold_records_left_out},
+            {"limit_lines", s.limit_lines_left_out}}}};
 }
 
 nlohmann::json LinesJson(const Lines& lines) {
@@ -79,11 +84,15 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         "(no character), {} refused\n"
         "  characters: {} read, {} moved, {} renamed, {} dropped as deleted, {} dropped by "
         "age and level, {} unreadable, {} refused\n"
-        "  items: {} duplicates removed, {} serials drawn; {} storage files carried\n",
+        "  items: {} duplicates removed, {} serials drawn; {} storage files carried\n"
+        "  left out with characters or items not carried: {} stall goods, {} market sell "
+        "records, {} market gold records, {} time-limited lines\n",
         title, s.accounts_read, s.accounts_written, s.accounts_renamed, s.accounts_login_age,
         s.accounts_no_characters, s.accounts_refused, s.characters_read, s.characters_moved,
         s.characters_renamed, s.characters_deleted, s.characters_age_level, s.characters_unreadable,
-        s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files);
+        s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files,
+        s.stall_goods_left_out, s.sell_records_left_out, s.gold_records_left_out,
+        s.limit_lines_left_out);
   };
   out << "merge " << outcome << "\n";
   set("primary set", st.primary);

@@ -337,16 +337,21 @@ std::string MergeReportHtml(const MergeReportInput& in) {
     return std::vector<double>{static_cast<double>(st.primary.*field),
                                static_cast<double>(st.secondary.*field)};
   };
-  body += RowBars("chart-dropped", {"primary", "secondary"},
-                  {{"characters marked deleted", reasons(&SetStats::characters_deleted)},
-                   {"characters old and of low level", reasons(&SetStats::characters_age_level)},
-                   {"characters unreadable", reasons(&SetStats::characters_unreadable)},
-                   {"characters refused by the output", reasons(&SetStats::characters_refused)},
-                   {"accounts by login age", reasons(&SetStats::accounts_login_age)},
-                   {"accounts without a character", reasons(&SetStats::accounts_no_characters)},
-                   {"accounts refused by the output", reasons(&SetStats::accounts_refused)},
-                   {"duplicate items removed", reasons(&SetStats::duplicate_items)}},
-                  "", 0);
+  body += RowBars(
+      "chart-dropped", {"primary", "secondary"},
+      {{"characters marked deleted", reasons(&SetStats::characters_deleted)},
+       {"characters old and of low level", reasons(&SetStats::characters_age_level)},
+       {"characters unreadable", reasons(&SetStats::characters_unreadable)},
+       {"characters refused by the output", reasons(&SetStats::characters_refused)},
+       {"accounts by login age", reasons(&SetStats::accounts_login_age)},
+       {"accounts without a character", reasons(&SetStats::accounts_no_characters)},
+       {"accounts refused by the output", reasons(&SetStats::accounts_refused)},
+       {"duplicate items removed", reasons(&SetStats::duplicate_items)},
+       {"stall goods of characters not carried", reasons(&SetStats::stall_goods_left_out)},
+       {"market sell records of sellers not carried", reasons(&SetStats::sell_records_left_out)},
+       {"market gold records of sellers not carried", reasons(&SetStats::gold_records_left_out)},
+       {"time-limited lines of items not carried", reasons(&SetStats::limit_lines_left_out)}},
+      "", 0);
   body += "</section>";
 
   body += "<section id=\"renames\"><h2>Renames</h2><div class=\"tables\">";

@@ -1,6 +1,7 @@
 #include "log_viewer.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -25,7 +26,7 @@ TfrmViewLog::TfrmViewLog(QWidget* parent) : QDialog(parent) {
   setWindowFlags(kFixedWindowFlags | Qt::Dialog);
   setFont(WindowFont());
   setStyleSheet(QString::fromUtf8(kGroupBoxStyleSheet));
-  setFixedSize(699, 334);
+  setFixedSize(699, 352);
   for (int k = 0; k < 3; ++k) {
     groups_[k] = new QGroupBox(Caption(k, 0), this);
     groups_[k]->setObjectName(QString::fromUtf8(kGroupNames[k]));
@@ -37,6 +38,22 @@ TfrmViewLog::TfrmViewLog(QWidget* parent) : QDialog(parent) {
     boxes_[k]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     boxes_[k]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
+  left_out_ = new QLabel(this);
+  left_out_->setObjectName(QStringLiteral("LeftOut"));
+  left_out_->setGeometry(8, 332, 683, 16);
+  ShowLeftOut(MergeStats{});
+}
+
+void TfrmViewLog::ShowLeftOut(const MergeStats& stats) {
+  auto both = [&](int64_t SetStats::*field) {
+    return stats.primary.*field + stats.secondary.*field;
+  };
+  left_out_->setText(
+      QStringLiteral("未随人物合并而略去: 摆摊物品 %1, 拍卖物品 %2, 拍卖金币 %3, 限时物品 %4")
+          .arg(both(&SetStats::stall_goods_left_out))
+          .arg(both(&SetStats::sell_records_left_out))
+          .arg(both(&SetStats::gold_records_left_out))
+          .arg(both(&SetStats::limit_lines_left_out)));
 }
 
 void TfrmViewLog::Fill(const Lines& account_renames, const Lines& character_renames,

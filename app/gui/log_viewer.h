@@ -6,9 +6,11 @@
 
 #include <QDialog>
 
+#include "merge/merge_stats.h"
 #include "util/text_file.h"
 
 class QGroupBox;
+class QLabel;
 class QPlainTextEdit;
 
 namespace zun::gui {
@@ -24,12 +26,18 @@ class TfrmViewLog : public QDialog {
   void Fill(const Lines& account_renames, const Lines& character_renames,
             const Lines& guild_renames);
 
+  // The line under the lists: the side entries the last run left out because the character or
+  // item they belonged to was not carried, both sets together.
+  void ShowLeftOut(const MergeStats& stats);
+
   QGroupBox* group(int k) const { return groups_[k]; }
   QPlainTextEdit* box(int k) const { return boxes_[k]; }
+  QLabel* left_out() const { return left_out_; }
 
  private:
   QGroupBox* groups_[3];
   QPlainTextEdit* boxes_[3];
+  QLabel* left_out_;
 };
 
 }  // namespace zun::gui

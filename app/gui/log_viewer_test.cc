@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include "util/gbk.h"
@@ -13,7 +14,7 @@ namespace {
 TEST(LogViewerTest, LayoutBeforeAnyRun) {
   TfrmViewLog viewer;
   EXPECT_EQ(viewer.windowTitle(), QStringLiteral("日志查看"));
-  EXPECT_EQ(viewer.size(), QSize(699, 334));
+  EXPECT_EQ(viewer.size(), QSize(699, 352));
   EXPECT_EQ(viewer.minimumSize(), viewer.maximumSize());
   EXPECT_FALSE(viewer.windowFlags() & Qt::WindowMaximizeButtonHint);
   const char* captions[3] = {"帐号重名(0)", "人物重名(0)", "行会重名(0)"};
@@ -38,6 +39,19 @@ TEST(LogViewerTest, FillShowsTheGbkLinesAsTextAndCountsThem) {
   EXPECT_TRUE(viewer.box(1)->toPlainText().isEmpty());
   EXPECT_EQ(viewer.box(2)->toPlainText(), QStringLiteral("行会1 <==> 行会1a\n") +
                                               QString::fromStdString(Printable("\xff <==> x")));
+}
+
+TEST(LogViewerTest, ShowsWhatTheRunLeftOutOfBothSets) {
+  TfrmViewLog viewer;
+  MergeStats stats;
+  stats.primary.stall_goods_left_out = 2;
+  stats.secondary.stall_goods_left_out = 3;
+  stats.primary.sell_records_left_out = 1;
+  stats.secondary.gold_records_left_out = 4;
+  stats.primary.limit_lines_left_out = 6;
+  viewer.ShowLeftOut(stats);
+  EXPECT_EQ(viewer.left_out()->text(),
+            QStringLiteral("未随人物合并而略去: 摆摊物品 5, 拍卖物品 1, 拍卖金币 4, 限时物品 6"));
 }
 
 }  // namespace

@@ -164,6 +164,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::ShowRenameReports() {
   viewer_->Fill(engine_->AccountRenames(), engine_->CharacterRenames(), engine_->GuildRenames());
+  viewer_->ShowLeftOut(engine_->stats());
   viewer_->exec();
 }
 

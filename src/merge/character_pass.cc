@@ -82,7 +82,7 @@ std::string TMergeEngine::FindFreeCharacterName(const std::string& name) {
   return result;
 }
 
-void TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data,
+bool TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data,
                                   SetStats& stats) {
   TFileHumDB& hum = *run_->out_hum;
   bool hum_ok = hum.Open() && hum.AddRecord(index);
@@ -92,9 +92,10 @@ void TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord
   zun.Close();
   if (hum_ok && zun_ok) {
     ++stats.characters_moved;
-  } else {
-    ++stats.characters_refused;
+    return true;
   }
+  ++stats.characters_refused;
+  return false;
 }
 
 bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
@@ -121,11 +122,16 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     const std::string char_name = index.CharName();
     const std::string storage = StorageSource(Set::kPrimary, char_name);
     std::string storage_bytes;
+    Claims claims;
+    claims.stall_goods = stalls_[0].Take(data.CharName());
     if (settings_.boRenumberItems) {
-      RenumberItemSerials(data, data.CharName(), Set::kPrimary, storage, storage_bytes, stats);
+      RenumberItemSerials(data, Set::kPrimary, storage, storage_bytes, claims, stats);
     }
     CarryStorage(storage, storage_bytes, settings_.boRenumberItems, char_name, stats);
-    StoreCharacter(index, data, stats);
+    if (StoreCharacter(index, data, stats)) {
+      CarryClaims(Set::kPrimary, claims, data, storage, storage_bytes);
+      if (!settings_.PrimarySellPath.empty()) run_->primary_moved.insert(char_name);
+    }
   }
   zun.Close();
   return result;
@@ -156,7 +162,9 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
     const std::string old_name = index.CharName();
     const std::string storage = StorageSource(Set::kSecondary, old_name);
     std::string storage_bytes;
-    RenumberItemSerials(data, data.CharName(), Set::kSecondary, storage, storage_bytes, stats);
+    Claims claims;
+    claims.stall_goods = stalls_[1].Take(data.CharName());
+    RenumberItemSerials(data, Set::kSecondary, storage, storage_bytes, claims, stats);
     data.SetSecondaryMark(5);
     CarryStorage(storage, storage_bytes, true, new_name.empty() ? old_name : new_name, stats);
 
@@ -180,16 +188,25 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
         if (!data.LinkedName1().empty()) companions_.push_back(companion);
         if (!data.LinkedName2().empty()) companions_.push_back(companion);
       }
-      stalls_[1].RenameStallSeller(old_name, new_name);
+      for (size_t i : claims.stall_goods) stalls_[1].SetSellerAt(i, new_name);
     }
     if (data.KindMark() != TCharDataRecord::kExemptKindMark) {
       if (new_name.empty()) new_name = old_name;
       guilds_.RenameGuildMember(old_name, new_name);
-      market_.RenameSellSeller(old_name, new_name);
-      market_.RenameGoldSeller(old_name, new_name);
+      for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+        claims.market[file] = market_.RenameSeller(file, old_name, new_name);
+      }
       text_merge_.TransferCharacterText(old_name, data.CharName());
+    } else if (new_name.empty()) {
+      // Exempt from the renames, the character still owns the market records of its name. Under
+      // a new name it owns none: records of its old name would pass to whoever holds that name.
+      for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+        claims.market[file] = market_.TakeSeller(file, old_name);
+      }
     }
-    StoreCharacter(index, data, stats);
+    if (StoreCharacter(index, data, stats)) {
+      CarryClaims(Set::kSecondary, claims, data, storage, storage_bytes);
+    }
   }
   zun.Close();
 }

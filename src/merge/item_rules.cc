@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/records.h"
+#include "db/storage_file.h"
 #include "merge/merge_engine.h"
 #include "merge/run_state.h"
 #include "util/error.h"
@@ -11,11 +12,6 @@
 
 namespace zun {
 namespace {
-
-// Unlimited-storage files: a signed 32-bit count, then 80-byte records with an item at 24.
-constexpr size_t kStorageCountSize = 4;
-constexpr size_t kStorageRecordSize = 80;
-constexpr size_t kStorageItemOffset = 24;
 
 constexpr ItemGroup kRenumberOrder[] = {ItemGroup::kWornItems, ItemGroup::kExtraWornItems,
                                         ItemGroup::kBagItems, ItemGroup::kStorageItems};
@@ -46,21 +42,25 @@ void TMergeEngine::RemoveDuplicateItems(TCharDataRecord& record, SetStats& stats
   stats.duplicate_items += ClearCopies(record, ItemGroup::kBagItems, ItemGroup::kStorageItems);
 }
 
-int32_t TMergeEngine::DrawSerial(int32_t old_serial, Set set, SetStats& stats) {
+int32_t TMergeEngine::DrawSerial(int32_t old_serial, Set set, Claims& claims, SetStats& stats) {
   int32_t new_serial = counters_.DrawForItem(old_serial);
-  limit_items_[static_cast<int>(set)].RemapLimitItemSerial(old_serial, new_serial);
+  if (auto line =
+          limit_items_[static_cast<int>(set)].RemapLimitItemSerial(old_serial, new_serial)) {
+    claims.limit_lines.push_back(*line);
+  }
   ++stats.serials_drawn;
   return new_serial;
 }
 
-void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, const std::string& char_name,
-                                       Set set, const std::string& storage_source,
-                                       std::string& storage_bytes, SetStats& stats) {
+void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, Set set,
+                                       const std::string& storage_source,
+                                       std::string& storage_bytes, Claims& claims,
+                                       SetStats& stats) {
   for (ItemGroup group : kRenumberOrder) {
     for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {
       if (record.ItemKind(group, slot) == 0) continue;
       ItemSlot item = record.Item(group, slot);
-      item.SetSerial(DrawSerial(item.Serial(), set, stats));
+      item.SetSerial(DrawSerial(item.Serial(), set, claims, stats));
     }
   }
   // The unlimited storage travels with the character, so its items take fresh serials too,
@@ -72,20 +72,57 @@ void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, const std::strin
       throw Error("无法读取无限仓库文件: " + storage_source + " (" + os::LastErrorText() + ")");
     }
     storage_bytes = std::move(*content);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(storage_bytes.data());
-    const size_t size = storage_bytes.size();
-    const int32_t count = size >= kStorageCountSize ? DecodeInt32(bytes) : 0;
-    const size_t whole =
-        size >= kStorageCountSize ? (size - kStorageCountSize) / kStorageRecordSize : 0;
-    const size_t n = count > 0 ? std::min(static_cast<size_t>(count), whole) : 0;
+    const size_t n = StorageRecordCount(storage_bytes);
     for (size_t i = 0; i < n; ++i) {
-      ItemSlot item(bytes + kStorageCountSize + i * kStorageRecordSize + kStorageItemOffset);
+      ItemSlot item = StorageItem(storage_bytes, i);
       if (item.ItemKind() == 0) continue;
-      item.SetSerial(DrawSerial(item.Serial(), set, stats));
+      item.SetSerial(DrawSerial(item.Serial(), set, claims, stats));
     }
   }
-  stalls_[static_cast<int>(set)].ForEachItemOfSeller(
-      char_name, [&](ItemSlot item) { item.SetSerial(DrawSerial(item.Serial(), set, stats)); });
+  // Every stall record of the character is renumbered, whatever its ItemKind.
+  StallList& stalls = stalls_[static_cast<int>(set)];
+  for (size_t i : claims.stall_goods) {
+    ItemSlot item = stalls.ItemAt(i);
+    item.SetSerial(DrawSerial(item.Serial(), set, claims, stats));
+  }
+}
+
+void TMergeEngine::CarryClaims(Set set, const Claims& claims, TCharDataRecord& data,
+                               const std::string& storage_source, std::string& storage_bytes) {
+  const int s = static_cast<int>(set);
+  LimitItemList& limit = limit_items_[s];
+  for (size_t i : claims.stall_goods) stalls_[s].MarkCarried(i);
+  for (size_t line : claims.limit_lines) limit.MarkCarried(line);
+  for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+    for (size_t i : claims.market[file]) {
+      market_.MarkCarried(file, set == Set::kSecondary, i);
+      const size_t line = market_limit_lines_[file][i];
+      if (line != kNoLine) limit_items_[1].MarkCarried(line);
+    }
+  }
+  if (Renumbers(set) || limit.lines().empty()) return;
+  // Serials stay: the lines of the serials the character's items hold come along.
+  for (ItemGroup group : kRenumberOrder) {
+    for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {
+      if (data.ItemKind(group, slot) != 0) limit.MarkHeld(data.ItemSerial(group, slot));
+    }
+  }
+  if (!storage_source.empty() && storage_bytes.empty()) {
+    auto content = os::ReadWholeFile(storage_source);
+    if (!content) {
+      throw Error("无法读取无限仓库文件: " + storage_source + " (" + os::LastErrorText() + ")");
+    }
+    storage_bytes = std::move(*content);
+  }
+  const size_t n = StorageRecordCount(storage_bytes);
+  for (size_t i = 0; i < n; ++i) {
+    ItemSlot item = StorageItem(storage_bytes, i);
+    if (item.ItemKind() != 0) limit.MarkHeld(item.Serial());
+  }
+  for (size_t i : claims.stall_goods) {
+    ItemSlot item = stalls_[s].ItemAt(i);
+    if (item.ItemKind() != 0) limit.MarkHeld(item.Serial());
+  }
 }
 
 std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) const {

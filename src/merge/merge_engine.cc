@@ -232,12 +232,7 @@ bool TMergeEngine::RunMerge() {
     text_merge_.CopyPrimaryTextFiles();
     timer.Mark("primary text files");
     // 9. Both sets' market files.
-    if (!s.PrimarySellPath.empty()) {
-      market_.LoadSellFile(s.PrimarySellPath, false, s.boRenumberItems, counters_);
-      market_.LoadGoldFile(s.PrimarySellPath, false, s.boRenumberItems, counters_);
-      market_.LoadSellFile(s.SecondlySellPath, true, s.boRenumberItems, counters_);
-      market_.LoadGoldFile(s.SecondlySellPath, true, s.boRenumberItems, counters_);
-    }
+    if (!s.PrimarySellPath.empty()) LoadMarket();
     timer.Mark("market files");
     // 10. The secondary character databases.
     run_->src_hum.reset();
@@ -258,6 +253,10 @@ bool TMergeEngine::RunMerge() {
     if (s.boCompanionEdition) ApplyCompanionRenames();
     timer.Mark("companions");
     if (!s.PrimarySellPath.empty()) {
+      stats_.secondary.sell_records_left_out +=
+          market_.DropUncarried(SellOffMarket::kSell, /*from_secondary=*/true);
+      stats_.secondary.gold_records_left_out +=
+          market_.DropUncarried(SellOffMarket::kGold, /*from_secondary=*/true);
       market_.SaveSellOffFiles(s.SavePath);
       NoteWritten(s.SavePath + "UserSellOff.sell");
       NoteWritten(s.SavePath + "UserSellOff.gold");
@@ -310,8 +309,54 @@ void TMergeEngine::CloseRun() {
   if (error) std::rethrow_exception(error);
 }
 
+void TMergeEngine::LoadMarket() {
+  const TMergeSettings& s = settings_;
+  for (auto& lines : market_limit_lines_) lines.clear();
+  SellOffMarket::Intake primary;
+  primary.keep = [this](std::string_view seller) {
+    return run_->primary_moved.contains(std::string(seller));
+  };
+  if (s.boRenumberItems) {
+    primary.draw = [this](int32_t old_serial) {
+      const int32_t new_serial = counters_.DrawForMarket(old_serial);
+      if (auto line = limit_items_[0].RemapLimitItemSerial(old_serial, new_serial)) {
+        limit_items_[0].MarkCarried(*line);
+      }
+      return new_serial;
+    };
+  }
+  for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+    const int64_t kept_out = market_.Load(file, s.PrimarySellPath, false, primary);
+    (file == SellOffMarket::kSell ? stats_.primary.sell_records_left_out
+                                  : stats_.primary.gold_records_left_out) += kept_out;
+    market_.MarkAllCarried(file, false);
+    if (s.boRenumberItems) continue;
+    for (const TSellOffRecord& record : market_.records(file, false)) {
+      limit_items_[0].MarkHeld(record.Serial());
+    }
+  }
+  run_->primary_moved.clear();
+  // Secondary records are carried only with the characters that claim them; the line each
+  // draw rewrote waits with its record.
+  for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+    SellOffMarket::Intake secondary;
+    secondary.draw = [this, file](int32_t old_serial) {
+      const int32_t new_serial = counters_.DrawForMarket(old_serial);
+      auto line = limit_items_[1].RemapLimitItemSerial(old_serial, new_serial);
+      market_limit_lines_[file].push_back(line.value_or(kNoLine));
+      return new_serial;
+    };
+    market_.Load(file, s.SecondlySellPath, true, secondary);
+  }
+}
+
 void TMergeEngine::WriteJoinedSideFiles() {
   const TMergeSettings& s = settings_;
+  // Only what travels with a carried character or item reaches the joined files.
+  stats_.primary.limit_lines_left_out += limit_items_[0].DropUncarried();
+  stats_.secondary.limit_lines_left_out += limit_items_[1].DropUncarried();
+  stats_.primary.stall_goods_left_out += stalls_[0].DropUncarried();
+  stats_.secondary.stall_goods_left_out += stalls_[1].DropUncarried();
   if (!limit_items_[1].lines().empty()) limit_items_[0].AppendLines(limit_items_[1].lines());
   if (!limit_items_[0].lines().empty()) {
     std::string path = s.SavePath + "LimitItem.txt";

@@ -71,6 +71,14 @@ class TMergeEngine {
   struct RunState;  // the open files and stores of the run under way
   enum class Set { kPrimary = 0, kSecondary = 1 };
 
+  // The side entries a character takes along: claimed while the character is prepared, and
+  // carried into the result only once the merged databases took the character.
+  struct Claims {
+    std::vector<size_t> stall_goods;  // positions in the set's stall list
+    std::vector<size_t> limit_lines;  // time-limited lines its draws rewrote
+    std::vector<size_t> market[2];    // secondary sell and gold records (SellOffMarket::File)
+  };
+
   bool RunMerge();
   void CloseRun();
   void WriteJoinedSideFiles();
@@ -88,16 +96,26 @@ class TMergeEngine {
   bool ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data, TCharIndexRecord& index);
   bool DropByFilters(const TCharDataRecord& data, const TCharIndexRecord& index, SetStats& stats);
   std::string FindFreeCharacterName(const std::string& name);
-  void StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data, SetStats& stats);
+  // Answers whether both merged databases took the character.
+  bool StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data, SetStats& stats);
+  // The character reached the result: what it claimed is carried. In a set whose serials stay,
+  // the time-limited lines of the serials its items hold are carried too.
+  void CarryClaims(Set set, const Claims& claims, TCharDataRecord& data,
+                   const std::string& storage_source, std::string& storage_bytes);
+  // Whether the items of a set take fresh serials in this run.
+  bool Renumbers(Set set) const { return set == Set::kSecondary || settings_.boRenumberItems; }
 
   // Items.
   void RemoveDuplicateItems(TCharDataRecord& record, SetStats& stats);
   // Renumbers the four item groups, the storage file's items (read from storage_source into
-  // storage_bytes, when storage_source is not empty) and the set's stall goods of char_name.
-  void RenumberItemSerials(TCharDataRecord& record, const std::string& char_name, Set set,
-                           const std::string& storage_source, std::string& storage_bytes,
-                           SetStats& stats);
-  int32_t DrawSerial(int32_t old_serial, Set set, SetStats& stats);
+  // storage_bytes, when storage_source is not empty) and the stall goods the character claimed.
+  void RenumberItemSerials(TCharDataRecord& record, Set set, const std::string& storage_source,
+                           std::string& storage_bytes, Claims& claims, SetStats& stats);
+  // Hands out a fresh serial for an item of the set, keeping the time-limited list in step; the
+  // line it rewrote goes into claims.
+  int32_t DrawSerial(int32_t old_serial, Set set, Claims& claims, SetStats& stats);
+  // Loads both sets' market files: primary records only of sellers the primary pass moved.
+  void LoadMarket();
   // The character's unlimited-storage file: its native path in the set's folder, or "" when the
   // folder is not given, the name cannot build a path or the file does not exist.
   std::string StorageSource(Set set, const std::string& char_name) const;
@@ -123,6 +141,10 @@ class TMergeEngine {
   StallList stalls_[2];
   PaidList paid_lists_[2];
   SellOffMarket market_;
+  // The time-limited line that the draw of each secondary sell and gold record rewrote, or
+  // kNoLine; parallel to the market's secondary records.
+  static constexpr size_t kNoLine = static_cast<size_t>(-1);
+  std::vector<size_t> market_limit_lines_[2];
   GuildMerge guilds_;
   TextPairs text_pairs_;
   TextMerge text_merge_;

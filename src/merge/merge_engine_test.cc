@@ -132,8 +132,10 @@ TEST_F(MergeRunTest, SerialsRenumberInGroupOrderWithTheCountersFromTheSetupFile)
   EXPECT_EQ(sm.ItemSerial(ItemGroup::kExtraWornItems, 1), 501);
   EXPECT_EQ(sm.ItemSerial(ItemGroup::kBagItems, 2), 1073741823);  // from ItemNumberEx
   EXPECT_EQ(sm.ItemSerial(ItemGroup::kStorageItems, 0), 9);
-  EXPECT_EQ(Saved("LimitItem.txt"),
-            "77\tprimary\r\n077\tnot this\r\n500 2010-09-01\r\n1073741823 ex\r\n");
+  // The primary line stays with the item that keeps serial 77. "077" names serial 77 of the
+  // secondary set, but no draw rewrote it: it would make whichever item draws 77 expire.
+  EXPECT_EQ(Saved("LimitItem.txt"), "77\tprimary\r\n500 2010-09-01\r\n1073741823 ex\r\n");
+  EXPECT_EQ(engine.stats().secondary.limit_lines_left_out, 1);
   EXPECT_EQ(os::ReadWholeFile(settings.SetupPath).value(),
             "[Other]\r\nx=1\r\n[Setup]\r\nItemNumber=502\r\nItemNumberEx=1073741824\r\n");
 }

@@ -25,6 +25,12 @@ struct SetStats {
   int64_t duplicate_items = 0;        // item slots emptied as copies
   int64_t serials_drawn = 0;          // items, storage items and stall goods renumbered
   int64_t storage_files = 0;          // unlimited-storage files carried
+  // Side entries left out of the joined files: they belonged to a character or an item that the
+  // run did not carry into the result.
+  int64_t stall_goods_left_out = 0;
+  int64_t sell_records_left_out = 0;
+  int64_t gold_records_left_out = 0;
+  int64_t limit_lines_left_out = 0;  // lines naming an item by its serial
 };
 
 struct MergeStats {

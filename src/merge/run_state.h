@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "db/hum_db.h"
 #include "db/id_db.h"
@@ -27,6 +29,9 @@ struct TMergeEngine::RunState {
   std::unique_ptr<TFileDB> src_zun;
   // The unlimited-storage folders of both sets, listed at their first use in the run.
   std::optional<FolderListing> storage_folder[2];
+  // The names of the primary characters moved into the result, kept while a primary market
+  // folder is given: the primary market records of any other seller stay out.
+  std::unordered_set<std::string> primary_moved;
 };
 
 }  // namespace zun

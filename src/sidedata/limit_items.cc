@@ -1,5 +1,6 @@
 #include "sidedata/limit_items.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -9,21 +10,32 @@
 
 namespace zun {
 
+std::optional<int32_t> LimitLineSerial(std::string_view line) {
+  const std::string field = SplitField(line, ' ', '\t').field;
+  int32_t serial = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), serial);
+  if (field.empty() || ec != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return serial;
+}
+
 void LimitItemList::LoadReplace(const std::string& path) {
   lines_ = LoadLines(path);
-  rewritten_.assign(lines_.size(), false);
-  indexed_ = false;
+  BeginRun();
 }
 
 void LimitItemList::BeginRun() {
   rewritten_.assign(lines_.size(), false);
+  carried_.assign(lines_.size(), false);
   indexed_ = false;
+  named_indexed_ = false;
 }
 
 void LimitItemList::AppendLines(const Lines& lines) {
   lines_.insert(lines_.end(), lines.begin(), lines.end());
   rewritten_.resize(lines_.size(), false);
+  carried_.resize(lines_.size(), false);
   indexed_ = false;
+  named_indexed_ = false;
 }
 
 namespace {
@@ -62,13 +74,46 @@ void LimitItemList::EnsureIndex() {
   indexed_ = true;
 }
 
-void LimitItemList::RemapLimitItemSerial(int32_t old_serial, int32_t new_serial) {
+std::optional<size_t> LimitItemList::RemapLimitItemSerial(int32_t old_serial, int32_t new_serial) {
   EnsureIndex();
   size_t line = 0;
-  if (!by_serial_.Take(old_serial, line)) return;
+  if (!by_serial_.Take(old_serial, line)) return std::nullopt;
   SplitResult split = SplitField(lines_[line], ' ', '\t');
   lines_[line] = std::to_string(new_serial) + " " + split.rest;
   rewritten_[line] = true;
+  named_indexed_ = false;
+  return line;
+}
+
+void LimitItemList::MarkHeld(int32_t serial) {
+  if (!named_indexed_) {
+    by_named_serial_.Clear();
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (carried_[i]) continue;
+      if (std::optional<int32_t> named = LimitLineSerial(lines_[i]))
+        by_named_serial_.Add(*named, i);
+    }
+    named_indexed_ = true;
+  }
+  size_t line = 0;
+  while (by_named_serial_.Take(serial, line)) carried_[line] = true;
+}
+
+int64_t LimitItemList::DropUncarried() {
+  size_t kept = 0;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (!carried_[i] && LimitLineSerial(lines_[i])) continue;
+    if (kept != i) lines_[kept] = std::move(lines_[i]);
+    rewritten_[kept] = rewritten_[i];
+    ++kept;
+  }
+  const int64_t dropped = static_cast<int64_t>(lines_.size() - kept);
+  lines_.resize(kept);
+  rewritten_.resize(kept);
+  carried_.assign(kept, true);
+  indexed_ = false;
+  named_indexed_ = false;
+  return dropped;
 }
 
 }  // namespace zun

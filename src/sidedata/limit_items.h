@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sidedata/keyed_positions.h"
@@ -13,21 +15,40 @@
 
 namespace zun {
 
+// The serial a time-limited line names: its first field (blank/tab dividers) read as a decimal
+// signed 32-bit number, leading zeros and a leading "-" allowed, as a server reads it. nullopt
+// when the field is no such number: the line names no item.
+std::optional<int32_t> LimitLineSerial(std::string_view line);
+
+// A run carries a line that names an item only with that item: a line is carried when the run
+// rewrote it for an item it moved (MarkCarried), or, in a set whose serials stay, when a moved
+// item holds its serial (MarkHeld). DropUncarried then leaves out the lines of items the run
+// did not carry, so that no item that later draws such a serial inherits a time limit. Lines
+// that name no item are always kept.
 class LimitItemList {
  public:
   // Replaces the content with the file's lines; throws zun::Error naming the file when it cannot
   // be read (the list is then unchanged).
   void LoadReplace(const std::string& path);
 
-  // Starts a run: every line takes part in the searches again.
+  // Starts a run: every line takes part in the searches again, and none is carried yet.
   void BeginRun();
 
   // Gives the item `old_serial` its new serial in the list: the first line, among those not yet
   // rewritten in this run, whose first field (blank/tab dividers) is `old_serial` in decimal
   // becomes `new_serial` in decimal, one blank and the line's rest. A rewritten line takes no part
   // in later searches of the run, so a time limit never passes on to a second item whose old
-  // serial equals the first one's new serial. No matching line: nothing changes.
-  void RemapLimitItemSerial(int32_t old_serial, int32_t new_serial);
+  // serial equals the first one's new serial. No matching line: nothing changes. Answers the
+  // number of the line rewritten.
+  std::optional<size_t> RemapLimitItemSerial(int32_t old_serial, int32_t new_serial);
+
+  // The line `line` follows an item that the run carried.
+  void MarkCarried(size_t line) { carried_[line] = true; }
+  // An item that the run carried with its serial unchanged holds `serial`: every line that
+  // names it is carried.
+  void MarkHeld(int32_t serial);
+  // Removes the lines that name an item and were not carried; answers how many went.
+  int64_t DropUncarried();
 
   // Appends lines (the join of the secondary list after a run). They take part in searches.
   void AppendLines(const Lines& lines);
@@ -39,10 +60,14 @@ class LimitItemList {
 
   Lines lines_;
   std::vector<bool> rewritten_;  // parallel to lines_
+  std::vector<bool> carried_;    // parallel to lines_
   // Line numbers by serial, of lines not rewritten in this run whose first field is the decimal
   // text of a serial (the only lines a search can match); built on first use.
   IntKeyedPositions<size_t> by_serial_;
   bool indexed_ = false;
+  // Line numbers by the serial they name, of lines not yet carried; built at the first MarkHeld.
+  IntKeyedPositions<size_t> by_named_serial_;
+  bool named_indexed_ = false;
 };
 
 }  // namespace zun

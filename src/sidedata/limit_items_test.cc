@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/os.h"
@@ -103,6 +106,40 @@ TEST(LimitItemListTest, LoadReplaceForgetsRewritesOfTheOldContent) {
   list.LoadReplace(dir / "LimitItem.txt");
   list.RemapLimitItemSerial(1, 3);
   EXPECT_EQ(list.lines(), Lines{"3 a"});
+}
+
+// A line names an item when its first field reads as a 32-bit decimal number, as a server reads
+// it: leading zeros and a minus sign are allowed, anything else is not.
+TEST(LimitLineSerialTest, ReadsTheFirstFieldAsAServerDoes) {
+  const struct {
+    const char* line;
+    std::optional<int32_t> serial;
+  } cases[] = {
+      {"77\tx", 77},        {"007 x", 7}, {" \t-5 x", -5}, {"-0", 0}, {"2147483647 x", INT32_MAX},
+      {"2147483648 x", {}}, {"+7 x", {}}, {"7x y", {}},    {"", {}},  {"note", {}},
+      {"- 1", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(LimitLineSerial(c.line), c.serial);
+  }
+}
+
+// Lines that name an item stay only when carried: rewritten for a carried item, or held by a
+// carried item whose serial stays. Lines that name no item always stay, in their order.
+TEST(LimitItemListTest, DropUncarriedKeepsCarriedLinesAndLinesOfNoItem) {
+  LimitItemList list;
+  list.AppendLines({"5 rewritten, carried", "6 rewritten, not carried", "007 held", "7 held too",
+                    "8 not held", "free text", ""});
+  list.BeginRun();
+  std::optional<size_t> line = list.RemapLimitItemSerial(5, 50);
+  ASSERT_EQ(line, 0u);
+  list.MarkCarried(*line);
+  EXPECT_EQ(list.RemapLimitItemSerial(6, 60), 1u);
+  EXPECT_EQ(list.RemapLimitItemSerial(9, 90), std::nullopt);
+  list.MarkHeld(7);
+  EXPECT_EQ(list.DropUncarried(), 2);
+  EXPECT_EQ(list.lines(),
+            (Lines{"50 rewritten, carried", "007 held", "7 held too", "free text", ""}));
 }
 
 }  // namespace

@@ -8,62 +8,39 @@
 
 namespace zun {
 
+namespace {
+
+constexpr const char* kFileNames[2] = {"UserSellOff.sell", "UserSellOff.gold"};
+
+}  // namespace
+
 void SellOffMarket::Clear() {
-  for (int set = 0; set < 2; ++set) {
-    sell_[set].Clear();
-    sell_group_sizes_[set].clear();
-    gold_[set].Clear();
+  for (auto& file : records_) {
+    for (auto& set : file) set.Clear();
   }
 }
 
-template <typename Add>
-void SellOffMarket::LoadRecords(const std::string& path, bool renumber, SerialCounters& counters,
-                                Add&& add) {
-  if (!os::FileExists(path)) return;
+int64_t SellOffMarket::Load(File file, const std::string& folder, bool from_secondary,
+                            const Intake& intake) {
+  const std::string path = folder + kFileNames[file];
+  if (!os::FileExists(path)) return 0;
   std::optional<std::string> content = os::ReadWholeFile(path);
-  if (!content) return;
-  size_t count = WholeRecordCount(*content, TSellOffRecord::kSize);
+  if (!content) return 0;
+  SellerRecords<TSellOffRecord>& records = records_[file][from_secondary];
+  int64_t kept_out = 0;
+  const size_t count = WholeRecordCount(*content, TSellOffRecord::kSize);
   for (size_t i = 0; i < count; ++i) {
     TSellOffRecord record;
     std::memcpy(record.data(), RecordAt(*content, TSellOffRecord::kSize, i), TSellOffRecord::kSize);
     if (record.ItemKind() == 0) continue;
-    if (renumber) record.Item().SetSerial(counters.DrawForMarket(record.Serial()));
-    add(record);
+    if (intake.keep && !intake.keep(record.Seller())) {
+      ++kept_out;
+      continue;
+    }
+    if (intake.draw) record.Item().SetSerial(intake.draw(record.Serial()));
+    records.Append(record);
   }
-}
-
-void SellOffMarket::LoadSellFile(const std::string& folder, bool from_secondary,
-                                 bool renumber_primary, SerialCounters& counters) {
-  SellerRecords<TSellOffRecord>& records = sell_[from_secondary];
-  std::vector<size_t>& groups = sell_group_sizes_[from_secondary];
-  // A group never spans two files: the first record of this file always opens one.
-  bool group_open = false;
-  uint16_t group_kind = 0;
-  LoadRecords(folder + "UserSellOff.sell", from_secondary || renumber_primary, counters,
-              [&](const TSellOffRecord& record) {
-                if (!group_open || record.ItemKind() != group_kind) {
-                  groups.push_back(0);
-                  group_open = true;
-                  group_kind = record.ItemKind();
-                }
-                ++groups.back();
-                records.Append(record);
-              });
-}
-
-void SellOffMarket::LoadGoldFile(const std::string& folder, bool from_secondary,
-                                 bool renumber_primary, SerialCounters& counters) {
-  SellerRecords<TSellOffRecord>& records = gold_[from_secondary];
-  LoadRecords(folder + "UserSellOff.gold", from_secondary || renumber_primary, counters,
-              [&](const TSellOffRecord& record) { records.Append(record); });
-}
-
-void SellOffMarket::RenameSellSeller(std::string_view old_name, std::string_view new_name) {
-  sell_[1].Rename(old_name, new_name);
-}
-
-void SellOffMarket::RenameGoldSeller(std::string_view old_name, std::string_view new_name) {
-  gold_[1].Rename(old_name, new_name);
+  return kept_out;
 }
 
 namespace {
@@ -84,11 +61,12 @@ void SaveRecords(const std::string& path, const std::vector<TSellOffRecord>& pri
 
 void SellOffMarket::SaveSellOffFiles(const std::string& save_path) {
   // Both old files go before either new one is written.
-  for (const char* name : {"UserSellOff.sell", "UserSellOff.gold"}) {
+  for (const char* name : kFileNames) {
     if (os::FileExists(save_path + name)) os::DeleteFile(save_path + name);
   }
-  SaveRecords(save_path + "UserSellOff.sell", sell_[0].records(), sell_[1].records());
-  SaveRecords(save_path + "UserSellOff.gold", gold_[0].records(), gold_[1].records());
+  for (File file : {kSell, kGold}) {
+    SaveRecords(save_path + kFileNames[file], records(file, false), records(file, true));
+  }
 }
 
 }  // namespace zun

@@ -1,15 +1,16 @@
 // The market sell-off collections of one merge run: the records of both sets' sell files
-// ("UserSellOff.sell", held as sell groups) and gold files ("UserSellOff.gold"), their fresh
-// item serials, the merged names of renamed secondary sellers, and the merged files.
+// ("UserSellOff.sell") and gold files ("UserSellOff.gold"), their fresh item serials, the merged
+// names of renamed secondary sellers, and the merged files.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/records.h"
-#include "merge/serial_counters.h"
 #include "sidedata/seller_records.h"
 
 namespace zun {
@@ -31,51 +32,66 @@ class TSellOffRecord : public FixedRecord<87> {
 
 class SellOffMarket {
  public:
+  enum File { kSell = 0, kGold = 1 };
+
+  // How the records of one set's file come in.
+  struct Intake {
+    // Whether a record of this seller comes in at all; empty: every record does.
+    std::function<bool(std::string_view seller)> keep;
+    // Hands the item of a record that comes in its fresh serial, in reading order; empty: the
+    // serials stay.
+    std::function<int32_t(int32_t old_serial)> draw;
+  };
+
   // Empties every collection; called at the start of every run.
   void Clear();
 
-  // Reads folder + "UserSellOff.sell" (resp. ".gold") into the collections of one set. A missing
-  // or unreadable file, or one shorter than its count, adds nothing; a record cut short at the
-  // end or with ItemKind 0 is dropped. A record of the secondary set, or of the primary set when
-  // `renumber_primary`, gets a fresh serial from `counters` in reading order (the boundary
-  // 1073741823 itself draws from ItemNumber). Sell records form groups: runs of consecutive
-  // records of one file with the same ItemKind.
-  void LoadSellFile(const std::string& folder, bool from_secondary, bool renumber_primary,
-                    SerialCounters& counters);
-  void LoadGoldFile(const std::string& folder, bool from_secondary, bool renumber_primary,
-                    SerialCounters& counters);
+  // Reads folder + "UserSellOff.sell" (kSell) or "UserSellOff.gold" (kGold) into the collection
+  // of one set. A missing or unreadable file, or one shorter than its count, adds nothing; a
+  // record cut short at the end or with ItemKind 0 is dropped. Answers how many whole records
+  // with an item `intake.keep` kept out.
+  int64_t Load(File file, const std::string& folder, bool from_secondary, const Intake& intake);
 
-  // Every secondary sell (resp. gold) record of seller `old_name` (byte-exact) not renamed in this
-  // run takes `new_name`, cut to 14 bytes. A renamed record takes no part in later renames.
-  // Primary records are never touched.
-  void RenameSellSeller(std::string_view old_name, std::string_view new_name);
-  void RenameGoldSeller(std::string_view old_name, std::string_view new_name);
+  // Takes every secondary record of seller `old_name` (byte-exact) not taken in this run, gives
+  // it `new_name` (cut to 14 bytes) and answers their positions. Primary records are never
+  // touched.
+  std::vector<size_t> RenameSeller(File file, std::string_view old_name,
+                                   std::string_view new_name) {
+    return records_[file][1].Rename(old_name, new_name);
+  }
+  // The same without a new name, for a character whose records keep the name they have.
+  std::vector<size_t> TakeSeller(File file, std::string_view seller) {
+    return records_[file][1].Take(seller);
+  }
+
+  // The record at `i` of a set belongs to a character that reached the merged databases.
+  void MarkCarried(File file, bool from_secondary, size_t i) {
+    records_[file][from_secondary].MarkCarried(i);
+  }
+  void MarkAllCarried(File file, bool from_secondary) {
+    records_[file][from_secondary].MarkAllCarried();
+  }
+  // Removes the records of a set not carried in this run; answers how many went.
+  int64_t DropUncarried(File file, bool from_secondary) {
+    return records_[file][from_secondary].DropUncarried();
+  }
 
   // Writes save_path + "UserSellOff.sell" and save_path + "UserSellOff.gold" anew, each with the
   // primary set's records first. Throws zun::Error naming the file that cannot be written.
   void SaveSellOffFiles(const std::string& save_path);
 
-  // The collections as loaded and changed, for inspection. Sell groups are given by their sizes,
-  // in order; the sell records of a set are the groups' records back to back.
-  const std::vector<TSellOffRecord>& sell_records(bool from_secondary) const {
-    return sell_[from_secondary].records();
+  const std::vector<TSellOffRecord>& records(File file, bool from_secondary) const {
+    return records_[file][from_secondary].records();
   }
-  const std::vector<size_t>& sell_group_sizes(bool from_secondary) const {
-    return sell_group_sizes_[from_secondary];
+  const std::vector<TSellOffRecord>& sell_records(bool from_secondary) const {
+    return records(kSell, from_secondary);
   }
   const std::vector<TSellOffRecord>& gold_records(bool from_secondary) const {
-    return gold_[from_secondary].records();
+    return records(kGold, from_secondary);
   }
 
  private:
-  // Calls add(record) for every record the file yields, renumbered as the set requires.
-  template <typename Add>
-  static void LoadRecords(const std::string& path, bool renumber, SerialCounters& counters,
-                          Add&& add);
-
-  SellerRecords<TSellOffRecord> sell_[2];
-  std::vector<size_t> sell_group_sizes_[2];
-  SellerRecords<TSellOffRecord> gold_[2];
+  SellerRecords<TSellOffRecord> records_[2][2];  // [file][from_secondary]
 };
 
 }  // namespace zun

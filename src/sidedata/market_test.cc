@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "merge/serial_counters.h"
 #include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/os.h"
@@ -52,19 +53,30 @@ class MarketTest : public ::testing::Test {
   void Write(const std::string& folder, const char* name, const std::string& content) {
     os::WriteWholeFile(folder + name, content);
   }
-  void LoadBoth(bool renumber_primary) {
-    market_.LoadSellFile(primary_.path(), false, renumber_primary, counters_);
-    market_.LoadGoldFile(primary_.path(), false, renumber_primary, counters_);
-    market_.LoadSellFile(secondary_.path(), true, renumber_primary, counters_);
-    market_.LoadGoldFile(secondary_.path(), true, renumber_primary, counters_);
+  // Loads primary sell, primary gold, secondary sell, secondary gold, in that order; secondary
+  // records always draw fresh serials. Every record loaded is carried.
+  void LoadBoth(bool renumber_primary, SellOffMarket::Intake primary = {}) {
+    SellOffMarket::Intake secondary;
+    secondary.draw = [this](int32_t serial) { return counters_.DrawForMarket(serial); };
+    if (renumber_primary) primary.draw = secondary.draw;
+    for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+      kept_out_ += market_.Load(file, primary_.path(), false, primary);
+      market_.MarkAllCarried(file, false);
+    }
+    for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+      kept_out_ += market_.Load(file, secondary_.path(), true, secondary);
+      market_.MarkAllCarried(file, true);
+    }
   }
+
+  int64_t kept_out_ = 0;
 
   testing::TestDir primary_, secondary_, save_;
   SerialCounters counters_;
   SellOffMarket market_;
 };
 
-TEST_F(MarketTest, SellGroupsAndDroppedRecords) {
+TEST_F(MarketTest, DroppedAndCutShortRecords) {
   Write(primary_.path(), "UserSellOff.sell",
         CountFirst(6, {SellBytes("a", 1, 5), SellBytes("b", 2, 5), SellBytes("c", 3, 0),
                        SellBytes("d", 4, 7), SellBytes("e", 5, 5)}) +
@@ -74,10 +86,8 @@ TEST_F(MarketTest, SellGroupsAndDroppedRecords) {
         CountFirst(10, {SellBytes("g", 7, 5), SellBytes("h", 8, 5), SellBytes("i", 9, 5)}));
   Write(secondary_.path(), "UserSellOff.gold", std::string(3, '\x01'));  // no whole count
   LoadBoth(false);
-  EXPECT_EQ(market_.sell_group_sizes(false), (std::vector<size_t>{2, 1, 1}));  // (5,5) (7) (5)
   EXPECT_EQ(Sellers(market_.sell_records(false)), (std::vector<std::string>{"a", "b", "d", "e"}));
-  // A group never spans two files.
-  EXPECT_EQ(market_.sell_group_sizes(true), (std::vector<size_t>{3}));
+  EXPECT_EQ(Sellers(market_.sell_records(true)), (std::vector<std::string>{"g", "h", "i"}));
 
   market_.SaveSellOffFiles(save_.path());
   std::string sell = *os::ReadWholeFile(save_ / "UserSellOff.sell");
@@ -124,10 +134,10 @@ TEST_F(MarketTest, RenamesEverySecondaryRecordOnceAndNeverPrimaryOnes) {
 
   // Sam moves as Sama, then the secondary Sama moves as Samaa: Sam's records must not be
   // renamed a second time.
-  market_.RenameSellSeller("Sam", "Sama");
-  market_.RenameGoldSeller("Sam", "Sama");
-  market_.RenameSellSeller("Sama", "Samaa");
-  market_.RenameGoldSeller("Sama", "Samaa");
+  for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
+    market_.RenameSeller(file, "Sam", "Sama");
+    market_.RenameSeller(file, "Sama", "Samaa");
+  }
   EXPECT_EQ(Sellers(market_.sell_records(true)),
             (std::vector<std::string>{"Sama", "Samaa", "Sama", "Sama"}));
   EXPECT_EQ(Sellers(market_.gold_records(true)),
@@ -156,8 +166,37 @@ TEST_F(MarketTest, ClearEmptiesEveryCollection) {
   LoadBoth(false);
   market_.Clear();
   EXPECT_TRUE(market_.sell_records(false).empty());
-  EXPECT_TRUE(market_.sell_group_sizes(false).empty());
   EXPECT_TRUE(market_.gold_records(true).empty());
+}
+
+// Records come in only for sellers the intake keeps; the others draw no serial. Of the rest,
+// only records marked carried survive DropUncarried.
+TEST_F(MarketTest, KeptOutAndUncarriedRecordsAreLeftOut) {
+  Write(primary_.path(), "UserSellOff.sell",
+        CountFirst(3, {SellBytes("Ann", 1, 1), SellBytes("Gone", 2, 1), SellBytes("ann", 3, 1)}));
+  Write(secondary_.path(), "UserSellOff.gold",
+        CountFirst(3, {SellBytes("Sam", 4, 1), SellBytes("Old", 5, 1), SellBytes("Sam", 6, 1)}));
+  counters_.ItemNumber = 100;
+  SellOffMarket::Intake primary;
+  primary.keep = [](std::string_view seller) { return seller == "Ann"; };
+  SellOffMarket::Intake secondary;
+  secondary.draw = [this](int32_t serial) { return counters_.DrawForMarket(serial); };
+  EXPECT_EQ(market_.Load(SellOffMarket::kSell, primary_.path(), false, primary), 2);
+  EXPECT_EQ(market_.Load(SellOffMarket::kGold, secondary_.path(), true, secondary), 0);
+  EXPECT_EQ(Serials(market_.sell_records(false)), std::vector<int32_t>{1});
+  EXPECT_EQ(Serials(market_.gold_records(true)), (std::vector<int32_t>{100, 101, 102}));
+
+  market_.MarkAllCarried(SellOffMarket::kSell, false);
+  for (size_t i : market_.RenameSeller(SellOffMarket::kGold, "Sam", "Samb")) {
+    market_.MarkCarried(SellOffMarket::kGold, true, i);
+  }
+  EXPECT_EQ(market_.DropUncarried(SellOffMarket::kGold, true), 1);
+  EXPECT_EQ(market_.DropUncarried(SellOffMarket::kSell, false), 0);
+  market_.SaveSellOffFiles(save_.path());
+  std::string gold = *os::ReadWholeFile(save_ / "UserSellOff.gold");
+  ASSERT_EQ(gold.size(), 4u + 2 * 87);
+  EXPECT_EQ(Sellers(market_.gold_records(true)), (std::vector<std::string>{"Samb", "Samb"}));
+  EXPECT_EQ(Serials(market_.gold_records(true)), (std::vector<int32_t>{100, 102}));
 }
 
 }  // namespace

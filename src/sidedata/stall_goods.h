@@ -33,10 +33,21 @@ class StallList {
   // exists but cannot be opened throws zun::Error naming it. The file is only read.
   void Load(const std::string& path);
 
-  // Starts a run: forgets which records this run renamed.
+  // Starts a run: forgets which records this run took or carried.
   void BeginRun() { records_.BeginRun(); }
 
-  // Every record of seller `old_name` (byte-exact) not renamed in this run takes `new_name`
+  // Takes the goods of `seller` (byte-exact) not taken in this run, for the character of that
+  // name that the run moves; answers their positions in list order.
+  std::vector<size_t> Take(std::string_view seller) { return records_.Take(seller); }
+  ItemSlot ItemAt(size_t i) { return records_.at(i).Item(); }
+  void SetSellerAt(size_t i, std::string_view name) { records_.SetSellerAt(i, name); }
+
+  // The record at `i` belongs to a character that reached the merged databases.
+  void MarkCarried(size_t i) { records_.MarkCarried(i); }
+  // Removes the goods not carried in this run; answers how many went.
+  int64_t DropUncarried() { return records_.DropUncarried(); }
+
+  // Every record of seller `old_name` (byte-exact) not taken in this run takes `new_name`
   // (cut to 14 bytes). A renamed record takes no part in later renames or seller lookups of the
   // run.
   void RenameStallSeller(std::string_view old_name, std::string_view new_name) {
@@ -44,7 +55,7 @@ class StallList {
   }
 
   // Calls fn with the item of every record whose seller equals `seller` byte for byte and that
-  // was not renamed in this run, in list order. The slot stays valid only during the call.
+  // was not taken in this run, in list order. The slot stays valid only during the call.
   void ForEachItemOfSeller(std::string_view seller, const std::function<void(ItemSlot)>& fn);
 
   size_t size() const { return records_.size(); }

@@ -103,7 +103,8 @@ class Audit {
               std::string slot, std::string detail, bool leftover = false);
   // A market or stall record whose seller is not a character of the set: the goods of a
   // character that the merge did not move, which keep their old serials.
-  bool IsOrphanSellerRecord(const SerialIndex::Location& where) const;
+  // A stall or market record whose seller is no character is a finding.
+  void CheckSeller(const std::string& file, int64_t record, const std::string& seller);
   // Every so many records: lets the host handle its events (and moves the progress bar to
   // `done` when `progress`); throws zun::Error when the host is terminating.
   void YieldToHost(int64_t done, bool progress = false);

@@ -31,12 +31,14 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 }
 
 std::string Counts(const SetStats& s) {
-  return fmt::format("{} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {}", s.accounts_counted,
-                     s.accounts_read, s.accounts_written, s.accounts_renamed, s.accounts_login_age,
-                     s.accounts_no_characters, s.accounts_refused, s.characters_read,
-                     s.characters_moved, s.characters_renamed, s.characters_deleted,
-                     s.characters_age_level, s.characters_unreadable, s.characters_refused,
-                     s.duplicate_items, s.serials_drawn, s.storage_files);
+  return fmt::format("{} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {} {}",
+                     s.accounts_counted, s.accounts_read, s.accounts_written, s.accounts_renamed,
+                     s.accounts_login_age, s.accounts_no_characters, s.accounts_refused,
+                     s.characters_read, s.characters_moved, s.characters_renamed,
+                     s.characters_deleted, s.characters_age_level, s.characters_unreadable,
+                     s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files,
+                     s.stall_goods_left_out, s.sell_records_left_out, s.gold_records_left_out,
+                     s.limit_lines_left_out);
 }
 
 class DryRunTest : public MergeFixture {
@@ -61,7 +63,7 @@ class DryRunTest : public MergeFixture {
     Character(secondary, "sa", "Cleo");
     Account(secondary, "sb");
     Character(secondary, "sb", "Dan", /*level=*/1, /*created_days_ago=*/500);  // dropped
-    Account(secondary, "PA");  // collides with "pa"
+    Account(secondary, "PA");                                                  // collides with "pa"
 
     // The counters come from the counter file, which holds more than the two keys.
     settings.boRenumberItems = false;

@@ -10,6 +10,8 @@
 #include <unordered_set>
 
 #include "db/records.h"
+#include "db/storage_file.h"
+#include "sidedata/limit_items.h"
 #include "sidedata/market.h"
 #include "sidedata/record_file.h"
 #include "sidedata/stall_goods.h"
@@ -24,25 +26,12 @@ namespace zun {
 
 namespace {
 
-// Unlimited-storage files: a signed 32-bit count, then 80-byte records with an item at 24.
-constexpr size_t kStorageCountSize = 4;
-constexpr size_t kStorageRecordSize = 80;
-constexpr size_t kStorageItemOffset = 24;
-
 std::string Quoted(std::string_view gbk) { return "\"" + Printable(gbk) + "\""; }
 
 std::string ReadFileOrThrow(const std::string& path) {
   auto content = os::ReadWholeFile(path);
   if (!content) throw Error("无法读取文件: " + path + " (" + os::LastErrorText() + ")");
   return std::move(*content);
-}
-
-// The whole records of a storage file: its count, limited to the records present.
-size_t StorageRecordCount(std::string_view content) {
-  if (content.size() < kStorageCountSize) return 0;
-  const int32_t count = DecodeInt32(reinterpret_cast<const uint8_t*>(content.data()));
-  const size_t whole = (content.size() - kStorageCountSize) / kStorageRecordSize;
-  return count > 0 ? std::min(static_cast<size_t>(count), whole) : 0;
 }
 
 }  // namespace
@@ -65,18 +54,17 @@ void Audit::ReadStorageFiles() {
   std::sort(files.begin(), files.end());
   for (const std::string& file : files) {
     const std::string path = paths_.storage_dir + file;
-    const std::string content = ReadFileOrThrow(path);
+    std::string content = ReadFileOrThrow(path);
     const std::string native_name = file.substr(0, file.size() - 3);
     holders_.push_back({path, os::GbkFromNative(native_name).value_or(native_name), {}, false});
     const size_t count = StorageRecordCount(content);
     const size_t holder = serials_.BeginHolder(static_cast<int64_t>(count), 1);
     ++result_.counts.storage_files;
     for (size_t i = 0; i < count; ++i) {
-      const uint8_t* item = reinterpret_cast<const uint8_t*>(content.data()) + kStorageCountSize +
-                            i * kStorageRecordSize + kStorageItemOffset;
-      if (DecodeFixed16(item + ItemLayout::kItemKind) == 0) continue;
+      const ItemSlot item = StorageItem(content, i);
+      if (item.ItemKind() == 0) continue;
       ++result_.counts.storage_items;
-      const int32_t serial = DecodeInt32(item + ItemLayout::kSerial);
+      const int32_t serial = item.Serial();
       serials_.Add(serial, holder, static_cast<int64_t>(i), 0);
       CheckSerialAgainstCounters(serial, holder, static_cast<int64_t>(i), 0);
     }
@@ -95,6 +83,7 @@ void Audit::ReadMarketFile(const std::string& path) {
     holders_[holder].names.push_back(names_.Add(record.Seller()));
     if (record.ItemKind() == 0) continue;  // the merge drops such records
     ++result_.counts.market_records;
+    CheckSeller(path, static_cast<int64_t>(i), record.Seller());
     serials_.Add(record.Serial(), holder, static_cast<int64_t>(i), 0);
     CheckSerialAgainstCounters(record.Serial(), holder, static_cast<int64_t>(i), 0);
   }
@@ -112,6 +101,7 @@ void Audit::ReadStallFile() {
   for (size_t i = 0; i < count; ++i) {
     std::copy_n(RecordAt(content, TStallRecord::kSize, i), TStallRecord::kSize, record.data());
     holders_[holder].names.push_back(names_.Add(record.Seller()));
+    CheckSeller(path, static_cast<int64_t>(i), record.Seller());
     ItemSlot item = record.Item();
     if (item.ItemKind() == 0) continue;
     serials_.Add(item.Serial(), holder, static_cast<int64_t>(i), 0);
@@ -145,9 +135,9 @@ std::string Audit::DescribeHolder(const SerialIndex::Location& where) const {
   return text;
 }
 
-bool Audit::IsOrphanSellerRecord(const SerialIndex::Location& where) const {
-  const Holder& h = holders_[where.holder];
-  return !h.character_data && !h.names.empty() && !HasCharacter(HolderName(where));
+void Audit::CheckSeller(const std::string& file, int64_t record, const std::string& seller) {
+  if (HasCharacter(seller)) return;
+  Report(FindingKind::kSellerMissing, file, record, seller, "", "the seller is no character");
 }
 
 void Audit::CheckDuplicateSerials() {
@@ -155,13 +145,9 @@ void Audit::CheckDuplicateSerials() {
   serials_.Finish();
   serials_.ForEachDuplicate(
       [&](int32_t serial, const SerialIndex::Location& first, const SerialIndex::Location& other) {
-        // The merge renumbers only the goods of the characters it moves; those of a dropped
-        // character keep serials that the counters may hand out again.
-        const bool leftover = IsOrphanSellerRecord(first) || IsOrphanSellerRecord(other);
         Report(FindingKind::kDuplicateSerial, holders_[other.holder].file, other.record,
                HolderName(other), HolderSlot(other),
-               fmt::format("serial {} is also held by {}", serial, DescribeHolder(first)),
-               leftover);
+               fmt::format("serial {} is also held by {}", serial, DescribeHolder(first)));
       });
 }
 
@@ -172,16 +158,17 @@ void Audit::CheckLimitLines() {
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     ++result_.counts.limit_lines;
-    const std::string field = SplitField(lines[i], ' ', '\t').field;
-    int32_t serial = 0;
-    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), serial);
     const int64_t line = static_cast<int64_t>(i) + 1;
-    if (ec != std::errc() || end != field.data() + field.size()) {
+    const std::optional<int32_t> serial = LimitLineSerial(lines[i]);
+    if (!serial) {
+      // A merge carries such a line as its source holds it.
       Report(FindingKind::kLimitSerialUnheld, path, line, "", "",
-             fmt::format("the line starts with {}, not with a serial", Quoted(field)));
-    } else if (!serials_.Contains(serial)) {
+             fmt::format("the line starts with {}, not with a serial",
+                         Quoted(SplitField(lines[i], ' ', '\t').field)),
+             /*leftover=*/true);
+    } else if (!serials_.Contains(*serial)) {
       Report(FindingKind::kLimitSerialUnheld, path, line, "", "",
-             fmt::format("no item holds serial {}", serial));
+             fmt::format("no item holds serial {}", *serial));
     }
   }
 }

@@ -27,7 +27,6 @@ bool IsReferenceToNothing(FindingKind kind) {
     case FindingKind::kLinkOtherAccount:
     case FindingKind::kLinkMissing:
     case FindingKind::kGuildMemberMissing:
-    case FindingKind::kLimitSerialUnheld:
     case FindingKind::kPaidAccountMissing:
       return true;
     default:
@@ -94,6 +93,8 @@ const char* FindingKindId(FindingKind kind) {
       return "limit-serial-unheld";
     case FindingKind::kPaidAccountMissing:
       return "paid-account-missing";
+    case FindingKind::kSellerMissing:
+      return "seller-missing";
   }
   return "unknown";
 }

@@ -15,10 +15,15 @@
 //   or at or above 1073741823 and at or above ItemNumberEx;
 // - a companion link (LinkedName1/2) naming a character of another account;
 // - a guild in the guild list without its member file;
-// - a database holding fewer records than its header counts.
+// - a database holding fewer records than its header counts;
+// - stall goods or a market record (with an item) whose seller is no character: a merge carries
+//   them only with the character they belong to;
+// - a time-limited line whose serial no item holds: a merge carries such a line only with its
+//   item.
 // References to nothing: a companion link, a guild member line ("+" + name) naming no character,
-// a time-limited line whose serial no item holds, a paid-list line naming no account. They are
-// findings in a source set and notes in a merge result (see DataSetPaths::merge_result).
+// a time-limited line that names no serial, a paid-list line naming no account. They are
+// findings in a source set and notes in a merge result (see DataSetPaths::merge_result), which
+// carries them as its sources hold them.
 //
 // Only names and serials are held in memory, compactly (about 8 bytes per occupied item slot plus
 // the names); the databases are read front to back through large buffers.
@@ -52,8 +57,9 @@ enum class FindingKind {
   kGuildMemberMissing,     // a member line naming no character
   kLimitSerialUnheld,      // a time-limited line whose serial no item holds
   kPaidAccountMissing,     // a paid-list line naming no account
+  kSellerMissing,          // stall goods or a market record of a seller who is no character
 };
-inline constexpr size_t kFindingKindCount = 15;
+inline constexpr size_t kFindingKindCount = 16;
 
 // A stable identifier for JSON and the report ("duplicate-serial").
 const char* FindingKindId(FindingKind kind);

@@ -265,6 +265,11 @@ TEST(VerifyTest, EachFaultIsFoundWhereItIs) {
          s.limit = {"100 a", "", "107\tb", "x107 c", "103 storage"};
        },
        {"limit-serial-unheld LimitItem.txt 3  ", "limit-serial-unheld LimitItem.txt 4  "}},
+      {"stall goods of a seller who is no character",
+       [](SampleSet& s) {
+         s.stall.push_back(Stall("hero", 120, 2));  // sellers compare exactly
+       },
+       {"seller-missing BaiTan.Sell 1 hero "}},
       {"a paid-list line of no account",
        [](SampleSet& s) {
          s.paid = {"alice\t1", "carol,5"};
@@ -303,29 +308,42 @@ TEST(VerifyTest, DanglingReferencesAreNotesInAMergeResult) {
   set.merge_result = true;
   set.data[1].SetLinkedName2("Dropped");
   set.guild_members["Knights"].push_back("+Dropped");
-  set.limit.push_back("555 dropped item");
+  set.limit.push_back("note: no serial here");
   set.paid.push_back("gone,1");
   // A link to a dropped character can name a character of another account that moved in under
-  // that name; the goods of a dropped seller keep serials the counters hand out again.
+  // that name.
   set.data[0].SetLinkedName1("Rogue");
-  set.stall.push_back(Stall("Dropped", 101, 2));
   VerifyResult r = Verify(set.Write(dir));
   EXPECT_THAT(Describe(r.findings, dir), ElementsAre());
   EXPECT_THAT(
       Describe(r.notes, dir),
       ElementsAre("link-other-account Zun.DB 0 Hero LinkedName1",
-                  "link-missing Zun.DB 1 Mage LinkedName2", "duplicate-serial BaiTan.Sell 1 Dropped ",
-                  "limit-serial-unheld LimitItem.txt 3  ",
+                  "link-missing Zun.DB 1 Mage LinkedName2", "limit-serial-unheld LimitItem.txt 3  ",
                   "guild-member-missing GuildBase/Guilds/Knights.txt 4 Dropped ",
                   "paid-account-missing 付费列表.txt 2 gone "));
   for (const VerifyFinding& n : r.notes) EXPECT_EQ(n.severity, Severity::kNote);
-  EXPECT_EQ(r.note_count(), 6);
+  EXPECT_EQ(r.note_count(), 5);
   EXPECT_EQ(r.finding_count(), 0);
 
   // In a source set each of them is a finding.
   TestDir source_dir;
   set.merge_result = false;
-  EXPECT_EQ(Verify(set.Write(source_dir)).finding_count(), 6);
+  EXPECT_EQ(Verify(set.Write(source_dir)).finding_count(), 5);
+}
+
+// A merge carries stall goods, market records and time-limited lines only with the character
+// or item they belong to: in its result, one left behind is a finding, not a note.
+TEST(VerifyTest, SideEntriesOfNothingAreFindingsInAMergeResult) {
+  TestDir dir;
+  SampleSet set;
+  set.merge_result = true;
+  set.stall.push_back(Stall("Dropped", 101, 2));
+  set.limit.push_back("555 dropped item");
+  VerifyResult r = Verify(set.Write(dir));
+  EXPECT_THAT(Describe(r.findings, dir), ElementsAre("seller-missing BaiTan.Sell 1 Dropped ",
+                                                     "duplicate-serial BaiTan.Sell 1 Dropped ",
+                                                     "limit-serial-unheld LimitItem.txt 3  "));
+  EXPECT_THAT(r.notes, IsEmpty());
 }
 
 TEST(VerifyTest, DatabasesShorterThanTheirHeadersAreFindings) {
