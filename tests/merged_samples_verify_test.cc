@@ -35,5 +35,39 @@ TEST(MergedSamplesVerifyTest, EveryMergeOfGeneratedServersPassesTheAudit) {
   }
 }
 
+// Thousands of findings of one cause read as one group: the kind, its count and a few examples;
+// the verdict comes last. --all lists every one.
+TEST(MergedSamplesVerifyTest, TextOutputGroupsFindingsByKind) {
+  TestDir dir;
+  const Sample sample = GenerateSample(dir / "sample", 40, 3);
+  // Counters at 0: every serial of the set is one the counter file would hand out again.
+  os::WriteWholeFile(dir / "zero.txt", "[Setup]\r\nItemNumber=0\r\nItemNumberEx=0\r\n");
+  auto lines_of_kind = [](const std::string& out) {
+    int n = 0;
+    for (size_t at = 0;
+         (at = out.find("\n    serial-not-below-counter: ", at)) != std::string::npos; ++at) {
+      ++n;
+    }
+    return n;
+  };
+  ChildResult grouped =
+      RunZunmerge({"verify", sample.dir + "primary", "--setup", dir / "zero.txt"});
+  ASSERT_EQ(grouped.exit_code, 1) << grouped.err;
+  const std::string heading = "\n  serial-not-below-counter: ";
+  const size_t at = grouped.out.find(heading);
+  ASSERT_NE(at, std::string::npos) << grouped.out;
+  const long total = std::stol(grouped.out.substr(at + heading.size()));
+  EXPECT_GT(total, 100);
+  EXPECT_EQ(lines_of_kind(grouped.out), 5);
+  EXPECT_NE(grouped.out.find(std::to_string(total - 5) + " more; --all lists every one"),
+            std::string::npos);
+  EXPECT_TRUE(grouped.out.ends_with(" findings\n")) << grouped.out;
+
+  ChildResult all =
+      RunZunmerge({"verify", sample.dir + "primary", "--setup", dir / "zero.txt", "--all"});
+  ASSERT_EQ(all.exit_code, 1) << all.err;
+  EXPECT_EQ(lines_of_kind(all.out), total);
+}
+
 }  // namespace
 }  // namespace zun::testing

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -31,7 +32,11 @@ struct VerifyCommandOptions {
   std::string setup;
   std::string report;
   bool json = false;
+  bool all = false;  // list every finding instead of the first few of each kind
 };
+
+// Examples shown for each kind of finding unless --all.
+constexpr size_t kExamplesPerKind = 5;
 
 nlohmann::json CountsJson(const DataSetCounts& c) {
   return {{"accounts", c.accounts},
@@ -106,7 +111,31 @@ std::string FindingLine(const VerifyFinding& f) {
   return fmt::format("  {}: {}: {}\n", FindingKindId(f.kind), where, f.detail);
 }
 
-void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyResult& r,
+// One group of findings or notes: each kind with its count and its first examples (every one
+// with `all`), the kinds in their order.
+void PrintGroup(const char* title, const std::vector<VerifyFinding>& kept,
+                const std::array<int64_t, kFindingKindCount>& totals, int64_t count, bool all,
+                std::ostream& out) {
+  out << fmt::format("{}: {}\n", title, count);
+  for (size_t k = 0; k < kFindingKindCount; ++k) {
+    if (totals[k] == 0) continue;
+    out << fmt::format("  {}: {}\n", FindingKindId(static_cast<FindingKind>(k)), totals[k]);
+    int64_t shown = 0;
+    for (const VerifyFinding& f : kept) {
+      if (static_cast<size_t>(f.kind) != k) continue;
+      if (!all && shown == static_cast<int64_t>(kExamplesPerKind)) break;
+      out << "  " << FindingLine(f);
+      ++shown;
+    }
+    if (totals[k] > shown) {
+      out << fmt::format("      ... {} more{}\n", totals[k] - shown,
+                         all ? " (not kept)" : "; --all lists every one");
+    }
+  }
+}
+
+// The findings grouped by kind, then what was read and the verdict last, where a person sees it.
+void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyResult& r, bool all,
                  std::ostream& out) {
   const DataSetCounts& c = r.counts;
   out << fmt::format("data set: {} ({})\n", title, p.merge_result ? "merge result" : "source set");
@@ -116,31 +145,17 @@ void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyRe
   } else {
     out << "counter file: none (serials not compared with counters)\n";
   }
+  PrintGroup("findings", r.findings, r.finding_totals, r.finding_count(), all, out);
+  if (r.note_count() > 0) {
+    PrintGroup("notes (references to what is not in the set, as a merge's cleanup leaves them)",
+               r.notes, r.note_totals, r.note_count(), all, out);
+  }
   out << fmt::format(
       "read: {} accounts, {} characters ({} character records with {} items), {} storage files "
       "({} items), {} market records, {} stall goods, {} guilds ({} members), {} time-limited "
       "lines, {} paid-list lines\n",
       c.accounts, c.characters, c.character_data, c.items, c.storage_files, c.storage_items,
       c.market_records, c.stall_records, c.guilds, c.guild_members, c.limit_lines, c.paid_lines);
-  auto list = [&](const char* title, const std::vector<VerifyFinding>& kept,
-                  const std::array<int64_t, kFindingKindCount>& totals, int64_t count) {
-    out << fmt::format("{}: {}\n", title, count);
-    for (const VerifyFinding& f : kept) out << FindingLine(f);
-    for (size_t k = 0; k < kFindingKindCount; ++k) {
-      const auto shown = std::count_if(kept.begin(), kept.end(), [&](const VerifyFinding& f) {
-        return static_cast<size_t>(f.kind) == k;
-      });
-      if (totals[k] > shown) {
-        out << fmt::format("  ... {} more {} not listed\n", totals[k] - shown,
-                           FindingKindId(static_cast<FindingKind>(k)));
-      }
-    }
-  };
-  list("findings", r.findings, r.finding_totals, r.finding_count());
-  if (r.note_count() > 0) {
-    list("notes (references to what is not in the set, as a merge's cleanup leaves them)", r.notes,
-         r.note_totals, r.note_count());
-  }
   out << (r.finding_count() == 0 ? "verify: nothing found\n"
                                  : fmt::format("verify: {} findings\n", r.finding_count()));
 }
@@ -177,7 +192,9 @@ int RunVerify(const VerifyCommandOptions& o) {
   CliHost host(!o.json && ::isatty(STDERR_FILENO));
   VerifyResult result;
   try {
-    result = VerifyDataSet(paths, host);
+    VerifyOptions options;
+    if (o.all) options.max_per_kind = SIZE_MAX;
+    result = VerifyDataSet(paths, host, options);
   } catch (const Error& e) {
     host.Finish();
     std::cerr << "检查出错: " << e.what() << "\n";
@@ -187,7 +204,7 @@ int RunVerify(const VerifyCommandOptions& o) {
   if (o.json) {
     std::cout << ResultJson(paths, result).dump(2) << "\n";
   } else {
-    PrintResult(title, paths, result, std::cout);
+    PrintResult(title, paths, result, o.all, std::cout);
   }
   if (!o.report.empty()) {
     try {
@@ -216,6 +233,9 @@ void AddVerifyCommand(CLI::App& app, int& exit_code) {
   verify->add_option("--setup", options->setup,
                      "counter file (!Setup.txt) to compare serials with");
   verify->add_flag("--json", options->json, "print the audit as one JSON object");
+  verify->add_flag("--all", options->all,
+                   "list every finding (by default each kind shows its count and first " +
+                       std::to_string(kExamplesPerKind) + ")");
   verify->add_option("--report", options->report, "also write an HTML report to this file");
   verify->callback([options, &exit_code] { exit_code = RunVerify(*options); });
 }
