@@ -4,6 +4,8 @@
 # a broken property, a hang (10 s on one input) or an allocation of more than 1 GB.
 #
 # usage: fuzz/run.sh [SECONDS_PER_TARGET (default 20)] [TARGET ...]
+#        fuzz/run.sh --seeds    writes the seed corpora fuzz/corpus/<target>/ anew from a
+#                               generated sample pair (make_seeds), then stops
 #
 # New inputs that reach new code go to build/fuzz/corpus/<target>/ and are kept between runs;
 # a failing input is written to build/fuzz/artifacts/<target>-crash-... and can be replayed with
@@ -11,6 +13,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+seeds=false
+if [ "${1:-}" = --seeds ]; then
+  seeds=true
+  shift
+fi
 seconds="${1:-20}"
 shift || true
 build=build/fuzz
@@ -24,6 +31,15 @@ fi
 
 CC=clang CXX=clang++ cmake -G Ninja -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZUN_BUILD_FUZZ=ON -DZUN_BUILD_TESTS=OFF -DZUN_BUILD_GUI=OFF -DZUN_BUILD_BENCH=OFF >/dev/null
+if "$seeds"; then
+  cmake --build "$build" -j 2 --target zunmerge make_seeds
+  sample="$(mktemp -d)"
+  trap 'rm -rf "$sample"' EXIT
+  "$build/app/cli/zunmerge" gen --out "$sample/" --accounts 5 --seed 1 >/dev/null
+  "$build/fuzz/make_seeds" "$sample/" fuzz/corpus
+  echo "fuzz: seed corpora written to fuzz/corpus/"
+  exit 0
+fi
 cmake --build "$build" -j 2 --target fuzz_targets
 
 if [ "$#" -gt 0 ]; then

@@ -105,7 +105,7 @@ ChildResult RunZunmerge(const std::vector<std::string>& args, const ChildOptions
     if (err_open) err_open = Drain(err_pipe[0], result.err);
     if (!exited) {
       if (!killed && options.kill_when && options.kill_when()) {
-        ::kill(pid, SIGKILL);
+        ::kill(pid, options.kill_signal);
         killed = true;
       }
       pid_t done = ::waitpid(pid, &status, WNOHANG);

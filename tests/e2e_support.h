@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,8 +29,9 @@ struct ChildOptions {
   std::optional<std::string> tmpfs_at;
   std::string tmpfs_options;
   // Called in the parent while the child runs (every few hundred microseconds) with the child's
-  // pid; answering true sends SIGKILL to the child.
+  // pid; answering true sends `kill_signal` to the child.
   std::function<bool()> kill_when;
+  int kill_signal = SIGKILL;
 };
 
 inline ChildOptions FileSizeLimit(uint64_t bytes) {

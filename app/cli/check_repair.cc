@@ -49,7 +49,8 @@ int RunCheck(const std::string& path) {
       std::cout << "没有检测到错误!\n";
       return kExitClean;
     case CheckOutcome::kInvalid:
-      std::cout << "检查到Zun.DB中有无效数据,点击修复按钮进行修复!\n";
+      std::cout << "检查到Zun.DB中有无效数据, 用 zunmerge repair " + path +
+                       " [--out DIR] 写出修复后的副本!\n";
       std::cout << fmt::format(
           "first invalid record: number {} (at byte {}), character \"{}\": {}\n", r.record,
           RecordOffset(TCharDataRecord::kSize, r.record), Printable(r.char_name), ReasonText(r));

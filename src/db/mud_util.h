@@ -47,7 +47,9 @@ class TQuickList {
   void Clear() { entries_.clear(); }
   void Reserve(size_t n) { entries_.reserve(n); }
 
-  bool boCaseSensitive = false;  // published, never consulted
+  // Part of the name list's published shape (the account index of the character index database
+  // is the case-sensitive one); no comparison consults it, and it is kept as the format has it.
+  bool boCaseSensitive = false;
 
  private:
   std::vector<Entry> entries_;

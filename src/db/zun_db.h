@@ -1,5 +1,6 @@
-// HumDB: TFileDB, the store of a character data database Zun.DB, with its optional index file
-// Zun.DB.idx (read when trusted, never written) and its list of free record slots.
+// The Zun.DB store: TFileDB (module HumDB) keeps a character data database Zun.DB, with its
+// optional index file Zun.DB.idx (read when trusted, never written) and its list of free record
+// slots.
 //
 // The file handle is taken at the first successful open and kept until the store is destroyed
 // (read-only in kSource mode); Close ends the open/Close bracket, outside which reads and writes

@@ -3,8 +3,9 @@
 // list, the side lists of both sets, the sell-off collections and the text-pair list; a run
 // appends to the collision and companion lists and never resets the counters.
 //
-// All work runs on the caller's thread. Progress, status texts, pending events, cancellation
-// and message boxes go through the Host.
+// The run works on the caller's thread; only the merged databases hand their batched writes to a
+// writer thread of their own (see the stores). Progress, status texts, pending events,
+// cancellation and message boxes go through the Host.
 #pragma once
 
 #include <memory>

@@ -241,6 +241,24 @@ TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
   EXPECT_TRUE(first == second);
 }
 
+// The window keeps one engine for its life: a second run starts from fresh merged databases, but
+// the counters go on from where the first run left them and the collision lists keep growing.
+TEST_F(MergeRunTest, OneEngineRunsTwiceAsTheWindowDoes) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Bob").Item(ItemGroup::kWornItems, 0).SetItemKind(1);
+  Account(secondary, "sa");
+  Character(secondary, "sa", "Bob").Item(ItemGroup::kWornItems, 0).SetItemKind(1);
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  EXPECT_EQ(SavedData("Boba").ItemSerial(ItemGroup::kWornItems, 0), 1);
+
+  ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+  EXPECT_EQ(SavedCharacterNames(), (std::vector<std::string>{"Bob", "Boba"}));
+  EXPECT_EQ(SavedData("Bob").ItemSerial(ItemGroup::kWornItems, 0), 2);
+  EXPECT_EQ(SavedData("Boba").ItemSerial(ItemGroup::kWornItems, 0), 3);
+  EXPECT_EQ(Saved("重名人物.txt"), "Bob <==> Boba\r\nBob <==> Boba\r\n");
+  EXPECT_EQ(engine.stats().primary.characters_moved, 1);  // the stats are the last run's
+}
+
 TEST_F(MergeRunTest, AnIndexFileThatFilesANameUnderAnotherRecordNeverMixesCharacters) {
   Account(primary, "pa");
   Character(primary, "pa", "Ann");

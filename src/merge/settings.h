@@ -40,6 +40,8 @@ struct TMergeSettings {
   bool boRenumberItems = true;
   bool boCompanionEdition = false;
   bool boMergePaidList = false;
+
+  bool operator==(const TMergeSettings&) const = default;
 };
 
 // Appends "/" to each non-empty folder setting (guild, storage and sell-off folders, SavePath)

@@ -44,8 +44,9 @@ class GuildMerge {
   // A secondary character moves under `new_name` (equal to `old_name` when it keeps its name).
   // In the first listed secondary guild whose member file holds it, the first member line
   // "+" + old_name (at most 255 bytes after the "+" compared, byte-exact) that was not rewritten
-  // in this run becomes "+" + new_name; that file is then written with CR LF line ends, even when
-  // the name is unchanged. Does nothing when SecondlyGuildPath + "GuildList.txt" does not exist.
+  // in this run becomes "+" + new_name in the file's working copy, even when the name is
+  // unchanged; the merged guilds then carry the working copy, written with CR LF line ends. Does
+  // nothing when SecondlyGuildPath + "GuildList.txt" does not exist.
   // Throws zun::Error when the search reaches a listed guild whose member file cannot be read.
   void RenameGuildMember(std::string_view old_name, std::string_view new_name);
 

@@ -66,9 +66,6 @@ void DryRunMerge::PrepareScratch() {
   scratch_.SavePath = folder_ + "save/";
   MakeDir(scratch_.SavePath);
   const std::string& real_save = real_.SavePath;
-  for (const char* index : {"ID.DB.idx", "Zun.DB.idx"}) {
-    if (os::FileExists(real_save + index)) CopyInto(real_save + index, scratch_.SavePath + index);
-  }
   for (const char* folder : {"GuildBase/", "GuildBase/Guilds/", "无限仓库/", "文本文件/"}) {
     if (os::DirExists(real_save + folder)) MakeDir(scratch_.SavePath + folder);
   }

@@ -2,8 +2,8 @@
 // in the save directory or beside the counter file.
 //
 // The engine runs for real, but with SavePath and SetupPath moved into a fresh scratch folder
-// that first receives a copy of what in the save directory can change what a run does: the index
-// files ID.DB.idx and Zun.DB.idx (the merged stores trust them), GuildBase/GuildList.txt (the
+// that first receives a copy of what in the save directory can change what a run does:
+// GuildBase/GuildList.txt (the
 // secondary guilds join it when the primary set has no guild list), which of the folders
 // GuildBase/, GuildBase/Guilds/ and 无限仓库/ exist (copies into a missing folder are skipped),
 // the files in 文本文件/, and the counter file. So the run, and its report, are the ones the real
