@@ -14,7 +14,7 @@
 
 #include "allocation_probe.h"
 #include "db/records.h"
-#include "merge/merge_fixture.h"
+#include "testing/merge_fixture.h"
 #include "util/bytes.h"
 #include "util/os.h"
 

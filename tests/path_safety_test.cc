@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e_support.h"
-#include "merge/merge_fixture.h"
+#include "testing/merge_fixture.h"
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/text_file.h"

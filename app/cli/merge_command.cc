@@ -11,7 +11,7 @@
 #include "merge/merge_engine.h"
 #include "merge/run_settings.h"
 #include "report_html.h"
-#include "sample_servers.h"
+#include "samples/sample_servers.h"
 #include "util/clock.h"
 #include "util/error.h"
 #include "util/gbk.h"

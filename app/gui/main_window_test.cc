@@ -25,7 +25,7 @@
 #include "log_viewer.h"
 #include "merge/merge_engine.h"
 #include "merge/run_settings.h"
-#include "sample_servers.h"
+#include "samples/sample_servers.h"
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/gbk.h"

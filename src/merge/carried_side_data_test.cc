@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "merge/merge_engine.h"
-#include "merge/merge_fixture.h"
+#include "testing/merge_fixture.h"
 #include "util/bytes.h"
 
 namespace zun::testing {

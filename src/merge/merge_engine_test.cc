@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "merge/merge_fixture.h"
+#include "testing/merge_fixture.h"
 #include "util/error.h"
 #include "util/gbk.h"
 

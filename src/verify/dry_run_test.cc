@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "merge/merge_fixture.h"
+#include "testing/merge_fixture.h"
 #include "util/os.h"
 #include "util/text_file.h"
 

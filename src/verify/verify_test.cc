@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/records.h"
-#include "merge/merge_fixture.h"
+#include "testing/merge_fixture.h"
 #include "sidedata/market.h"
 #include "sidedata/stall_goods.h"
 #include "testing/db_builder.h"

@@ -1,4 +1,4 @@
-#include "sample_servers.h"
+#include "samples/sample_servers.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,7 +8,7 @@
 namespace zun {
 
 struct SampleOptions {
-  std::string out_dir;     // created when missing; must end with "/"
+  std::string out_dir;     // created when missing; with or without a closing "/"
   int64_t accounts = 200;  // accounts per set
   uint32_t seed = 1;
 };
