@@ -32,6 +32,10 @@ bool TMergeEngine::AccountPass(Set set) {
       host_.ProcessEvents();
     }
 
+    // The secondary server is the one being absorbed: its accounts that nobody logged into for
+    // nCleanAccountDays are never carried, ticked or not, so that a merge does not fill the
+    // surviving server with dormant accounts and the name collisions they would cause. The
+    // box decides only for the primary server, whose players stay where they are.
     const bool filter = primary ? settings_.boCleanAccounts : true;
     if (filter) {
       auto days = DayCount(clock_.Now(), record.UpdateTime());

@@ -20,12 +20,12 @@ std::string AsciiLower(std::string_view s) {
 
 }  // namespace
 
-bool TMergeEngine::ListSourceCharacters(const std::string& account_name) {
-  account_characters_.clear();
+std::vector<TQuickIDEntry> TMergeEngine::ListSourceCharacters(const std::string& account_name) {
+  std::vector<TQuickIDEntry> characters;
   TFileHumDB& hum = *run_->src_hum;
-  if (hum.OpenExisting()) hum.FindAccount(AsciiLower(account_name), account_characters_);
+  if (hum.OpenExisting()) hum.FindAccount(AsciiLower(account_name), characters);
   hum.Close();
-  return !account_characters_.empty();
+  return characters;
 }
 
 bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data,
@@ -99,7 +99,8 @@ bool TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord
 }
 
 bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
-  if (!ListSourceCharacters(account_name)) return false;
+  const std::vector<TQuickIDEntry> characters = ListSourceCharacters(account_name);
+  if (characters.empty()) return false;
   TFileDB& zun = *run_->src_zun;
   bool opened = zun.OpenExisting();
   if (!opened) {
@@ -110,7 +111,7 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
   bool result = false;
   TCharDataRecord data;
   TCharIndexRecord index;
-  for (const TQuickIDEntry& entry : std::vector<TQuickIDEntry>(account_characters_)) {
+  for (const TQuickIDEntry& entry : characters) {
     if (!ReadCharacter(entry, data, index)) {
       ++stats.characters_unreadable;
       continue;
@@ -139,7 +140,8 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
 
 void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
                                                const std::string& new_account_name) {
-  if (!ListSourceCharacters(account_name)) return;
+  const std::vector<TQuickIDEntry> characters = ListSourceCharacters(account_name);
+  if (characters.empty()) return;
   TFileDB& zun = *run_->src_zun;
   if (!zun.OpenExisting()) {
     zun.Close();
@@ -148,7 +150,7 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
   SetStats& stats = stats_.secondary;
   TCharDataRecord data;
   TCharIndexRecord index;
-  for (const TQuickIDEntry& entry : std::vector<TQuickIDEntry>(account_characters_)) {
+  for (const TQuickIDEntry& entry : characters) {
     if (!ReadCharacter(entry, data, index)) {
       ++stats.characters_unreadable;
       continue;

@@ -18,10 +18,10 @@ void TMergeEngine::ApplyCompanionRenames() {
       const TCompanionRenameEntry& entry = companions_[k];
       host_.ProcessEvents();
       host_.SetProgressPosition(k);
-      account_characters_.clear();
-      if (hum.OpenExisting()) hum.FindAccount(entry.AccountName, account_characters_);
+      std::vector<TQuickIDEntry> characters;
+      if (hum.OpenExisting()) hum.FindAccount(entry.AccountName, characters);
       hum.Close();
-      for (const TQuickIDEntry& character : account_characters_) {
+      for (const TQuickIDEntry& character : characters) {
         int position = zun.FindName(character.char_name);
         if (position < 0) continue;
         if (zun.GetRecordAt(position, record) == -1) continue;

@@ -93,7 +93,9 @@ class TMergeEngine {
   bool TransferPrimaryCharacters(const std::string& account_name);
   void TransferSecondaryCharacters(const std::string& account_name,
                                    const std::string& new_account_name);
-  bool ListSourceCharacters(const std::string& account_name);
+  // The characters the source Hum.DB files under the account (its name lower-cased in ASCII, as
+  // servers store it).
+  std::vector<TQuickIDEntry> ListSourceCharacters(const std::string& account_name);
   bool ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data, TCharIndexRecord& index);
   bool DropByFilters(const TCharDataRecord& data, const TCharIndexRecord& index, SetStats& stats);
   std::string FindFreeCharacterName(const std::string& name);
@@ -136,7 +138,6 @@ class TMergeEngine {
   Lines character_renames_;
   Lines guild_renames_;
   std::vector<TCompanionRenameEntry> companions_;
-  std::vector<TQuickIDEntry> account_characters_;
 
   LimitItemList limit_items_[2];
   StallList stalls_[2];
