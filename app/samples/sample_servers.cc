@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "db/mud_util.h"
 #include "db/records.h"
 #include "merge/run_settings.h"
 #include "util/bytes.h"
@@ -114,13 +115,6 @@ std::string AccountName(int64_t id) {
     v /= 36;
   } while (v > 0);
   return "u" + s;
-}
-
-std::string AsciiLower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 void WriteDbHeader(BufferedWriter& w, std::string_view description, int32_t count, TDateStamp stamp,

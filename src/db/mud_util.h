@@ -16,6 +16,9 @@ namespace zun {
 int CompareName(std::string_view a, std::string_view b);
 // The key comparison of the account index: plain unsigned byte order, a prefix first.
 int CompareKey(std::string_view a, std::string_view b);
+// The text with the bytes 'A'..'Z' lowered, byte by byte (the second byte of a GBK character
+// too); servers file characters under their account name so lowered.
+std::string AsciiLower(std::string_view text);
 
 struct NameLess {
   using is_transparent = void;

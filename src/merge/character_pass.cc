@@ -1,5 +1,6 @@
 // The character stages of both passes: finding an account's characters, the cleanup filters,
 // free character names, the unlimited-storage copies and the writes into the merged databases.
+#include "db/mud_util.h"
 #include "merge/free_name.h"
 #include "merge/merge_engine.h"
 #include "merge/run_state.h"
@@ -7,19 +8,6 @@
 #include "util/gbk.h"
 
 namespace zun {
-namespace {
-
-// Only the ASCII letters A..Z change, byte by byte (the trail bytes of GBK characters too).
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<TQuickIDEntry> TMergeEngine::ListSourceCharacters(const std::string& account_name) {
   std::vector<TQuickIDEntry> characters;
   TFileHumDB& hum = *run_->src_hum;

@@ -189,7 +189,7 @@ bool TMergeEngine::RunMerge() {
     for (int set = 0; set < 2; ++set) {
       const std::string& id_path = *id_paths[set];
       if (id_path.empty() || !os::FileExists(id_path)) continue;
-      std::string paid = os::DirName(id_path) + "付费列表.txt";
+      const std::string paid = PaidListPath(id_path);
       if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
     }
     timer.Mark("headers and side lists");

@@ -1,8 +1,14 @@
 #include "sidedata/paid_list.h"
 
+#include "util/os.h"
 #include "util/split_field.h"
 
 namespace zun {
+
+std::string PaidListPath(const std::string& id_db_path) {
+  return os::DirName(id_db_path) + "付费列表.txt";
+}
+
 namespace {
 
 std::string FoldCase(std::string_view text) {

@@ -13,6 +13,9 @@
 
 namespace zun {
 
+// The paid list of a set: "付费列表.txt" in the folder of its account database.
+std::string PaidListPath(const std::string& id_db_path);
+
 class PaidList {
  public:
   // Replaces the content with the file's lines; throws zun::Error naming the file when it cannot

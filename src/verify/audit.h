@@ -144,7 +144,4 @@ class Audit {
 // StorageItems and ExtraWornItems in this order: "BagItems[3]".
 std::string SlotNameInCharacter(int slot);
 
-// Only the ASCII letters A..Z change, byte by byte (the trail bytes of GBK characters too).
-std::string AsciiLowerCase(std::string_view text);
-
 }  // namespace zun

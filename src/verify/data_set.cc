@@ -1,5 +1,6 @@
 #include "verify/data_set.h"
 
+#include "sidedata/paid_list.h"
 #include "util/os.h"
 
 namespace zun {
@@ -65,7 +66,7 @@ DataSetPaths DataSetFromSettings(const TMergeSettings& s, SettingsSet set) {
       break;
   }
   if (set != SettingsSet::kSave && !p.id_db.empty()) {
-    p.paid_list = os::DirName(p.id_db) + "付费列表.txt";
+    p.paid_list = PaidListPath(p.id_db);
   }
   p.setup_file = s.SetupPath;
   return p;

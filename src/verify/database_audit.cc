@@ -36,14 +36,6 @@ std::string Quoted(std::string_view gbk) { return "\"" + Printable(gbk) + "\""; 
 
 }  // namespace
 
-std::string AsciiLowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string SlotNameInCharacter(int slot) {
   for (const GroupSlots& g : kGroupsInRecord) {
     const int slots = GroupLayout(g.group).slots;
@@ -137,7 +129,7 @@ void Audit::ReadCharacterIndex() {
     bool found = false;
     for (size_t i = begin; i < end && !found; ++i) {
       std::string_view stored = names_.Get(accounts_[accounts_by_name_[i]].name);
-      found = stored == account || AsciiLowerCase(stored) == account;
+      found = stored == account || AsciiLower(stored) == account;
     }
     if (found) continue;
     Report(FindingKind::kAccountMissing, paths_.hum_db, c.record, std::string(names_.Get(c.key)),
