@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "db/serial_counters.h"
 #include "fuzz_input.h"
-#include "merge/serial_counters.h"
 #include "sidedata/market.h"
 #include "util/bytes.h"
 #include "util/error.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "merge/serial_counters.h"
+#include "db/serial_counters.h"
 #include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/os.h"

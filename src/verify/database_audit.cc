@@ -7,7 +7,7 @@
 
 #include "db/mud_util.h"
 #include "db/records.h"
-#include "merge/serial_counters.h"
+#include "db/serial_counters.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
 #include "util/os.h"

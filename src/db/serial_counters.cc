@@ -1,4 +1,4 @@
-#include "merge/serial_counters.h"
+#include "db/serial_counters.h"
 
 #include <limits>
 #include <string>
