@@ -15,7 +15,6 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "merge/settings.h"
 #include "sidedata/guilds.h"
 #include "util/error.h"
 #include "util/os.h"
@@ -51,7 +50,7 @@ void Run(const Parts& in) {
   PutGuildFolder(base + "p/", in[1], in[2]);
   PutGuildFolder(base + "s/", in[3], in[4]);
   MakeDirs(root + "save");
-  TMergeSettings settings;
+  GuildFolders settings;
   if (in.Bit(0, 0, 0, true)) settings.PrimaryGuildPath = base + "p/";
   if (in.Bit(0, 0, 1, true)) settings.SecondlyGuildPath = base + "s/";
   if (in.Bit(0, 0, 2, false)) settings.PrimaryStoraPath = base + "storage/";

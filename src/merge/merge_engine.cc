@@ -148,7 +148,7 @@ bool TMergeEngine::RunMerge() {
   for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
   for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
   for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
-  guilds_.BeginRun(s);
+  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath});
   text_merge_.BeginRun(s.SavePath, text_pairs_);
   StageTimer timer(stats_);
   try {

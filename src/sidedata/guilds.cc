@@ -28,8 +28,8 @@ void CopyGuildFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-void GuildMerge::BeginRun(const TMergeSettings& settings) {
-  settings_ = settings;
+void GuildMerge::BeginRun(const GuildFolders& folders) {
+  folders_ = folders;
   indexed_ = false;
   has_secondary_list_ = false;
   files_.clear();
@@ -39,15 +39,15 @@ void GuildMerge::BeginRun(const TMergeSettings& settings) {
 }
 
 void GuildMerge::PrepareSideFolders() {
-  const std::string& save = settings_.SavePath;
-  if (!settings_.PrimaryStoraPath.empty()) EnsureDir(save + "无限仓库/");
-  if (!settings_.PrimaryGuildPath.empty()) {
+  const std::string& save = folders_.SavePath;
+  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + "无限仓库/");
+  if (!folders_.PrimaryGuildPath.empty()) {
     EnsureDir(save + "GuildBase/");
     EnsureDir(save + "GuildBase/Guilds/");
   }
   // An empty PrimaryGuildPath names "GuildList.txt" in the working folder, as any folder path
   // is simply prefixed.
-  const std::string list_path = settings_.PrimaryGuildPath + "GuildList.txt";
+  const std::string list_path = folders_.PrimaryGuildPath + "GuildList.txt";
   if (!os::FileExists(list_path)) return;
   Lines guilds = LoadLines(list_path);
   for (const std::string& guild : guilds) {
@@ -55,7 +55,7 @@ void GuildMerge::PrepareSideFolders() {
     std::optional<std::string> name = FileNameFromGbk(guild);
     if (!name) continue;
     for (const char* ext : {".txt", ".ini"}) {
-      CopyGuildFile(settings_.PrimaryGuildPath + "Guilds/" + *name + ext,
+      CopyGuildFile(folders_.PrimaryGuildPath + "Guilds/" + *name + ext,
                     save + "GuildBase/Guilds/" + *name + ext);
     }
   }
@@ -64,7 +64,7 @@ void GuildMerge::PrepareSideFolders() {
 
 void GuildMerge::EnsureSecondaryIndex() {
   if (indexed_) return;
-  const std::string list_path = settings_.SecondlyGuildPath + "GuildList.txt";
+  const std::string list_path = folders_.SecondlyGuildPath + "GuildList.txt";
   if (os::FileExists(list_path)) {
     Lines guilds = LoadLines(list_path);
     has_secondary_list_ = true;
@@ -75,7 +75,7 @@ void GuildMerge::EnsureSecondaryIndex() {
       size_t index = files_.size();
       file_by_name_.emplace(*name, index);
       MemberFile& file = files_.emplace_back();
-      file.path = settings_.SecondlyGuildPath + "Guilds/" + *name + ".txt";
+      file.path = folders_.SecondlyGuildPath + "Guilds/" + *name + ".txt";
       try {
         file.lines = LoadLines(file.path);
       } catch (const Error& e) {
@@ -113,8 +113,8 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
 }
 
 void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
-  const std::string& save = settings_.SavePath;
-  const std::string secondary_list_path = settings_.SecondlyGuildPath + "GuildList.txt";
+  const std::string& save = folders_.SavePath;
+  const std::string secondary_list_path = folders_.SecondlyGuildPath + "GuildList.txt";
   const std::string merged_list_path = save + "GuildBase/GuildList.txt";
   if (!os::FileExists(secondary_list_path)) return;
   // Secondary guilds join only a merged list that the preparation (of this or an earlier run)
@@ -135,7 +135,7 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
     std::optional<std::string> from = FileNameFromGbk(guild);
     std::optional<std::string> to = FileNameFromGbk(candidate);
     if (from && to) {
-      const std::string source = settings_.SecondlyGuildPath + "Guilds/" + *from;
+      const std::string source = folders_.SecondlyGuildPath + "Guilds/" + *from;
       const std::string target = save + "GuildBase/Guilds/" + *to;
       auto working = file_by_name_.find(*from);
       if (working != file_by_name_.end() && files_[working->second].changed) {

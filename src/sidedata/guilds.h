@@ -21,17 +21,25 @@
 #include <unordered_map>
 #include <vector>
 
-#include "merge/settings.h"
 #include "sidedata/keyed_positions.h"
 #include "util/text_file.h"
 
 namespace zun {
 
+// The folders the guild stage works with, as the run's settings give them: each ends with "/",
+// or is empty when not given.
+struct GuildFolders {
+  std::string PrimaryGuildPath;
+  std::string SecondlyGuildPath;
+  std::string PrimaryStoraPath;  // given: the save directory gets its 无限仓库/ folder
+  std::string SavePath;
+};
+
 class GuildMerge {
  public:
-  // Starts a run with its settings (folder paths end with "/"); forgets the working copies of the
+  // Starts a run with its folders; forgets the working copies of the
   // previous run.
-  void BeginRun(const TMergeSettings& settings);
+  void BeginRun(const GuildFolders& folders);
 
   // Creates SavePath + "无限仓库/" (when PrimaryStoraPath is given) and SavePath + "GuildBase/" and
   // "GuildBase/Guilds/" (when PrimaryGuildPath is given) where missing; then, when
@@ -75,7 +83,7 @@ class GuildMerge {
   // Loads the secondary guild list and every member file it names, once per run.
   void EnsureSecondaryIndex();
 
-  TMergeSettings settings_;
+  GuildFolders folders_;
   bool indexed_ = false;
   bool has_secondary_list_ = false;
   // Distinct member files of the secondary list, in the order of their first listing; the

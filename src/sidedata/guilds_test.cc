@@ -15,9 +15,9 @@ namespace {
 class GuildMergeTest : public ::testing::Test {
  protected:
   GuildMergeTest() {
-    settings_.PrimaryGuildPath = primary_.path();
-    settings_.SecondlyGuildPath = secondary_.path();
-    settings_.SavePath = save_.path();
+    folders_.PrimaryGuildPath = primary_.path();
+    folders_.SecondlyGuildPath = secondary_.path();
+    folders_.SavePath = save_.path();
     os::CreateDir(primary_ / "Guilds");
     os::CreateDir(secondary_ / "Guilds");
   }
@@ -31,12 +31,12 @@ class GuildMergeTest : public ::testing::Test {
     return content ? *content : "<missing>";
   }
   void Run() {
-    guilds_.BeginRun(settings_);
+    guilds_.BeginRun(folders_);
     guilds_.PrepareSideFolders();
   }
 
   testing::TestDir primary_, secondary_, save_;
-  TMergeSettings settings_;
+  GuildFolders folders_;
   GuildMerge guilds_;
   Lines renames_;
 };
@@ -86,7 +86,7 @@ TEST_F(GuildMergeTest, SuffixLettersStartAgainAfterZ) {
 }
 
 TEST_F(GuildMergeTest, NothingMergesWithoutAMergedList) {
-  settings_.PrimaryGuildPath.clear();  // no folders, no merged list
+  folders_.PrimaryGuildPath.clear();  // no folders, no merged list
   Write(secondary_, "GuildList.txt", "Beta\r\n");
   Run();
   guilds_.MergeSecondaryGuilds(renames_);
@@ -179,13 +179,13 @@ TEST_F(GuildMergeTest, NamesThatBuildNoPathHaveNoFiles) {
 }
 
 TEST_F(GuildMergeTest, PrepareCreatesTheStorageFolderAndFailsWithoutSaveFolder) {
-  settings_.PrimaryStoraPath = "/any/storage/";
+  folders_.PrimaryStoraPath = "/any/storage/";
   Run();
   EXPECT_TRUE(os::DirExists(save_ / "无限仓库"));
   EXPECT_TRUE(os::DirExists(save_ / "GuildBase/Guilds"));
 
-  settings_.SavePath = save_ / "missing/";
-  guilds_.BeginRun(settings_);
+  folders_.SavePath = save_ / "missing/";
+  guilds_.BeginRun(folders_);
   EXPECT_THROW(guilds_.PrepareSideFolders(), Error);
 }
 
