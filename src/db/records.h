@@ -55,9 +55,7 @@ class TDbFileHeader : public FixedRecord<124> {
   static constexpr size_t kUpdateTime = 116;
 
   std::string Description() const { return Counted(kDescription); }
-  void SetDescription(std::string_view gbk) {
-    SetCounted(kDescription, kDescriptionCapacity, gbk);
-  }
+  void SetDescription(std::string_view gbk) { SetCounted(kDescription, kDescriptionCapacity, gbk); }
   int32_t LastIndex() const { return I32(kLastIndex); }
   void SetLastIndex(int32_t v) { SetI32(kLastIndex, v); }
   TDateStamp LastWriteTime() const { return F64(kLastWriteTime); }
@@ -110,37 +108,43 @@ class TAccountRecord : public FixedRecord<328> {
   void SetUpdateTime(TDateStamp v) { SetF64(kUpdateTime, v); }
   TDateStamp CreateTime() const { return F64(kCreateTime); }
   std::string AccountName() const { return Counted(kAccountName); }
-  void SetAccountName(std::string_view gbk) {
-    SetCounted(kAccountName, kAccountNameCapacity, gbk);
-  }
+  void SetAccountName(std::string_view gbk) { SetCounted(kAccountName, kAccountNameCapacity, gbk); }
 };
 
-// TCharIndexRecord, 72 bytes: one character of Hum.DB.
-class TCharIndexRecord : public FixedRecord<72> {
+// The start that the records of Hum.DB and Zun.DB share: the 28-byte prefix the stores manage
+// (Deleted at 0, UpdateTime at 4, KeyName at 12, the name the record is filed under) and the
+// character's CharName right after it, at 28.
+template <size_t N>
+class CharacterRecord : public FixedRecord<N> {
  public:
+  static constexpr size_t kPrefixSize = 28;
   static constexpr size_t kDeleted = 0;
   static constexpr size_t kUpdateTime = 4;
   static constexpr size_t kKeyName = 12;
   static constexpr size_t kCharName = 28;
+  static constexpr size_t kNameCapacity = 14;
+
+  uint8_t Deleted() const { return this->data()[kDeleted]; }
+  void SetDeleted(uint8_t v) { this->data()[kDeleted] = v; }
+  TDateStamp UpdateTime() const { return this->F64(kUpdateTime); }
+  void SetUpdateTime(TDateStamp v) { this->SetF64(kUpdateTime, v); }
+  std::string KeyName() const { return this->Counted(kKeyName); }
+  void SetKeyName(std::string_view gbk) { this->SetCounted(kKeyName, kNameCapacity, gbk); }
+  std::string CharName() const { return this->Counted(kCharName); }
+  void SetCharName(std::string_view gbk) { this->SetCounted(kCharName, kNameCapacity, gbk); }
+};
+
+// TCharIndexRecord, 72 bytes: one character of Hum.DB.
+class TCharIndexRecord : public CharacterRecord<72> {
+ public:
   static constexpr size_t kAccountName = 43;
   static constexpr size_t kCharDeleted = 54;
   static constexpr size_t kKindFlag = 55;
   static constexpr size_t kCreateTime = 56;
-  static constexpr size_t kNameCapacity = 14;
   static constexpr size_t kAccountNameCapacity = 10;
 
-  uint8_t Deleted() const { return data()[kDeleted]; }
-  void SetDeleted(uint8_t v) { data()[kDeleted] = v; }
-  TDateStamp UpdateTime() const { return F64(kUpdateTime); }
-  void SetUpdateTime(TDateStamp v) { SetF64(kUpdateTime, v); }
-  std::string KeyName() const { return Counted(kKeyName); }
-  void SetKeyName(std::string_view gbk) { SetCounted(kKeyName, kNameCapacity, gbk); }
-  std::string CharName() const { return Counted(kCharName); }
-  void SetCharName(std::string_view gbk) { SetCounted(kCharName, kNameCapacity, gbk); }
   std::string AccountName() const { return Counted(kAccountName); }
-  void SetAccountName(std::string_view gbk) {
-    SetCounted(kAccountName, kAccountNameCapacity, gbk);
-  }
+  void SetAccountName(std::string_view gbk) { SetCounted(kAccountName, kAccountNameCapacity, gbk); }
   uint8_t CharDeleted() const { return data()[kCharDeleted]; }
   void SetCharDeleted(uint8_t v) { data()[kCharDeleted] = v; }
   uint8_t KindFlag() const { return data()[kKindFlag]; }
@@ -199,37 +203,21 @@ constexpr ItemGroupLayout GroupLayout(ItemGroup g) {
 }
 
 // TCharDataRecord, 6987 bytes: one character of Zun.DB (28-byte prefix, then the body).
-class TCharDataRecord : public FixedRecord<6987> {
+class TCharDataRecord : public CharacterRecord<6987> {
  public:
-  static constexpr size_t kPrefixSize = 28;
-  static constexpr size_t kDeleted = 0;
-  static constexpr size_t kUpdateTime = 4;
-  static constexpr size_t kKeyName = 12;
-  static constexpr size_t kCharName = 28;
   static constexpr size_t kLevel = 72;
   static constexpr size_t kAccountName = 268;
   static constexpr size_t kLinkedName1 = 308;
   static constexpr size_t kKindMark = 324;
   static constexpr size_t kLinkedName2 = 549;
   static constexpr size_t kSecondaryMark = 585;
-  static constexpr size_t kNameCapacity = 14;
   static constexpr size_t kAccountNameCapacity = 10;
   static constexpr uint8_t kExemptKindMark = 0x42;
 
-  uint8_t Deleted() const { return data()[kDeleted]; }
-  void SetDeleted(uint8_t v) { data()[kDeleted] = v; }
-  TDateStamp UpdateTime() const { return F64(kUpdateTime); }
-  void SetUpdateTime(TDateStamp v) { SetF64(kUpdateTime, v); }
-  std::string KeyName() const { return Counted(kKeyName); }
-  void SetKeyName(std::string_view gbk) { SetCounted(kKeyName, kNameCapacity, gbk); }
-  std::string CharName() const { return Counted(kCharName); }
-  void SetCharName(std::string_view gbk) { SetCounted(kCharName, kNameCapacity, gbk); }
   uint16_t Level() const { return DecodeFixed16(data() + kLevel); }
   void SetLevel(uint16_t v) { EncodeFixed16(data() + kLevel, v); }
   std::string AccountName() const { return Counted(kAccountName); }
-  void SetAccountName(std::string_view gbk) {
-    SetCounted(kAccountName, kAccountNameCapacity, gbk);
-  }
+  void SetAccountName(std::string_view gbk) { SetCounted(kAccountName, kAccountNameCapacity, gbk); }
   std::string LinkedName1() const { return Counted(kLinkedName1); }
   void SetLinkedName1(std::string_view gbk) { SetCounted(kLinkedName1, kNameCapacity, gbk); }
   std::string LinkedName2() const { return Counted(kLinkedName2); }
