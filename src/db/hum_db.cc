@@ -160,7 +160,7 @@ void TFileHumDB::LoadIndex() {
   if (Open()) {
     TDbFileHeader db_header;
     if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
-      ScanReader reader(*file_, kDbHeaderSize);
+      BufferedReader reader(*file_, kDbHeaderSize, kScanBufferSize);
       TCharIndexRecord record;
       for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
         if (!reader.ReadEntry(record.data(), TCharIndexRecord::kSize)) break;

@@ -148,7 +148,7 @@ bool TFileIDDB::LoadIndex() {
   }
 
   if (trusted) {
-    ScanReader reader(*index, TIndexFileHeader::kSize);
+    BufferedReader reader(*index, TIndexFileHeader::kSize, kScanBufferSize);
     uint8_t entry[kIdIndexEntrySize];
     for (int32_t i = 0; i < index_header.IdNameCount(); ++i) {
       if (!reader.ReadEntry(entry, sizeof entry)) {
@@ -170,7 +170,7 @@ void TFileIDDB::RebuildIndex() {
   if (Open()) {
     TDbFileHeader db_header;
     if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
-      ScanReader reader(*file_, kDbHeaderSize);
+      BufferedReader reader(*file_, kDbHeaderSize, kScanBufferSize);
       TAccountRecord record;
       for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
         if (!reader.ReadEntry(record.data(), TAccountRecord::kSize)) break;

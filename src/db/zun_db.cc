@@ -203,7 +203,7 @@ bool TFileDB::LoadIndex() {
 
   if (trusted) {
     // The free-slot entries follow the name entries directly.
-    ScanReader reader(*index, TIndexFileHeader::kSize);
+    BufferedReader reader(*index, TIndexFileHeader::kSize, kScanBufferSize);
     uint8_t entry[kZunIndexEntrySize];
     for (int32_t i = 0; trusted && i < index_header.ZunNameCount(); ++i) {
       if (!reader.ReadEntry(entry, kZunIndexEntrySize)) {

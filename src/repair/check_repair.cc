@@ -54,7 +54,7 @@ class RecordScan {
 
  private:
   int32_t remaining_;
-  BufferedReader reader_;
+  BufferedReader<> reader_;
 };
 
 TCharIndexRecord BuildIndexRecord(const TCharDataRecord& data, TDateStamp now) {
@@ -82,8 +82,8 @@ void DeleteOutput(const std::string& path) {
 }
 
 // Copies every record worth keeping from `source` into the two stores, counting in `result`.
-void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store,
-                     TFileHumDB& index_store, RepairResult& result) {
+void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store, TFileHumDB& index_store,
+                     RepairResult& result) {
   TCharDataRecord record;
   RecordScan scan(source);
   while (scan.Next(record)) {

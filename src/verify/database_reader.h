@@ -29,7 +29,7 @@ class DatabaseReader {
     const int64_t whole =
         header_complete_ ? (size - kDbHeaderSize) / static_cast<int64_t>(record_size) : 0;
     present_ = std::min<int64_t>(announced_, whole);
-    reader_ = std::make_unique<BufferedReader>(*file_, kDbHeaderSize, kBufferSize);
+    reader_ = std::make_unique<BufferedReader<>>(*file_, kDbHeaderSize, kBufferSize);
   }
 
   bool header_complete() const { return header_complete_; }
@@ -61,7 +61,7 @@ class DatabaseReader {
   int64_t announced_ = 0;
   int64_t present_ = 0;
   int64_t next_ = 0;
-  std::unique_ptr<BufferedReader> reader_;
+  std::unique_ptr<BufferedReader<>> reader_;
 };
 
 }  // namespace zun
