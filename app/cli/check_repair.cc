@@ -63,6 +63,7 @@ struct RepairOptions {
   std::string path;
   std::string out;
   std::string clock;
+  bool no_sync = false;
 };
 
 int RunRepair(const RepairOptions& o) {
@@ -81,7 +82,7 @@ int RunRepair(const RepairOptions& o) {
   NullHost host;
   RepairResult r;
   try {
-    r = RepairCharacterData(o.path, folder, StoreEnv{clock.get(), &host});
+    r = RepairCharacterData(o.path, folder, StoreEnv{clock.get(), &host}, !o.no_sync);
   } catch (const Error& e) {
     std::cerr << "修复出错: " << e.what() << "\n";
     return kExitFileError;
@@ -114,6 +115,9 @@ void AddCheckRepairCommands(CLI::App& app, int& exit_code) {
   repair->add_option("ZUN.DB", options->path, "the Zun.DB to repair (only read)")->required();
   repair->add_option("--out", options->out, "output folder (default: the program's folder)");
   repair->add_option("--clock", options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
+  repair->add_flag(
+      "--no-sync", options->no_sync,
+      "do not force the output to disk before reporting success (scratch runs, tests)");
   repair->callback([options, &exit_code] { exit_code = RunRepair(*options); });
 }
 

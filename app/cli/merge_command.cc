@@ -33,8 +33,9 @@ struct MergeOptions {
   std::string clock;
   bool json = false;
   bool dry_run = false;
-  std::string scratch;  // dry run: the folder to make the scratch folder in ("" = $TMPDIR)
-  std::string report;   // an HTML report to write, or ""
+  bool no_sync = false;  // skip the durable completion (scratch runs, tests)
+  std::string scratch;   // dry run: the folder to make the scratch folder in ("" = $TMPDIR)
+  std::string report;    // an HTML report to write, or ""
 };
 
 // The first line of a dry run's summary; the rest is the summary the real run prints.
@@ -118,6 +119,10 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
   show("renamed accounts", engine.AccountRenames());
   show("renamed characters", engine.CharacterRenames());
   show("renamed guilds", engine.GuildRenames());
+  if (st.files_synced > 0 || st.folders_synced > 0) {
+    out << fmt::format("forced to disk: {} files, {} folders\n", st.files_synced,
+                       st.folders_synced);
+  }
   out << "files written:\n";
   for (const auto& f : files_written) out << "  " << f << "\n";
 }
@@ -136,7 +141,8 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
       {"counters",
        {{"ItemNumber", {{"start", st.item_number_start}, {"end", st.item_number_end}}},
         {"ItemNumberEx", {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
-      {"files_written", files_written}};
+      {"files_written", files_written},
+      {"synced", {{"files", st.files_synced}, {"folders", st.folders_synced}}}};
 }
 
 // Writes the HTML report of a completed run: the two sets counted, the save directory (the
@@ -147,6 +153,8 @@ void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeS
   NormalizeFolderPaths(settings);
   const TMergeSettings& ran = dry ? dry->scratch_settings() : settings;
   DataSetPaths result_paths = DataSetFromSettings(ran, SettingsSet::kSave);
+  // A dry run's scratch folder gets no completion record.
+  if (dry) result_paths.save_dir.clear();
   VerifyResult audit = VerifyDataSet(result_paths, host);
   if (dry) {
     for (auto* list : {&audit.findings, &audit.notes}) {
@@ -196,6 +204,7 @@ int RunMerge(const MergeOptions& o) {
   CliHost host(!o.json && ::isatty(STDERR_FILENO));
   TMergeEngine engine(host, *clock);
   engine.text_pairs() = pairs;
+  engine.set_durable(!o.no_sync);
   TMergeEngine::Outcome outcome;
   // Lives to the end: a report audits the scratch save directory of a dry run.
   std::unique_ptr<DryRunMerge> dry;
@@ -266,6 +275,9 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   merge->add_option("--scratch", merge_options->scratch,
                     "dry run: folder to make the scratch folder in (default: $TMPDIR); it needs "
                     "room for the merged databases");
+  merge->add_flag("--no-sync", merge_options->no_sync,
+                  "do not force the result to disk before reporting completion (scratch runs and "
+                  "tests only: a crash soon after may lose part of the result)");
   merge->add_option("--report", merge_options->report,
                     "also write an HTML report of the run and an audit of its result");
   merge->callback([merge_options, &exit_code] { exit_code = RunMerge(*merge_options); });

@@ -233,6 +233,24 @@ std::string HoldingsChart(const DataSetCounts& c) {
                  "", 0);
 }
 
+// The completion record of a save directory: the run it proves and the files it lists.
+std::string RunRecordPart(const RunRecord& record, const std::string& id_prefix) {
+  std::string out = fmt::format(
+      "<div id=\"{}-record\"><h3>Completion record</h3><p class=\"meta\">Written by zunmerge {} "
+      "as the last step of a completed run (clock {}); it lists {} files with their sizes and "
+      "SHA-256 digests, which the audit compared with the files on disk.</p>",
+      id_prefix, Esc(record.version), Esc(record.clock),
+      Num(static_cast<int64_t>(record.files.size())));
+  std::vector<std::vector<std::string>> rows;
+  for (const RunRecordFile& f : record.files) {
+    rows.push_back(
+        {"<code>" + Esc(f.path) + "</code>", Num(f.size), "<code>" + f.sha256 + "</code>"});
+  }
+  out += FilterTable(id_prefix + "-record-files", "Recorded files", {"file", "bytes", "SHA-256"},
+                     rows);
+  return out + "</div>";
+}
+
 std::string AuditSection(const VerifyResult& r, const std::string& id_prefix) {
   std::string out;
   const int64_t findings = r.finding_count(), notes = r.note_count();
@@ -264,6 +282,7 @@ std::string AuditSection(const VerifyResult& r, const std::string& id_prefix) {
         "</thead><tbody>{}</tbody></table>",
         id_prefix, totals);
   }
+  if (r.run_record) out += RunRecordPart(*r.run_record, id_prefix);
   const std::vector<std::string> headers = {"kind", "file", "where", "name", "slot", "detail"};
   out += "<div class=\"tables\">";
   out += FilterTable(id_prefix + "-findings", "Findings", headers, FindingRows(r.findings));

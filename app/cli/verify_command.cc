@@ -74,6 +74,14 @@ nlohmann::json TotalsJson(const std::array<int64_t, kFindingKindCount>& totals) 
   return o;
 }
 
+// The completion record of a save directory: null when there is none (or a source set).
+nlohmann::json RecordJson(const VerifyResult& r) {
+  if (!r.run_record) return nullptr;
+  return {{"version", r.run_record->version},
+          {"clock", r.run_record->clock},
+          {"files", r.run_record->files.size()}};
+}
+
 nlohmann::json ResultJson(const DataSetPaths& p, const VerifyResult& r) {
   nlohmann::json counters = nullptr;
   if (r.item_number) {
@@ -93,6 +101,7 @@ nlohmann::json ResultJson(const DataSetPaths& p, const VerifyResult& r) {
             {"paid_list", p.paid_list},
             {"merge_result", p.merge_result}}},
           {"counters", counters},
+          {"run_record", RecordJson(r)},
           {"counts", CountsJson(r.counts)},
           {"finding_count", r.finding_count()},
           {"note_count", r.note_count()},
@@ -144,6 +153,14 @@ void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyRe
                        *r.item_number, *r.item_number_ex);
   } else {
     out << "counter file: none (serials not compared with counters)\n";
+  }
+  if (!p.save_dir.empty()) {
+    if (r.run_record) {
+      out << fmt::format("completion record: zunmerge {}, clock {}, {} files\n",
+                         r.run_record->version, r.run_record->clock, r.run_record->files.size());
+    } else {
+      out << "completion record: none (incomplete, or not a merge result)\n";
+    }
   }
   PrintGroup("findings", r.findings, r.finding_totals, r.finding_count(), all, out);
   if (r.note_count() > 0) {

@@ -43,6 +43,9 @@ class TFileIDDB {
   void DeferWrites();
   // Brings every held write to the file; throws zun::Error naming the file when one fails.
   void Flush();
+  // Flush(), then closes the file, checked (a delayed write error throws zun::Error naming the
+  // file). The next Open() opens the file again.
+  void CloseFile();
 
   const TDbFileHeader& header() const { return header_; }
   const std::string& path() const { return path_; }

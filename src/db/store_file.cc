@@ -21,7 +21,8 @@ bool Overlap(int64_t a, int64_t a_end, int64_t b, int64_t b_end) { return a < b_
 
 }  // namespace
 
-StoreFile::StoreFile(std::unique_ptr<os::File> file) : file_(std::move(file)) {
+StoreFile::StoreFile(std::unique_ptr<os::File> file)
+    : file_(std::move(file)), path_(file_->path()) {
   size_ = file_->Size();
   disk_size_ = size_;
 }
@@ -228,6 +229,11 @@ void StoreFile::WaitForWrites() {
 void StoreFile::Flush() {
   StartWrites();
   WaitForWrites();
+}
+
+void StoreFile::Close() {
+  Flush();
+  file_->Close();
 }
 
 void StoreFile::WriterLoop() {

@@ -52,8 +52,11 @@ class StoreFile {
   // Brings every pending write to the file and waits until it is there. Throws zun::Error when a
   // write fails (also one of the writer thread's); the writes that were pending are then dropped.
   void Flush();
+  // Flush(), then closes the file, checked: a close that reports a delayed write error throws
+  // zun::Error naming the file. Only Size() and path() may be used afterwards.
+  void Close();
 
-  const std::string& path() const { return file_->path(); }
+  const std::string& path() const { return path_; }
 
  private:
   // A run of pending bytes starting at `offset`; runs never overlap.
@@ -83,6 +86,7 @@ class StoreFile {
   void WriterLoop();
 
   std::unique_ptr<os::File> file_;
+  std::string path_;
   int64_t size_ = 0;       // with every write
   int64_t disk_size_ = 0;  // with the writes that reached the file
 
@@ -96,12 +100,12 @@ class StoreFile {
   std::thread writer_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Extent> handed_;   // the batch being written, or written and not yet taken back
-  bool busy_ = false;            // guarded by mutex_
-  bool stop_ = false;            // guarded by mutex_
-  std::exception_ptr failure_;   // guarded by mutex_: the failure of the last batch
-  bool no_writer_ = false;       // owner's thread: no thread could be started
-  bool in_flight_ = false;       // owner's thread: a batch was handed over and not taken back
+  std::vector<Extent> handed_;  // the batch being written, or written and not yet taken back
+  bool busy_ = false;           // guarded by mutex_
+  bool stop_ = false;           // guarded by mutex_
+  std::exception_ptr failure_;  // guarded by mutex_: the failure of the last batch
+  bool no_writer_ = false;      // owner's thread: no thread could be started
+  bool in_flight_ = false;      // owner's thread: a batch was handed over and not taken back
 
   std::vector<uint8_t> window_;  // allocated at the first read-ahead
   int64_t window_offset_ = 0;

@@ -53,6 +53,9 @@ class TFileDB {
   void DeferWrites();
   // Brings every held write to the file; throws zun::Error naming the file when one fails.
   void Flush();
+  // Flush(), then closes the file, checked (a delayed write error throws zun::Error naming the
+  // file). The next Open() opens the file again.
+  void CloseFile();
 
   const TDbFileHeader& header() const { return header_; }
   const std::deque<int32_t>& free_list() const { return free_list_; }

@@ -153,6 +153,7 @@ void TMergeEngine::CarryStorage(const std::string& source, const std::string& st
     throw Error("无法复制无限仓库文件: " + source + " -> " + target + " (" + os::LastErrorText() +
                 ")");
   }
+  run_files_.push_back(target);
   ++stats.storage_files;
 }
 

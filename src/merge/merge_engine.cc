@@ -6,13 +6,18 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "merge/run_record.h"
 #include "merge/run_state.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
 #include "util/os.h"
+#include "util/sha256.h"
+#include "util/source_snapshot.h"
+#include "util/text_file.h"
 
 namespace zun {
 
@@ -107,11 +112,54 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   return true;
 }
 
+namespace {
+
+// The files a merge reads, as they are before it starts.
+SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs) {
+  SourceSnapshot snapshot;
+  for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
+                                &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
+    snapshot.AddFile(*db, /*database=*/true);
+  }
+  for (const std::string* db :
+       {&s.PrimaryIdPath, &s.PrimaryZunPath, &s.SecondlyIdPath, &s.SecondlyZunPath}) {
+    snapshot.AddFile(*db + ".idx");
+  }
+  for (const std::string* id : {&s.PrimaryIdPath, &s.SecondlyIdPath}) {
+    snapshot.AddFile(os::DirName(*id) + "付费列表.txt");
+  }
+  for (const std::string* guild : {&s.PrimaryGuildPath, &s.SecondlyGuildPath}) {
+    if (guild->empty()) continue;
+    snapshot.AddFile(*guild + "GuildList.txt");
+    snapshot.AddFolder(*guild + "Guilds/");
+  }
+  for (const std::string* storage : {&s.PrimaryStoraPath, &s.SecondlyStoraPath}) {
+    snapshot.AddFolder(*storage);
+  }
+  for (const std::string* sell : {&s.PrimarySellPath, &s.SecondlySellPath}) {
+    if (sell->empty()) continue;
+    snapshot.AddFile(*sell + "UserSellOff.sell");
+    snapshot.AddFile(*sell + "UserSellOff.gold");
+  }
+  for (const std::string* file :
+       {&s.PrimaryLimitPath, &s.SecondlyLimitPath, &s.PrimaryStallPath, &s.SecondlyStallPath}) {
+    snapshot.AddFile(*file);
+  }
+  for (const auto* list : {&pairs.primary, &pairs.secondary}) {
+    for (const std::string& file : *list) snapshot.AddFile(file);
+  }
+  return snapshot;
+}
+
+}  // namespace
+
 TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   NormalizeFolderPaths(settings);
   if (!ValidatePaths(settings)) return Outcome::kRejected;
   host_.SetStatus("正在分析原始数据...");
 
+  setup_file_ = SourceSnapshot();
+  setup_file_.AddFile(settings.SetupPath);
   if (!settings.boRenumberItems) {
     if (!os::FileExists(settings.SetupPath)) {
       host_.ShowError("无法找到!Setup.txt");
@@ -128,18 +176,97 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
       throw Error("无法创建保存目录: " + settings.SavePath + " (" + ec.message() + ")");
     }
   }
+  // One run per save directory: the lock is taken before anything is deleted, and held to the
+  // end of this call.
+  std::unique_ptr<os::FolderLock> lock = os::FolderLock::TryLock(settings.SavePath);
+  if (!lock) {
+    host_.ShowError("保存目录正在被另一个合并使用: " + settings.SavePath);
+    return Outcome::kRejected;
+  }
+  // From here until the new record is written the folder holds no proof of a completed run.
+  const std::string record_path = settings.SavePath + kRunRecordName;
+  if (os::FileExists(record_path)) {
+    if (!os::DeleteFile(record_path)) {
+      throw Error("无法删除旧的运行记录: " + record_path + " (" + os::LastErrorText() + ")");
+    }
+    if (durable_) os::SyncFolder(settings.SavePath);
+  }
+  const SourceSnapshot sources = SnapshotSources(settings, text_pairs_);
 
   settings_ = std::move(settings);
   stats_ = MergeStats{};
   stats_.item_number_start = counters_.ItemNumber;
   stats_.item_number_ex_start = counters_.ItemNumberEx;
   market_.Clear();
+  run_files_.clear();
 
   if (!RunMerge()) return Outcome::kCancelled;
 
-  host_.SetStatus("合并完成...");
   WriteJoinedSideFiles();
+  StageTimer timer(stats_);
+  const std::vector<std::string> files = RunFilesRelative();
+  if (durable_) {
+    host_.SetStatus("正在写入磁盘...");
+    SyncRunOutput(files);
+    timer.Mark("durable sync");
+  }
+  // The run is the merge of the sources only if they held still to its end.
+  sources.CheckUnchanged("合并");
+  timer.Mark("source check");
+  if (write_record_) {
+    WriteRunRecord(files);
+    timer.Mark("completion record");
+  }
+  host_.SetStatus("合并完成...");
   return Outcome::kCompleted;
+}
+
+std::vector<std::string> TMergeEngine::RunFilesRelative() const {
+  const std::string& save = settings_.SavePath;
+  std::set<std::string> seen;
+  std::vector<std::string> relative;
+  auto add = [&](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      if (!path.starts_with(save) || path.size() == save.size()) continue;
+      std::string rel = path.substr(save.size());
+      if (seen.insert(rel).second) relative.push_back(std::move(rel));
+    }
+  };
+  add(run_files_);
+  add(guilds_.written());
+  add(text_merge_.written());
+  return relative;
+}
+
+void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files) {
+  const std::string& save = settings_.SavePath;
+  std::set<std::string> folders = {save};
+  for (const std::string& rel : relative_files) {
+    os::SyncFile(save + rel);
+    ++stats_.files_synced;
+    folders.insert(save + os::DirName(rel));
+  }
+  // The save directory's own entry too, when this run made it.
+  folders.insert(os::DirName(save.substr(0, save.size() - 1)));
+  for (const std::string& folder : folders) {
+    os::SyncFolder(folder);
+    ++stats_.folders_synced;
+  }
+  // The counter file was replaced and forced to disk with its folder when it was written.
+}
+
+void TMergeEngine::WriteRunRecord(const std::vector<std::string>& relative_files) {
+  std::vector<RunRecordFile> files;
+  files.reserve(relative_files.size());
+  for (const std::string& rel : relative_files) {
+    FileDigest digest = DigestFile(settings_.SavePath + rel);
+    files.push_back({rel, digest.size, std::move(digest.sha256)});
+  }
+  ReplaceWholeFile(
+      settings_.SavePath + kRunRecordName,
+      RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
+                    character_renames_.size(), guild_renames_.size(), std::move(files)),
+      durable_);
 }
 
 bool TMergeEngine::RunMerge() {
@@ -213,6 +340,7 @@ bool TMergeEngine::RunMerge() {
     run_->out_hum->Close();
     run_->out_zun->Close();
     run_->out_id->Close();
+    for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) run_files_.push_back(s.SavePath + name);
     // The merged databases take one add after another for the whole run: their writes are
     // batched in memory and reach the files in large blocks (CloseRun flushes them).
     run_->out_hum->DeferWrites();
@@ -261,6 +389,10 @@ bool TMergeEngine::RunMerge() {
       NoteWritten(s.SavePath + "UserSellOff.sell");
       NoteWritten(s.SavePath + "UserSellOff.gold");
     }
+    // The merged databases are complete on disk before any report of the run exists.
+    CloseMergedDatabases();
+    timer.Mark("closing databases");
+    host_.SetStatus("正在写入报告...");
     WriteRenameReports();
     timer.Mark("reports and counters");
   } catch (...) {
@@ -276,28 +408,39 @@ bool TMergeEngine::RunMerge() {
   return true;
 }
 
-void TMergeEngine::CloseRun() {
+void TMergeEngine::CloseMergedDatabases() {
   if (!run_) return;
-  std::unique_ptr<RunState> run = std::move(run_);
-  for (auto& f : run->account_file) f.reset();
-  run->src_hum.reset();
-  run->src_zun.reset();
-  // The merged databases hold back writes until flushed. Each is flushed here, before it is
-  // released, so that a failing write ends the run with its error instead of vanishing in a
-  // destructor; the first error is raised once everything was tried.
   std::exception_ptr error;
-  auto flush = [&error](auto& store) {
+  auto close = [&error](auto& store) {
     if (!store) return;
     try {
-      store->Flush();
+      store->CloseFile();
     } catch (...) {
       if (!error) error = std::current_exception();
     }
     store.reset();
   };
-  flush(run->out_id);
-  flush(run->out_zun);
-  flush(run->out_hum);
+  close(run_->out_id);
+  close(run_->out_zun);
+  close(run_->out_hum);
+  if (error) std::rethrow_exception(error);
+}
+
+void TMergeEngine::CloseRun() {
+  if (!run_) return;
+  for (auto& f : run_->account_file) f.reset();
+  run_->src_hum.reset();
+  run_->src_zun.reset();
+  // The merged databases hold back writes until flushed. Each is flushed and closed here, before
+  // it is released, so that a failing write ends the run with its error instead of vanishing in
+  // a destructor; the first error is raised once everything was tried.
+  std::exception_ptr error;
+  try {
+    CloseMergedDatabases();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  run_.reset();
   // The merged text files reach the disk as far as the run came, whatever way it ended.
   try {
     text_merge_.Flush();

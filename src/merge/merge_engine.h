@@ -29,6 +29,7 @@
 #include "util/clock.h"
 #include "util/host.h"
 #include "util/random.h"
+#include "util/source_snapshot.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -44,8 +45,10 @@ struct TCompanionRenameEntry {
 class TMergeEngine {
  public:
   enum class Outcome {
-    kRejected,   // an input check failed; its message went to Host::ShowError; nothing deleted
-    kCompleted,  // the run went through every stage and the joined side files were written
+    kRejected,   // an input check failed, or another run holds the save directory; its message
+                 // went to Host::ShowError; nothing deleted
+    kCompleted,  // the run went through every stage, the joined side files were written, the
+                 // sources held still, the output is on disk and the completion record written
     kCancelled,  // the host was terminating; nothing further was written
   };
 
@@ -53,12 +56,24 @@ class TMergeEngine {
   ~TMergeEngine();
 
   // The merge command (without saving the window's path settings, which is the window's part):
-  // validates, prepares the counters, runs, then writes the joined side files. Errors that end
-  // the run are thrown as zun::Error after the run's files were closed.
+  // validates, locks the save directory (os::FolderLock: one run per save directory, in this
+  // process or another), removes the completion record of an earlier run, notes how the sources
+  // look, prepares the counters, runs, writes the joined side files, forces the output to disk,
+  // checks that no source changed meanwhile and writes the completion record. Errors that end
+  // the run (a source that changed included) are thrown as zun::Error after the run's files were
+  // closed; the lock ends with the call.
   Outcome StartMerge(TMergeSettings settings);
 
   // The input checks in order; shows the first failing check's message and answers false.
   bool ValidatePaths(const TMergeSettings& settings);
+
+  // Durable completion (on by default): before a run reports completion, every file it wrote,
+  // the folders it wrote into and the counter file are forced to stable storage. Off only for
+  // scratch runs and tests (the command line's --no-sync).
+  void set_durable(bool durable) { durable_ = durable; }
+  // The completion record (on by default): a completed run's last write is zunmerge-run.json in
+  // the save directory (see merge/run_record.h). The dry run writes none.
+  void set_write_record(bool write) { write_record_ = write; }
 
   const Lines& AccountRenames() const { return account_renames_; }
   const Lines& CharacterRenames() const { return character_renames_; }
@@ -81,8 +96,17 @@ class TMergeEngine {
   };
 
   bool RunMerge();
+  // Flushes and closes the merged databases, checked; the first failure is thrown after all
+  // three were tried.
+  void CloseMergedDatabases();
   void CloseRun();
   void WriteJoinedSideFiles();
+  // The files below the save directory that this run wrote, each once, relative to it.
+  std::vector<std::string> RunFilesRelative() const;
+  // Forces what the run wrote to stable storage (see set_durable).
+  void SyncRunOutput(const std::vector<std::string>& relative_files);
+  // Writes the completion record of the run as its last write.
+  void WriteRunRecord(const std::vector<std::string>& relative_files);
 
   // Account passes.
   bool AccountPass(Set set);
@@ -127,7 +151,11 @@ class TMergeEngine {
 
   void ApplyCompanionRenames();
   void WriteRenameReports();
-  void NoteWritten(const std::string& path) { stats_.files_written.push_back(path); }
+  // A file of the run's summary (and of its completion record when below the save directory).
+  void NoteWritten(const std::string& path) {
+    stats_.files_written.push_back(path);
+    run_files_.push_back(path);
+  }
 
   Host& host_;
   const Clock& clock_;
@@ -153,6 +181,13 @@ class TMergeEngine {
 
   TMergeSettings settings_;
   MergeStats stats_;
+  bool durable_ = true;
+  bool write_record_ = true;
+  // Every file the run wrote (native paths, in order, repeats possible) beyond the guild and
+  // text-file stages' own lists: the merged databases, storage copies, reports, side files.
+  std::vector<std::string> run_files_;
+  // The counter file as the run found it: the run rewrites it only if nobody else did meanwhile.
+  SourceSnapshot setup_file_;
   std::unique_ptr<RunState> run_;
 };
 

@@ -237,7 +237,9 @@ TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(settings.SavePath)) {
     if (e.is_regular_file()) second[e.path().string()] = os::ReadWholeFile(e.path()).value();
   }
-  EXPECT_EQ(first.size(), 7u);  // three databases, three reports, BaiTan.Sell
+  // Three databases, three reports, BaiTan.Sell and the completion record (which names the run's
+  // clock, not the time it was written).
+  EXPECT_EQ(first.size(), 8u);
   EXPECT_TRUE(first == second);
 }
 

@@ -41,6 +41,10 @@ struct MergeStats {
   int32_t item_number_start = 0, item_number_ex_start = 0;
   int32_t item_number_end = 0, item_number_ex_end = 0;
   std::vector<std::string> files_written;  // native paths, in the order written
+  // Durable completion: the files and folders forced to stable storage before the run reported
+  // completion (both 0 when it was turned off).
+  int64_t files_synced = 0;
+  int64_t folders_synced = 0;
   // Wall time of each stage of the run, in the order they ran.
   struct StageTime {
     std::string stage;

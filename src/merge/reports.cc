@@ -17,9 +17,14 @@ void TMergeEngine::WriteRenameReports() {
     SaveLines(path, *lines);
     NoteWritten(path);
   }
-  WriteIniString(settings_.SetupPath, "Setup", "ItemNumber", std::to_string(counters_.ItemNumber));
-  WriteIniString(settings_.SetupPath, "Setup", "ItemNumberEx",
-                 std::to_string(counters_.ItemNumberEx));
+  // The counter file belongs to the live server: a file that changed since the run started is
+  // somebody else's write, which the run must not overwrite.
+  setup_file_.CheckUnchanged("合并");
+  // Both counters in one replacement of the file.
+  WriteIniStrings(settings_.SetupPath, "Setup",
+                  {{"ItemNumber", std::to_string(counters_.ItemNumber)},
+                   {"ItemNumberEx", std::to_string(counters_.ItemNumberEx)}},
+                  durable_);
   NoteWritten(settings_.SetupPath);
 }
 

@@ -11,6 +11,7 @@
 #include "util/buffered_reader.h"
 #include "util/error.h"
 #include "util/os.h"
+#include "util/source_snapshot.h"
 
 namespace zun {
 namespace {
@@ -150,7 +151,9 @@ CheckResult CheckCharacterData(const std::string& path) {
 }
 
 RepairResult RepairCharacterData(const std::string& path, const std::string& output_folder,
-                                 StoreEnv env) {
+                                 StoreEnv env, bool durable) {
+  SourceSnapshot source_state;
+  source_state.AddFile(path, /*database=*/true);
   auto source = OpenSource(path);
   const std::string zun_path = output_folder + "Zun.db";
   const std::string hum_path = output_folder + "Hum.db";
@@ -162,6 +165,9 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   if (!output_folder.empty() && !os::DirExists(output_folder)) {
     throw Error("文件夹不存在: " + output_folder);
   }
+  const std::string folder = output_folder.empty() ? "./" : output_folder;
+  std::unique_ptr<os::FolderLock> lock = os::FolderLock::TryLock(folder);
+  if (!lock) throw Error("输出目录正在被另一个修复使用: " + folder);
   DeleteOutput(zun_path);
   DeleteOutput(hum_path);
 
@@ -179,9 +185,15 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   // On a failure the stores, as they are destroyed, still write what was copied before it.
   RepairResult result;
   CopyKeptRecords(*source, env, data_store, index_store, result);
-  data_store.Flush();
-  index_store.Flush();
+  data_store.CloseFile();
+  index_store.CloseFile();
   source->Close();
+  if (durable) {
+    os::SyncFile(zun_path);
+    os::SyncFile(hum_path);
+    os::SyncFolder(folder);
+  }
+  source_state.CheckUnchanged("修复");
   return result;
 }
 

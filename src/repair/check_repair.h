@@ -62,11 +62,19 @@ struct RepairResult {
 // there are replaced; other files in the folder are not touched. Every stamp comes from
 // env.clock, so a FixedClock makes the output the same byte for byte from run to run.
 //
+// The repair locks the output folder (os::FolderLock) before it deletes anything: a second
+// repair into the same folder, in this process or another, is refused with zun::Error naming the
+// folder. Before it answers, both output files are closed (checked) and, with `durable`, forced
+// to stable storage with their folder; then the source is checked to have held still (size,
+// modification time and header as at the start), since a game server that still writes it makes
+// the copy the copy of no consistent state.
+//
 // Throws zun::Error naming the file and the reason when the source cannot be opened or read
 // (before anything in the output folder is deleted or created), when the source is one of the
 // two output files or the output folder does not exist (nothing deleted or created either),
-// and when an output file cannot be deleted, created or written.
+// when the folder is locked, when an output file cannot be deleted, created, written, closed or
+// synced, and when the source changed during the repair.
 RepairResult RepairCharacterData(const std::string& path, const std::string& output_folder,
-                                 StoreEnv env);
+                                 StoreEnv env, bool durable = true);
 
 }  // namespace zun

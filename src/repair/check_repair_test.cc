@@ -1,6 +1,8 @@
 #include "repair/check_repair.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -360,6 +362,65 @@ TEST_F(RepairTest, SourceThatIsAnOutputFileIsRefused) {
   os::WriteWholeFile(out_ / "Zun.db", bytes);
   EXPECT_THROW(RepairCharacterData(out_ / "Zun.db", out_.path(), env_), Error);
   EXPECT_EQ(OutZun(), bytes);
+}
+
+// One repair per output folder: a second one, here or in another process, is refused before it
+// deletes anything; a repair that ends leaves no lock file behind.
+TEST_F(RepairTest, ALockedOutputFolderIsRefusedAndNothingIsLeftBehind) {
+  os::WriteWholeFile(source_, ZunDbBytes({MakeCharData("Aa", "acct", 1)}));
+  os::WriteWholeFile(out_ / "Zun.db", "old zun");
+  {
+    auto held = os::FolderLock::TryLock(out_.path());
+    ASSERT_TRUE(held);
+    try {
+      RepairCharacterData(source_, out_.path(), env_);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(out_.path()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(OutZun(), "old zun");
+  }
+  RepairCharacterData(source_, out_.path(), env_);
+  EXPECT_EQ(OutZun().size(), kHeader + kData);
+  EXPECT_FALSE(os::FileExists(out_ / os::FolderLock::kLockFileName));
+}
+
+// A clock that, the first time the repair asks it for "now", has another process append a record
+// to the source, as a game server that still runs would.
+class AppendingClock : public Clock {
+ public:
+  explicit AppendingClock(std::string source) : source_(std::move(source)) {}
+  TDateStamp Now() const override {
+    if (!appended_) {
+      appended_ = true;
+      pid_t child = ::fork();
+      if (child == 0) {
+        auto f = os::File::Open(source_, os::File::Mode::kReadWrite);
+        const std::string record = ZunDbBytes({MakeCharData("Late", "acct", 1)}).substr(kHeader);
+        f->WriteAt(f->Size(), record.data(), record.size());
+        f->Close();
+        ::_exit(0);
+      }
+      ::waitpid(child, nullptr, 0);
+    }
+    return kNow;
+  }
+
+ private:
+  std::string source_;
+  mutable bool appended_ = false;
+};
+
+TEST_F(RepairTest, ASourceThatChangesDuringTheRepairIsAnError) {
+  os::WriteWholeFile(source_, ZunDbBytes({MakeCharData("Aa", "acct", 1)}));
+  AppendingClock clock(source_);
+  try {
+    RepairCharacterData(source_, out_.path(), StoreEnv{&clock, &host_}, /*durable=*/false);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(source_), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("游戏服务器可能仍在运行"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(RepairTest, MissingOutputFolderIsAnError) {

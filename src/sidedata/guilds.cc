@@ -19,11 +19,13 @@ void EnsureDir(const std::string& path) {
   }
 }
 
-// A source that cannot be read counts as missing and is skipped; the target is checked.
-void CopyGuildFile(const std::string& from, const std::string& to) {
+// A source that cannot be read counts as missing and is skipped; the target is checked. Answers
+// whether the target was written.
+bool CopyGuildFile(const std::string& from, const std::string& to) {
   std::optional<std::string> content = os::ReadWholeFile(from);
-  if (!content) return;
+  if (!content) return false;
   os::WriteWholeFile(to, *content);
+  return true;
 }
 
 }  // namespace
@@ -36,6 +38,7 @@ void GuildMerge::BeginRun(const GuildFolders& folders) {
   file_by_name_.clear();
   members_.Clear();
   first_missing_.reset();
+  written_.clear();
 }
 
 void GuildMerge::PrepareSideFolders() {
@@ -55,11 +58,14 @@ void GuildMerge::PrepareSideFolders() {
     std::optional<std::string> name = FileNameFromGbk(guild);
     if (!name) continue;
     for (const char* ext : {".txt", ".ini"}) {
-      CopyGuildFile(folders_.PrimaryGuildPath + "Guilds/" + *name + ext,
-                    save + "GuildBase/Guilds/" + *name + ext);
+      const std::string target = save + "GuildBase/Guilds/" + *name + ext;
+      if (CopyGuildFile(folders_.PrimaryGuildPath + "Guilds/" + *name + ext, target)) {
+        written_.push_back(target);
+      }
     }
   }
   SaveLines(save + "GuildBase/GuildList.txt", guilds);
+  written_.push_back(save + "GuildBase/GuildList.txt");
 }
 
 void GuildMerge::EnsureSecondaryIndex() {
@@ -140,14 +146,16 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
       auto working = file_by_name_.find(*from);
       if (working != file_by_name_.end() && files_[working->second].changed) {
         SaveLines(target + ".txt", files_[working->second].lines);
-      } else {
-        CopyGuildFile(source + ".txt", target + ".txt");
+        written_.push_back(target + ".txt");
+      } else if (CopyGuildFile(source + ".txt", target + ".txt")) {
+        written_.push_back(target + ".txt");
       }
-      CopyGuildFile(source + ".ini", target + ".ini");
+      if (CopyGuildFile(source + ".ini", target + ".ini")) written_.push_back(target + ".ini");
     }
     if (candidate != guild) guild_renames.push_back(guild + " <==> " + candidate);
   }
   SaveLines(merged_list_path, merged);
+  written_.push_back(merged_list_path);
 }
 
 }  // namespace zun

@@ -67,6 +67,10 @@ class GuildMerge {
   // when a file cannot be read or written.
   void MergeSecondaryGuilds(Lines& guild_renames);
 
+  // Every file this run wrote below the save directory, in the order written (a file written
+  // twice is listed twice).
+  const std::vector<std::string>& written() const { return written_; }
+
  private:
   struct MemberFile {
     std::string path;        // the source member file
@@ -92,6 +96,7 @@ class GuildMerge {
   std::unordered_map<std::string, size_t> file_by_name_;  // native guild name -> files_ index
   KeyedPositions<MemberLine> members_;   // member name -> member lines not rewritten in this run
   std::optional<size_t> first_missing_;  // first listed guild whose member file cannot be read
+  std::vector<std::string> written_;
 };
 
 }  // namespace zun

@@ -59,6 +59,7 @@ void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs) {
   merged_by_path_.clear();
   secondary_.clear();
   secondary_by_path_.clear();
+  written_.clear();
   merged_of_pair_.assign(pairs_.primary.size(), kUnresolved);
   secondary_of_pair_.assign(pairs_.primary.size(), kUnresolved);
 }
@@ -72,6 +73,7 @@ void TextMerge::CopyPrimaryTextFiles() {
     Lines lines = LoadLines(pairs_.primary[k]);
     const std::string path = folder + os::BaseName(pairs_.primary[k]);
     SaveLines(path, lines);
+    written_.push_back(path);
     auto [it, added] = merged_by_path_.try_emplace(path, merged_.size());
     if (added) merged_.push_back(MergedFile{path, {}, false});
     merged_[it->second].lines = std::move(lines);
@@ -125,6 +127,7 @@ void TextMerge::Flush() {
     if (!file.dirty) continue;
     try {
       SaveLines(file.path, file.lines);
+      written_.push_back(file.path);
       file.dirty = false;
     } catch (const Error& e) {
       if (!first_error) first_error = e;

@@ -61,6 +61,10 @@ class TextMerge {
   // and then throws zun::Error for the first that could not be written.
   void Flush();
 
+  // Every file this run wrote below the save directory, in the order written (a file written
+  // twice is listed twice).
+  const std::vector<std::string>& written() const { return written_; }
+
  private:
   struct MergedFile {
     std::string path;
@@ -84,6 +88,7 @@ class TextMerge {
   std::unordered_map<std::string, size_t> merged_by_path_;
   std::vector<std::unique_ptr<TextEntries>> secondary_;
   std::unordered_map<std::string, size_t> secondary_by_path_;
+  std::vector<std::string> written_;
 };
 
 }  // namespace zun

@@ -4,6 +4,7 @@
 
 #include "util/error.h"
 #include "util/os.h"
+#include "util/text_file.h"
 
 namespace zun {
 namespace {
@@ -225,15 +226,24 @@ std::string UpdateIniContent(std::string_view content, std::string_view section,
   return out;
 }
 
-void WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value) {
+void WriteIniStrings(const std::string& path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& keys_values,
+                     bool sync) {
   std::string content;
   if (auto existing = os::ReadWholeFile(path)) {
     content = std::move(*existing);
   } else if (os::FileExists(path)) {
     throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   }
-  os::WriteWholeFile(path, UpdateIniContent(content, section, key, value));
+  for (const auto& [key, value] : keys_values) {
+    content = UpdateIniContent(content, section, key, value);
+  }
+  ReplaceWholeFile(path, content, sync);
+}
+
+void WriteIniString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value, bool sync) {
+  WriteIniStrings(path, section, {{std::string(key), std::string(value)}}, sync);
 }
 
 }  // namespace zun

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zun {
 
@@ -51,8 +53,19 @@ std::optional<int32_t> ParseIniInteger(std::string_view text);
 // section; a missing section goes at the end of the file; the file is created when absent.
 // Every other line stays byte for byte as it was. Throws zun::Error naming the file on failure
 // (an existing file that cannot be read, or a write that fails).
+//
+// The file is never rewritten where it lies: the new content goes to a temporary file in the same
+// folder ("<name>.zunmerge-tmp"), which is forced to disk (unless `sync` is false) and renamed
+// over the old file. Whoever reads the file, a crash included, finds the old content or the new
+// one, never a torn file; on failure the old file stays as it was and the temporary one is
+// removed. The new file gets the permissions a new file gets.
 void WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value);
+                    std::string_view value, bool sync = true);
+// Several keys of one section in one replacement, in the order given (as that many
+// WriteIniString calls would leave the file).
+void WriteIniStrings(const std::string& path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& keys_values,
+                     bool sync = true);
 // The same edit on content in memory. The key's line becomes key + "=" + value in the caller's
 // spelling and keeps its own line end. A new key line goes right after the section's last
 // non-blank line (so before the blank lines that end the section); a new section goes at the

@@ -1,6 +1,7 @@
 #include "util/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <ostream>
@@ -178,6 +179,35 @@ TEST(WriteIniStringTest, WriteFailureNamesTheFile) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
+}
+
+// The counter file of a live server: a reader (or a crash) must find the old file or the new one.
+// The new content is renamed over the old file, so the old file's bytes are never overwritten: a
+// second name of the old file still shows them, and a failed write leaves the file as it was.
+TEST(WriteIniStringTest, ReplacesTheFileInsteadOfRewritingIt) {
+  testing::TestDir dir;
+  const std::string path = dir / "!Setup.txt";
+  const std::string old_bytes = "; kept\r\n[Setup]\r\nItemNumber=5\r\nItemNumberEx=1073741830\r\n";
+  os::WriteWholeFile(path, old_bytes);
+  ASSERT_EQ(::link(path.c_str(), (dir / "old-name").c_str()), 0);
+  WriteIniStrings(path, "Setup", {{"ItemNumber", "9"}, {"ItemNumberEx", "1073741999"}});
+  EXPECT_EQ(os::ReadWholeFile(path),
+            "; kept\r\n[Setup]\r\nItemNumber=9\r\nItemNumberEx=1073741999\r\n");
+  EXPECT_EQ(os::ReadWholeFile(dir / "old-name"), old_bytes);
+  EXPECT_FALSE(os::FileExists(path + ".zunmerge-tmp"));
+  auto entries = os::ListFolder(dir.path());
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 2u);
+}
+
+TEST(WriteIniStringTest, AFailedWriteLeavesTheOldFile) {
+  testing::TestDir dir;
+  const std::string path = dir / "!Setup.txt";
+  os::WriteWholeFile(path, "[Setup]\r\nItemNumber=5\r\n");
+  // The temporary file cannot be made: a folder has its name.
+  ASSERT_TRUE(os::CreateDir(path + ".zunmerge-tmp"));
+  EXPECT_THROW(WriteIniString(path, "Setup", "ItemNumber", "6", /*sync=*/false), Error);
+  EXPECT_EQ(os::ReadWholeFile(path), "[Setup]\r\nItemNumber=5\r\n");
 }
 
 }  // namespace

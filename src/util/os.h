@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zun::os {
 
@@ -65,8 +66,13 @@ class File {
   // Positions the file; false for a negative offset.
   bool Seek(int64_t offset);
   int64_t Size();
+  // Forces the file's bytes and size to stable storage (fsync; FlushFileBuffers on Windows).
+  // Requires a handle opened for writing (kReadWrite or kCreate); throws zun::Error naming the
+  // file when the system reports a failure.
+  void Sync();
   // Closes the handle; throws zun::Error when the close reports a failure (a delayed write
-  // error). A second Close does nothing.
+  // error). A second Close does nothing. Destroying an open File closes it unchecked: owners of
+  // output files call Close() themselves.
   void Close();
   const std::string& path() const { return path_; }
 
@@ -80,6 +86,64 @@ class File {
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // Writes a whole file (create or replace); throws zun::Error naming the file on failure.
 void WriteWholeFile(const std::string& path, std::string_view content);
+
+// Durability. A run that reports completion has forced everything it wrote to stable storage:
+// the bytes of each file (SyncFile) and the entries of each folder it created, filled or renamed
+// into (SyncFolder). Both throw zun::Error naming the path when the system reports a failure.
+void SyncFile(const std::string& path);
+// POSIX: fsync of the folder itself. Windows keeps folder entries in the file system's journal
+// and may do nothing here.
+void SyncFolder(const std::string& path);
+
+// Renames `from` over `to` in one step (rename; MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH on Windows): whoever opens `to` finds the old file or the new one, never
+// a mixture. Both must be in the same folder. False when it cannot (see LastErrorText).
+bool ReplaceFile(const std::string& from, const std::string& to);
+
+// What a file looked like at one moment, to notice that somebody else changed it.
+struct FileStamp {
+  int64_t size = 0;
+  int64_t mtime_ns = 0;  // modification time, nanoseconds since the epoch (100 ns steps on Windows)
+  uint64_t id = 0;       // identity of the file on its volume (inode; file index on Windows)
+  bool operator==(const FileStamp&) const = default;
+};
+// nullopt when there is no file (or folder) at `path`.
+std::optional<FileStamp> StampFile(const std::string& path);
+
+// One entry of a folder.
+struct FolderEntry {
+  std::string name;  // without the folder
+  bool folder = false;
+};
+// The entries of a folder ("." and ".." left out), in no particular order; nullopt when it
+// cannot be read.
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);
+
+// An exclusive lock on a folder, held through a lock file inside it (kLockFileName). Only one
+// holder at a time, whether in this process or another; the lock ends with the object or with
+// its process, so that a killed holder never blocks the next one (POSIX: flock on the file;
+// Windows: the file opened with no sharing). The lock file is removed when the object ends; a
+// holder that died leaves it behind, and the next holder takes it over. The file is thus also a
+// mark of a run that did not end by itself.
+class FolderLock {
+ public:
+  static constexpr const char* kLockFileName = "zunmerge.lock";
+  // The lock of `folder` (ending with "/"); nullptr when another holder has it. Throws
+  // zun::Error naming the lock file when it cannot be created or opened at all.
+  static std::unique_ptr<FolderLock> TryLock(const std::string& folder);
+  // Whether a holder has the lock of `folder` right now (the caller holds nothing).
+  static bool IsHeld(const std::string& folder);
+  // Removes the lock file, then releases the lock.
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  FolderLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
 
 // Local date and time now, for SystemClock.
 struct LocalTime {

@@ -1,6 +1,8 @@
 // POSIX implementation of the operating-system layer.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -213,6 +215,11 @@ int64_t File::Size() {
   return st.st_size;
 }
 
+void File::Sync() {
+  if (fd_ < 0) return;
+  if (::fsync(fd_) != 0) throw Error("写入磁盘失败: " + path_ + " (" + LastErrorText() + ")");
+}
+
 void File::Close() {
   if (fd_ < 0) return;
   int fd = fd_;
@@ -259,6 +266,107 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
   if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");
   f->Write(content.data(), content.size());
   f->Close();
+}
+
+void SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Error("无法打开文件: " + path + " (" + LastErrorText() + ")");
+  if (::fsync(fd) != 0) {
+    const std::string reason = LastErrorText();
+    ::close(fd);
+    throw Error("写入磁盘失败: " + path + " (" + reason + ")");
+  }
+  ::close(fd);
+}
+
+void SyncFolder(const std::string& path) {
+  const std::string p = path.empty() ? "." : path;
+  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw Error("无法打开目录: " + path + " (" + LastErrorText() + ")");
+  // Some file systems cannot sync a folder handle (EINVAL); their entries reach the disk with
+  // the files' own syncs.
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    const std::string reason = LastErrorText();
+    ::close(fd);
+    throw Error("写入磁盘失败: " + path + " (" + reason + ")");
+  }
+  ::close(fd);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<FileStamp> StampFile(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = st.st_size;
+  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.id = static_cast<uint64_t>(st.st_ino);
+  return stamp;
+}
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  std::string base = path;
+  if (!base.empty() && base.back() != '/') base += '/';
+  errno = 0;
+  while (struct dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) folder = DirExists(base + name);
+    entries.push_back({std::move(name), folder});
+    errno = 0;
+  }
+  const bool failed = errno != 0;
+  ::closedir(dir);
+  if (failed) return std::nullopt;
+  return entries;
+}
+
+std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
+  const std::string path = folder + kLockFileName;
+  // A holder removes the file before it unlocks it: a lock taken on a file that is no longer
+  // the one at `path` protects nothing, so it is taken again on the new one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return nullptr;
+      errno = err;
+      throw Error("无法锁定目录: " + folder + " (" + LastErrorText() + ")");
+    }
+    struct stat held, now;
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+        held.st_dev == now.st_dev) {
+      return std::unique_ptr<FolderLock>(new FolderLock(fd, path));
+    }
+    ::close(fd);
+  }
+  throw Error("无法锁定目录: " + folder);
+}
+
+bool FolderLock::IsHeld(const std::string& folder) {
+  int fd = ::open((folder + kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+FolderLock::~FolderLock() {
+  ::unlink(path_.c_str());
+  ::close(fd_);
 }
 
 LocalTime LocalNow() {

@@ -37,6 +37,26 @@ Lines LoadLines(const std::string& path) {
   return SplitLines(*content);
 }
 
+void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync) {
+  const std::string temp = path + ".zunmerge-tmp";
+  try {
+    auto file = os::File::Open(temp, os::File::Mode::kCreate);
+    if (!file) throw Error("无法创建文件: " + temp + " (" + os::LastErrorText() + ")");
+    file->Write(content.data(), content.size());
+    if (sync) file->Sync();
+    file->Close();
+  } catch (...) {
+    os::DeleteFile(temp);
+    throw;
+  }
+  if (!os::ReplaceFile(temp, path)) {
+    const std::string reason = os::LastErrorText();
+    os::DeleteFile(temp);
+    throw Error("无法替换文件: " + path + " (" + reason + ")");
+  }
+  if (sync) os::SyncFolder(os::DirName(path));
+}
+
 void SaveLines(const std::string& path, const Lines& lines) {
   os::WriteWholeFile(path, JoinLines(lines));
 }

@@ -18,5 +18,11 @@ std::string JoinLines(const Lines& lines);
 Lines LoadLines(const std::string& path);
 // Replaces a file with the lines; throws zun::Error naming the file when it cannot be written.
 void SaveLines(const std::string& path, const Lines& lines);
+// Writes a whole file without ever rewriting it where it lies: the content goes to a temporary
+// file in the same folder (path + ".zunmerge-tmp"), which is forced to disk (unless `sync` is
+// false) and renamed over `path`; with `sync` the folder is forced to disk too. A reader, or a
+// crash, finds the old file or the new one, never a torn one. On failure the old file stays as
+// it was, the temporary one is removed and zun::Error names the file.
+void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync);
 
 }  // namespace zun

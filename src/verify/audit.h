@@ -78,6 +78,10 @@ class Audit {
     bool character_data = false;        // the Zun.DB: names and slots from characters_
   };
 
+  // verify.cc: the completion record of a save directory and the files it lists; false when
+  // there is none (the finding is reported).
+  bool CheckRunRecord();
+
   // database_audit.cc
   void ReadCounters();
   void CheckCutShort(const DatabaseReader& db, const std::string& path);

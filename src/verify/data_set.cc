@@ -1,5 +1,6 @@
 #include "verify/data_set.h"
 
+#include "merge/run_record.h"
 #include "sidedata/paid_list.h"
 #include "util/os.h"
 
@@ -31,9 +32,12 @@ DataSetPaths DataSetInFolder(const std::string& folder_in) {
   p.stall_file = IfFile(folder + "BaiTan.Sell");
   p.paid_list = IfFile(folder + "付费列表.txt");
   p.setup_file = IfFile(folder + "!Setup.txt");
-  p.merge_result = os::FileExists(folder + "重名ID.txt") &&
-                   os::FileExists(folder + "重名人物.txt") &&
-                   os::FileExists(folder + "重名行会.txt");
+  p.merge_result =
+      os::FileExists(folder + kRunRecordName) ||
+      os::FileExists(folder + os::FolderLock::kLockFileName) ||
+      (os::FileExists(folder + "重名ID.txt") && os::FileExists(folder + "重名人物.txt") &&
+       os::FileExists(folder + "重名行会.txt"));
+  if (p.merge_result) p.save_dir = folder;
   return p;
 }
 
@@ -43,6 +47,7 @@ DataSetPaths DataSetFromSettings(const TMergeSettings& s, SettingsSet set) {
     case SettingsSet::kSave:
       p = DataSetInFolder(s.SavePath);
       p.merge_result = true;
+      p.save_dir = s.SavePath;
       break;
     case SettingsSet::kPrimary:
       p.id_db = s.PrimaryIdPath;

@@ -25,6 +25,9 @@ struct DataSetPaths {
   // lines, companion links, time-limited lines and paid-list lines that name them stay, so there
   // such references to nothing are notes; in a source set they are findings.
   bool merge_result = false;
+  // The save directory (ending with "/") whose completion record the audit checks; "" for a
+  // source set.
+  std::string save_dir;
 };
 
 // The data set in one folder (ending with "/"):
@@ -32,8 +35,9 @@ struct DataSetPaths {
 // - the storage folder 无限仓库/ (a save directory) or else Market_Storage/ (a server's layout);
 // - the market files in the folder itself (a save directory) or else in Market_SellOff/;
 // - the counter file !Setup.txt in the folder, when there.
-// It is a merge result when the three collision reports 重名ID.txt, 重名人物.txt and 重名行会.txt
-// are there, as after every completed run. Items that are not on disk are left empty.
+// It is a merge's save directory when it holds a completion record, the lock file of a run, or
+// the three collision reports 重名ID.txt, 重名人物.txt and 重名行会.txt. Items that are not on
+// disk are left empty.
 DataSetPaths DataSetInFolder(const std::string& folder);
 
 enum class SettingsSet { kPrimary, kSecondary, kSave };

@@ -42,6 +42,10 @@ TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings se
   if (!engine.ValidatePaths(settings)) return TMergeEngine::Outcome::kRejected;
   real_ = std::move(settings);
   PrepareScratch();
+  // The scratch folder is deleted afterwards: nothing in it needs to reach the disk, and it is
+  // no merge result to record.
+  engine.set_durable(false);
+  engine.set_write_record(false);
   return engine.StartMerge(scratch_);
 }
 

@@ -1,8 +1,11 @@
 // The frame of the audit: the order of its phases, how findings are kept, and the cheap counts.
 #include "verify/verify.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include "db/records.h"
 #include "sidedata/market.h"
@@ -10,6 +13,8 @@
 #include "sidedata/stall_goods.h"
 #include "util/error.h"
 #include "util/os.h"
+#include "util/sha256.h"
+#include "util/source_snapshot.h"
 #include "util/text_file.h"
 #include "verify/audit.h"
 #include "verify/database_reader.h"
@@ -59,6 +64,41 @@ int64_t MarketRecordsWithItem(const std::string& path) {
   return with_item;
 }
 
+// The files of a data set that the audit reads.
+SourceSnapshot SnapshotDataSet(const DataSetPaths& p) {
+  SourceSnapshot snapshot;
+  for (const std::string* db : {&p.id_db, &p.hum_db, &p.zun_db}) {
+    snapshot.AddFile(*db, /*database=*/true);
+  }
+  for (const std::string* file : {&p.limit_file, &p.stall_file, &p.paid_list, &p.setup_file}) {
+    snapshot.AddFile(*file);
+  }
+  if (!p.guild_dir.empty()) {
+    snapshot.AddFile(p.guild_dir + "GuildList.txt");
+    snapshot.AddFolder(p.guild_dir + "Guilds/");
+  }
+  snapshot.AddFolder(p.storage_dir);
+  if (!p.sell_dir.empty()) {
+    snapshot.AddFile(p.sell_dir + "UserSellOff.sell");
+    snapshot.AddFile(p.sell_dir + "UserSellOff.gold");
+  }
+  return snapshot;
+}
+
+// Every file below `folder` (ending with "/"), as paths relative to it.
+void ListFilesBelow(const std::string& folder, const std::string& prefix,
+                    std::vector<std::string>& out) {
+  auto entries = os::ListFolder(folder + prefix);
+  if (!entries) throw Error("无法读取目录: " + folder + prefix + " (" + os::LastErrorText() + ")");
+  for (const os::FolderEntry& e : *entries) {
+    if (e.folder) {
+      ListFilesBelow(folder, prefix + e.name + "/", out);
+    } else {
+      out.push_back(prefix + e.name);
+    }
+  }
+}
+
 }  // namespace
 
 const char* FindingKindId(FindingKind kind) {
@@ -95,6 +135,12 @@ const char* FindingKindId(FindingKind kind) {
       return "paid-account-missing";
     case FindingKind::kSellerMissing:
       return "seller-missing";
+    case FindingKind::kRunIncomplete:
+      return "run-incomplete";
+    case FindingKind::kFileChanged:
+      return "file-changed";
+    case FindingKind::kFileNotRecorded:
+      return "file-not-recorded";
   }
   return "unknown";
 }
@@ -126,6 +172,12 @@ VerifyResult Audit::Run() {
   if (paths_.id_db.empty() || paths_.hum_db.empty() || paths_.zun_db.empty()) {
     throw Error("需要 ID.DB, Hum.DB 和 Zun.DB 三个数据库");
   }
+  // The files of the set as they are now: an audit of files that change under it proves nothing.
+  const SourceSnapshot files = SnapshotDataSet(paths_);
+  if (!paths_.save_dir.empty() && !CheckRunRecord()) {
+    host_.SetStatus("检查完成");
+    return std::move(result_);
+  }
   ReadCounters();
   ReadAccounts();
   ReadCharacterIndex();
@@ -141,8 +193,49 @@ VerifyResult Audit::Run() {
   CheckLimitLines();
   CheckGuilds();
   CheckPaidList();
+  files.CheckUnchanged("检查");
   host_.SetStatus("检查完成");
   return std::move(result_);
+}
+
+bool Audit::CheckRunRecord() {
+  const std::string& save = paths_.save_dir;
+  const std::string record_path = save + kRunRecordName;
+  result_.run_record = ReadRunRecord(save);
+  if (!result_.run_record) {
+    std::string detail =
+        "没有完成记录 " + std::string(kRunRecordName) + ": 未完成的合并, 或不是合并结果";
+    if (os::FolderLock::IsHeld(save)) detail += " (一个合并正在此目录中运行)";
+    Report(FindingKind::kRunIncomplete, record_path, -1, "", "", detail);
+    return false;
+  }
+  host_.SetStatus("正在检查完成记录...");
+  std::set<std::string> recorded;
+  for (const RunRecordFile& f : result_.run_record->files) {
+    recorded.insert(f.path);
+    const std::string path = save + f.path;
+    if (!os::FileExists(path)) {
+      Report(FindingKind::kFileChanged, path, -1, "", "", "完成记录中的文件不存在");
+      continue;
+    }
+    FileDigest now = DigestFile(path);
+    if (now.size != f.size || now.sha256 != f.sha256) {
+      Report(FindingKind::kFileChanged, path, -1, "", "",
+             fmt::format("与完成记录不符: 大小 {} (记录 {}), SHA-256 {} (记录 {})", now.size,
+                         f.size, now.sha256, f.sha256));
+    }
+    host_.ProcessEvents();
+  }
+  std::vector<std::string> present;
+  ListFilesBelow(save, "", present);
+  std::sort(present.begin(), present.end());
+  for (const std::string& rel : present) {
+    if (IsMergeOutput(rel) && !recorded.contains(rel)) {
+      Report(FindingKind::kFileNotRecorded, save + rel, -1, "", "",
+             "合并写入的文件, 但完成记录中没有: 旧的运行留下的, 或之后被放入的");
+    }
+  }
+  return true;
 }
 
 void Audit::Report(FindingKind kind, const std::string& file, int64_t record, std::string name,

@@ -19,7 +19,11 @@
 // - stall goods or a market record (with an item) whose seller is no character: a merge carries
 //   them only with the character they belong to;
 // - a time-limited line whose serial no item holds: a merge carries such a line only with its
-//   item.
+//   item;
+// - in a merge's save directory: no completion record (a run stopped part-way, or no merge
+//   result: the rest of the audit is then skipped, its contents prove nothing); a file the record
+//   lists whose size or SHA-256 no longer matches; a file a merge writes that the record does not
+//   list (left from an earlier run).
 // References to nothing: a companion link, a guild member line ("+" + name) naming no character,
 // a time-limited line that names no serial, a paid-list line naming no account. They are
 // findings in a source set and notes in a merge result (see DataSetPaths::merge_result), which
@@ -36,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "merge/run_record.h"
 #include "util/host.h"
 #include "verify/data_set.h"
 
@@ -58,8 +63,11 @@ enum class FindingKind {
   kLimitSerialUnheld,      // a time-limited line whose serial no item holds
   kPaidAccountMissing,     // a paid-list line naming no account
   kSellerMissing,          // stall goods or a market record of a seller who is no character
+  kRunIncomplete,          // a save directory without a completion record
+  kFileChanged,            // a file the completion record lists, missing or changed since
+  kFileNotRecorded,        // a file a merge writes that the completion record does not list
 };
-inline constexpr size_t kFindingKindCount = 16;
+inline constexpr size_t kFindingKindCount = 19;
 
 // A stable identifier for JSON and the report ("duplicate-serial").
 const char* FindingKindId(FindingKind kind);
@@ -110,14 +118,17 @@ struct VerifyResult {
   // Per kind (indexed by FindingKind), how many were found, those not kept included.
   std::array<int64_t, kFindingKindCount> finding_totals{};
   std::array<int64_t, kFindingKindCount> note_totals{};
+  // The completion record of a merge's save directory, when there is one.
+  std::optional<RunRecord> run_record;
 
   int64_t finding_count() const;
   int64_t note_count() const;
 };
 
 // Audits the data set. Reports progress and status through `host`; throws zun::Error naming the
-// file when a database is missing or a file that is there cannot be read, and when the host is
-// terminating ("cancelled").
+// file when a database is missing or a file that is there cannot be read, when the host is
+// terminating ("cancelled"), and when a file of the set changed while it was audited (a game
+// server that still runs).
 VerifyResult VerifyDataSet(const DataSetPaths& paths, Host& host,
                            const VerifyOptions& options = {});
 

@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "db/records.h"
+#include "merge/run_record.h"
 #include "testing/merge_fixture.h"
 #include "sidedata/market.h"
 #include "sidedata/stall_goods.h"
@@ -18,6 +20,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/sha256.h"
 #include "util/text_file.h"
 
 namespace zun::testing {
@@ -124,8 +127,22 @@ struct SampleSet {
       for (const char* report : {"重名ID.txt", "重名人物.txt", "重名行会.txt"}) {
         os::WriteWholeFile(d + report, "");
       }
+      WriteRecordOfEveryOutput(d);
     }
     return DataSetInFolder(d);
+  }
+
+  // A completion record that lists every file of `folder` that a merge writes, as it is now.
+  static void WriteRecordOfEveryOutput(const std::string& folder) {
+    std::vector<RunRecordFile> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string rel = e.path().string().substr(folder.size());
+      if (!e.is_regular_file() || !IsMergeOutput(rel)) continue;
+      FileDigest digest = DigestFile(e.path().string());
+      files.push_back({rel, digest.size, digest.sha256});
+    }
+    os::WriteWholeFile(folder + kRunRecordName,
+                       RunRecordJson(TMergeSettings{}, 46000.5, MergeStats{}, 0, 0, 0, files));
   }
 
   std::vector<TAccountRecord> accounts;
@@ -440,6 +457,12 @@ TEST(DataSetTest, FolderLayouts) {
   EXPECT_EQ(server.guild_dir, "");
   EXPECT_EQ(server.limit_file, "");
   EXPECT_FALSE(server.merge_result);
+  EXPECT_EQ(server.save_dir, "");
+
+  // A run killed before its reports leaves its lock file: the folder is a save directory.
+  os::WriteWholeFile(dir / os::FolderLock::kLockFileName, "");
+  EXPECT_EQ(DataSetInFolder(dir.path()).save_dir, dir.path());
+  os::DeleteFile(dir / os::FolderLock::kLockFileName);
 
   // A save directory after a run.
   os::CreateDir(dir / "无限仓库");
@@ -497,6 +520,63 @@ TEST_F(VerifyMergeResultTest, AMergedSetHasNoFindings) {
   EXPECT_EQ(r.notes[0].name, "Hero");
   EXPECT_EQ(r.counts.character_data, 3);
   EXPECT_EQ(r.item_number, 3);
+  ASSERT_TRUE(r.run_record);
+  std::vector<std::string> recorded;
+  for (const RunRecordFile& f : r.run_record->files) recorded.push_back(f.path);
+  EXPECT_THAT(recorded, ElementsAre("BaiTan.Sell", "Hum.DB", "ID.DB", "Zun.DB", "重名ID.txt",
+                                    "重名人物.txt", "重名行会.txt"));
+  EXPECT_EQ(r.run_record->clock, "2026-12-12 12:00:00");
+}
+
+// The completion record is the proof of a completed run: without it the folder is incomplete
+// (and its contents are not audited), a recorded file that changed or went away is a finding, and
+// so is a file a merge writes that the record does not list; index files are none of the run's.
+TEST_F(VerifyMergeResultTest, TheCompletionRecordProvesTheFolder) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Hero");
+  ASSERT_EQ(Run(), TMergeEngine::Outcome::kCompleted);
+  const std::string& save = settings.SavePath;
+  DataSetPaths paths = DataSetFromSettings(settings, SettingsSet::kSave);
+  EXPECT_EQ(Verify(paths).finding_count(), 0);
+
+  os::WriteWholeFile(save + "重名ID.txt", "a <==> b\r\n");
+  os::DeleteFile(save + "BaiTan.Sell");
+  os::WriteWholeFile(save + "LimitItem.txt", "1 old line\r\n");
+  os::CreateDir(save + "无限仓库");
+  os::WriteWholeFile(save + "无限仓库/Old.DB", "");
+  os::WriteWholeFile(save + "Zun.DB.idx", "");
+  os::WriteWholeFile(save + "notes.txt", "");
+  VerifyResult r = Verify(DataSetInFolder(save));
+  EXPECT_THAT(Describe(r.findings, dir),
+              ElementsAre("file-changed save/BaiTan.Sell -1  ", "file-changed save/重名ID.txt -1  ",
+                          "file-not-recorded save/LimitItem.txt -1  ",
+                          "file-not-recorded save/无限仓库/Old.DB -1  "));
+
+  os::DeleteFile(save + kRunRecordName);
+  for (const DataSetPaths& p : {paths, DataSetInFolder(save)}) {
+    r = Verify(p);
+    EXPECT_THAT(Describe(r.findings, dir),
+                ElementsAre("run-incomplete save/zunmerge-run.json -1  "));
+    EXPECT_THAT(r.findings[0].detail, HasSubstr("未完成的合并, 或不是合并结果"));
+    EXPECT_EQ(r.counts.characters, 0);  // not audited
+  }
+}
+
+// A rerun that is stopped part-way leaves the reports and side files of the earlier completed run
+// beside its own half-written databases: the folder is incomplete all the same.
+TEST_F(VerifyMergeResultTest, ARerunStoppedPartWayLeavesAnIncompleteFolder) {
+  for (int i = 0; i < 20; ++i) {
+    Account(primary, "p" + std::to_string(i));
+    Character(primary, "p" + std::to_string(i), "Hero" + std::to_string(i));
+  }
+  ASSERT_EQ(Run(), TMergeEngine::Outcome::kCompleted);
+  RecordingHost stopping;
+  stopping.terminate_after_steps = 1;
+  TMergeEngine rerun(stopping, clock);
+  ASSERT_EQ(rerun.StartMerge(settings), TMergeEngine::Outcome::kCancelled);
+  EXPECT_TRUE(os::FileExists(settings.SavePath + "重名人物.txt"));  // the earlier run's
+  VerifyResult r = Verify(DataSetInFolder(settings.SavePath));
+  EXPECT_THAT(Describe(r.findings, dir), ElementsAre("run-incomplete save/zunmerge-run.json -1  "));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "util/source_snapshot.h"
+
+#include <algorithm>
+
+#include "util/error.h"
+
+namespace zun {
+namespace {
+
+constexpr size_t kDatabaseHeaderSize = 124;
+
+}  // namespace
+
+std::string SourceSnapshot::Header(const std::string& path) {
+  auto file = os::File::Open(path, os::File::Mode::kRead);
+  if (!file) return {};
+  std::string header(kDatabaseHeaderSize, '\0');
+  header.resize(file->ReadAt(0, header.data(), header.size()));
+  return header;
+}
+
+std::optional<std::vector<std::string>> SourceSnapshot::Names(const std::string& folder) {
+  auto entries = os::ListFolder(folder);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(entries->size());
+  for (os::FolderEntry& e : *entries) names.push_back(std::move(e.name) + (e.folder ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SourceSnapshot::AddFile(const std::string& path, bool database) {
+  if (path.empty()) return;
+  File& f = files_.emplace_back();
+  f.path = path;
+  f.stamp = os::StampFile(path);
+  f.database = database;
+  if (database && f.stamp) f.header = Header(path);
+}
+
+void SourceSnapshot::AddFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  Folder& entry = folders_.emplace_back();
+  entry.path = folder;
+  entry.names = Names(folder);
+  if (!entry.names) return;
+  for (const std::string& name : *entry.names) {
+    if (!name.ends_with("/")) AddFile(folder + name);
+  }
+}
+
+std::optional<std::string> SourceSnapshot::FindChange() const {
+  for (const File& f : files_) {
+    if (os::StampFile(f.path) != f.stamp) return f.path;
+    if (f.database && f.stamp && Header(f.path) != f.header) return f.path;
+  }
+  for (const Folder& folder : folders_) {
+    if (Names(folder.path) != folder.names) return folder.path;
+  }
+  return std::nullopt;
+}
+
+void SourceSnapshot::CheckUnchanged(const std::string& action) const {
+  if (auto changed = FindChange()) {
+    throw Error("源文件在运行期间被改动: " + *changed +
+                " (游戏服务器可能仍在运行, 必须先停止服务器再" + action + ")");
+  }
+}
+
+}  // namespace zun

@@ -1,0 +1,56 @@
+// What the source files of a run looked like when it started, to prove before it reports
+// completion that they held still: a game server that still runs keeps writing its databases
+// and side files, and a merge (or audit, or repair) of files that changed underneath it is the
+// merge of no consistent state.
+//
+// For each file: whether it is there, its size and modification time (and identity), and for a
+// database the 124-byte header (its record count and more), which a server rewrites with every
+// record it adds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/os.h"
+
+namespace zun {
+
+class SourceSnapshot {
+ public:
+  // Records the file at `path` as it is now (a missing file is recorded as missing). With
+  // `database`, also its first 124 bytes. An empty path is ignored.
+  void AddFile(const std::string& path, bool database = false);
+  // Records every file directly in `folder` (ending with "/"), and the list of its names, so
+  // that a file that appears or goes away is seen too. An empty or missing folder is recorded
+  // as such.
+  void AddFolder(const std::string& folder);
+
+  // The first recorded path whose file (or folder listing) is no longer as recorded; nullopt
+  // when everything held still.
+  std::optional<std::string> FindChange() const;
+  // Throws zun::Error naming the changed file when FindChange finds one: `action` is what the
+  // operator must stop the server for ("合并", "检查", "修复").
+  void CheckUnchanged(const std::string& action) const;
+
+  size_t size() const { return files_.size() + folders_.size(); }
+
+ private:
+  struct File {
+    std::string path;
+    std::optional<os::FileStamp> stamp;
+    bool database = false;
+    std::string header;
+  };
+  struct Folder {
+    std::string path;
+    std::optional<std::vector<std::string>> names;  // sorted; nullopt when it cannot be listed
+  };
+  static std::string Header(const std::string& path);
+  static std::optional<std::vector<std::string>> Names(const std::string& folder);
+
+  std::vector<File> files_;
+  std::vector<Folder> folders_;
+};
+
+}  // namespace zun
