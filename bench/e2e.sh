@@ -2,8 +2,11 @@
 # End-to-end merge benchmark against the copy floor.
 #
 #   bench/e2e.sh N            N accounts per set: generates the data once, then alternates
-#                             (a) cp -r of both source sets and (b) zunmerge merge, 3 runs each,
-#                             and prints the medians, their ratio and the merge's peak memory.
+#                             (a) cp -r of both source sets, (b) zunmerge merge and (c) zunmerge
+#                             merge --no-sync, 3 runs each, and prints the medians, the ratio of
+#                             (b) to (a), the merge's peak memory and the cost of durable
+#                             completion: (b) - (c), and the run's own time for forcing its output
+#                             to disk.
 #   bench/e2e.sh N --growth   the merge at N and at 10 x N accounts, and the growth factor.
 #   bench/e2e.sh N --window   alternates the command line's merge and the window's (offscreen,
 #                             bench/window_merge), 3 runs each, and prints their medians and
@@ -39,14 +42,17 @@ generate() {  # generate N DIR
   fi
 }
 
-merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_seconds"
+merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_seconds sync_seconds"
   local d=$1
   shift
   rm -rf "$d/merged"
   sync
   /usr/bin/time -f "%e %M %U %S" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
-    --text-pairs "$d/text-pairs.txt" "$@" >/dev/null
-  awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$d/time.txt"
+    --text-pairs "$d/text-pairs.txt" --json "$@" >"$d/summary.json"
+  local s
+  s=$(tr -d ' \n' <"$d/summary.json" | grep -o '"synced":{[^}]*}' | grep -o '"seconds":[0-9.eE+-]*' |
+    cut -d: -f2)
+  awk -v s="${s:-0}" '{printf "%s %s %.2f %.3f\n", $1, $2, $3 + $4, s}' "$d/time.txt"
 }
 
 copy_once() {  # copy_once DIR -> prints seconds
@@ -59,22 +65,27 @@ copy_once() {  # copy_once DIR -> prints seconds
   rm -rf "$d/copy"
 }
 
-measure() {  # measure N -> prints "copy_median merge_median peak_kb merge_cpu_median"
+measure() {  # measure N -> "copy_median merge_median peak_kb merge_cpu_median nosync_median sync_median"
   local d="$work/$1"
   generate "$1" "$d"
-  local copies=() merges=() cpus=() peak=0
+  local copies=() merges=() cpus=() nosyncs=() syncs=() peak=0
   for ((i = 0; i < runs; i++)); do
     copies+=("$(copy_once "$d")")
-    read -r t m c < <(merge_once "$d" --clock "2026-12-12 12:00:00")
+    read -r t m c s < <(merge_once "$d" --clock "2026-12-12 12:00:00")
     merges+=("$t")
     cpus+=("$c")
+    syncs+=("$s")
     ((m > peak)) && peak=$m
+    read -r t _ _ _ < <(merge_once "$d" --clock "2026-12-12 12:00:00" --no-sync)
+    nosyncs+=("$t")
   done
-  local cm mm um
+  local cm mm um nm sm
   cm=$(printf '%s\n' "${copies[@]}" | median)
   mm=$(printf '%s\n' "${merges[@]}" | median)
   um=$(printf '%s\n' "${cpus[@]}" | median)
-  echo "$cm $mm $peak $um"
+  nm=$(printf '%s\n' "${nosyncs[@]}" | median)
+  sm=$(printf '%s\n' "${syncs[@]}" | median)
+  echo "$cm $mm $peak $um $nm $sm"
 }
 
 window_once() {  # window_once DIR -> prints seconds (the window's own timing of its run)
@@ -100,18 +111,21 @@ if [ "$mode" = "--window" ]; then
   echo "window merge median:       ${w}s"
   echo "ratio window/command line: $(awk -v a="$c" -v b="$w" 'BEGIN{printf "%.2f", b/a}')"
 elif [ "$mode" = "--growth" ]; then
-  read -r c1 m1 p1 u1 < <(measure "$n")
-  read -r c2 m2 p2 u2 < <(measure $((n * 10)))
+  read -r c1 m1 p1 u1 _ _ < <(measure "$n")
+  read -r c2 m2 p2 u2 _ _ < <(measure $((n * 10)))
   echo "accounts per set: $n -> $((n * 10))"
   echo "merge median: ${m1}s -> ${m2}s (growth x$(awk -v a="$m1" -v b="$m2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "merge cpu median (user+sys): ${u1}s -> ${u2}s (growth x$(awk -v a="$u1" -v b="$u2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "copy median:  ${c1}s -> ${c2}s (growth x$(awk -v a="$c1" -v b="$c2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "peak memory:  $((p1 / 1024)) MB -> $((p2 / 1024)) MB"
 else
-  read -r c m p u < <(measure "$n")
+  read -r c m p u ns sy < <(measure "$n")
   echo "accounts per set: $n (runs: $runs, alternating)"
   echo "copy  (cp -r both sets) median: ${c}s"
   echo "merge (zunmerge merge)  median: ${m}s (cpu user+sys median: ${u}s)"
   echo "ratio merge/copy: $(awk -v a="$c" -v b="$m" 'BEGIN{printf "%.2f", b/a}')"
   echo "merge peak memory: $((p / 1024)) MB"
+  echo "merge --no-sync median: ${ns}s"
+  echo "durable completion: +$(awk -v a="$ns" -v b="$m" 'BEGIN{printf "%.2f", b-a}')s over --no-sync" \
+    "(the run's own time forcing its output to disk, median: ${sy}s)"
 fi

@@ -43,7 +43,8 @@ void Run(std::string_view coded) {
   }
   FixedClock clock(46000.5);
   NullHost host;
-  RepairResult repair = RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host});
+  RepairResult repair =
+      RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host}, /*durable=*/false);
   ExpectSameTree(before, Snapshot(root + "src"), "source folder");
   if (repair.kept + repair.dropped() != repair.records_read) Fail("records lost in the count");
   ExpectRecords(root + "out/Zun.db", TCharDataRecord::kSize, repair.kept);

@@ -11,6 +11,7 @@
 #include "db/records.h"
 #include "fuzz_input.h"
 #include "merge/merge_engine.h"
+#include "merge/run_record.h"
 #include "merge/settings.h"
 #include "util/bytes.h"
 #include "util/clock.h"
@@ -161,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NullHost host;
   FixedClock clock(EncodeDateStamp(2026, 12, 12, 12, 0, 0, 0));
   TMergeEngine engine(host, clock);
+  engine.set_durable(false);  // a scratch folder: forcing it to disk only slows the search
   if (in.Bit(kOptions, 0, 7, true)) {
     engine.text_pairs().primary = {root + "p/text.txt"};
     engine.text_pairs().secondary = {root + "s/text.txt"};
@@ -172,6 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExpectWholeDatabase<TCharIndexRecord>(settings.SavePath + "Hum.DB");
         ExpectWholeDatabase<TCharDataRecord>(settings.SavePath + "Zun.DB");
         ExpectWholeDatabase<TAccountRecord>(settings.SavePath + "ID.DB");
+        // A completed run leaves its record and no lock.
+        if (!os::FileExists(settings.SavePath + kRunRecordName) ||
+            os::FileExists(settings.SavePath + os::FolderLock::kLockFileName)) {
+          Fail("a completed run without its record, or with its lock left behind");
+        }
       }
     } catch (const Error&) {
       // A clear message for the operator is an accepted end.

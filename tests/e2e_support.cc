@@ -86,6 +86,7 @@ ChildResult RunZunmerge(const std::vector<std::string>& args, const ChildOptions
         ::_exit(kMountUnavailable);
       }
     }
+    if (!options.pause_at.empty()) ::setenv("ZUNMERGE_PAUSE_AT", options.pause_at.c_str(), 1);
     ::execv(argv[0], argv.data());
     ChildFail("exec failed\n");
   }
@@ -108,8 +109,13 @@ ChildResult RunZunmerge(const std::vector<std::string>& args, const ChildOptions
         ::kill(pid, options.kill_signal);
         killed = true;
       }
-      pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid) exited = true;
+      pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+      if (done == pid && WIFSTOPPED(status)) {
+        ::kill(pid, SIGKILL);  // paused at its status (ChildOptions::pause_at)
+        killed = true;
+      } else if (done == pid) {
+        exited = true;
+      }
     }
   }
   ::close(out_pipe[0]);

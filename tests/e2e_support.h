@@ -32,6 +32,9 @@ struct ChildOptions {
   // pid; answering true sends `kill_signal` to the child.
   std::function<bool()> kill_when;
   int kill_signal = SIGKILL;
+  // ZUNMERGE_PAUSE_AT for the child: it stops itself when the run shows this status, and is
+  // then killed with SIGKILL.
+  std::string pause_at;
 };
 
 inline ChildOptions FileSizeLimit(uint64_t bytes) {
@@ -48,6 +51,12 @@ inline ChildOptions OnTmpfs(std::string at, std::string options) {
 inline ChildOptions KilledWhen(std::function<bool()> when) {
   ChildOptions o;
   o.kill_when = std::move(when);
+  return o;
+}
+
+inline ChildOptions KilledAtStatus(std::string status) {
+  ChildOptions o;
+  o.pause_at = std::move(status);
   return o;
 }
 

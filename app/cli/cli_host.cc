@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zun {
 namespace {
@@ -22,6 +23,9 @@ CliHost::~CliHost() { std::signal(SIGINT, SIG_DFL); }
 bool CliHost::IsTerminating() { return g_interrupted != 0; }
 
 void CliHost::SetStatus(const std::string& text) {
+  if (const char* pause_at = std::getenv("ZUNMERGE_PAUSE_AT"); pause_at && text == pause_at) {
+    std::raise(SIGSTOP);
+  }
   if (!show_) return;
   if (drawn_) std::fputs("\r\033[K", stderr);
   std::fprintf(stderr, "%s\n", text.c_str());

@@ -120,11 +120,19 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
   show("renamed characters", engine.CharacterRenames());
   show("renamed guilds", engine.GuildRenames());
   if (st.files_synced > 0 || st.folders_synced > 0) {
-    out << fmt::format("forced to disk: {} files, {} folders\n", st.files_synced,
-                       st.folders_synced);
+    out << fmt::format("forced to disk: {} files, {} folders in {:.3f} s\n", st.files_synced,
+                       st.folders_synced, SyncSeconds(st));
   }
   out << "files written:\n";
   for (const auto& f : files_written) out << "  " << f << "\n";
+}
+
+// The time the run spent forcing its output to disk (0 when it did not).
+double SyncSeconds(const MergeStats& st) {
+  for (const auto& t : st.stage_times) {
+    if (t.stage == "durable sync") return t.seconds;
+  }
+  return 0;
 }
 
 nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
@@ -142,7 +150,8 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
        {{"ItemNumber", {{"start", st.item_number_start}, {"end", st.item_number_end}}},
         {"ItemNumberEx", {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
       {"files_written", files_written},
-      {"synced", {{"files", st.files_synced}, {"folders", st.folders_synced}}}};
+      {"synced",
+       {{"files", st.files_synced}, {"folders", st.folders_synced}, {"seconds", SyncSeconds(st)}}}};
 }
 
 // Writes the HTML report of a completed run: the two sets counted, the save directory (the
