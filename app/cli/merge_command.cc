@@ -74,6 +74,14 @@ nlohmann::json LinesJson(const Lines& lines) {
   return a;
 }
 
+// The time the run spent forcing its output to disk (0 when it did not).
+double SyncSeconds(const MergeStats& st) {
+  for (const auto& t : st.stage_times) {
+    if (t.stage == "durable sync") return t.seconds;
+  }
+  return 0;
+}
+
 // `files_written`: the engine's, as the real run writes them (a dry run's mapped back).
 void PrintSummary(const TMergeEngine& engine, const char* outcome,
                   const std::vector<std::string>& files_written, std::ostream& out) {
@@ -125,14 +133,6 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
   }
   out << "files written:\n";
   for (const auto& f : files_written) out << "  " << f << "\n";
-}
-
-// The time the run spent forcing its output to disk (0 when it did not).
-double SyncSeconds(const MergeStats& st) {
-  for (const auto& t : st.stage_times) {
-    if (t.stage == "durable sync") return t.seconds;
-  }
-  return 0;
 }
 
 nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,

@@ -241,17 +241,17 @@ std::vector<std::string> TMergeEngine::RunFilesRelative() const {
 void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files) {
   const std::string& save = settings_.SavePath;
   std::set<std::string> folders = {save};
-  for (const std::string& rel : relative_files) {
-    os::SyncFile(save + rel);
-    ++stats_.files_synced;
-    folders.insert(save + os::DirName(rel));
-  }
+  for (const std::string& rel : relative_files) folders.insert(save + os::DirName(rel));
   // The save directory's own entry too, when this run made it.
   folders.insert(os::DirName(save.substr(0, save.size() - 1)));
-  for (const std::string& folder : folders) {
-    os::SyncFolder(folder);
-    ++stats_.folders_synced;
+  // One sync of the whole file system costs a fraction of thousands of file syncs (a storage
+  // file per character); where the platform has none, each file and folder is synced.
+  if (!os::SyncFileSystem(save)) {
+    for (const std::string& rel : relative_files) os::SyncFile(save + rel);
+    for (const std::string& folder : folders) os::SyncFolder(folder);
   }
+  stats_.files_synced = static_cast<int64_t>(relative_files.size());
+  stats_.folders_synced = static_cast<int64_t>(folders.size());
   // The counter file was replaced and forced to disk with its folder when it was written.
 }
 

@@ -94,6 +94,12 @@ void SyncFile(const std::string& path);
 // POSIX: fsync of the folder itself. Windows keeps folder entries in the file system's journal
 // and may do nothing here.
 void SyncFolder(const std::string& path);
+// Forces everything written so far to the file system that holds `path` (a file or folder) to
+// stable storage in one step, where the platform can (Linux: syncfs), which costs far less than a
+// sync of each of thousands of files. False when it cannot: the caller then syncs file by file
+// (Windows, which has no such call for unprivileged programs, answers false). Throws zun::Error
+// naming the path when the system reports a failure.
+bool SyncFileSystem(const std::string& path);
 
 // Renames `from` over `to` in one step (rename; MoveFileExW with MOVEFILE_REPLACE_EXISTING |
 // MOVEFILE_WRITE_THROUGH on Windows): whoever opens `to` finds the old file or the new one, never

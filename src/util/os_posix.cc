@@ -293,6 +293,25 @@ void SyncFolder(const std::string& path) {
   ::close(fd);
 }
 
+bool SyncFileSystem(const std::string& path) {
+#ifdef __linux__
+  const std::string p = path.empty() ? "." : path;
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Error("无法打开: " + path + " (" + LastErrorText() + ")");
+  // syncfs reports write-back errors of the file system since Linux 5.8.
+  if (::syncfs(fd) != 0) {
+    const std::string reason = LastErrorText();
+    ::close(fd);
+    throw Error("写入磁盘失败: " + path + " (" + reason + ")");
+  }
+  ::close(fd);
+  return true;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 bool ReplaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -97,6 +97,7 @@ TEST(ListFolderTest, NamesFilesAndFolders) {
   EXPECT_FALSE(ListFolder(dir / "missing"));
   SyncFolder(dir.path());
   SyncFile(dir / "a.txt");
+  EXPECT_TRUE(SyncFileSystem(dir.path()));
   EXPECT_THROW(SyncFile(dir / "missing"), Error);
 }
 

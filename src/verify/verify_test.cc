@@ -541,7 +541,7 @@ TEST_F(VerifyMergeResultTest, TheCompletionRecordProvesTheFolder) {
 
   os::WriteWholeFile(save + "重名ID.txt", "a <==> b\r\n");
   os::DeleteFile(save + "BaiTan.Sell");
-  os::WriteWholeFile(save + "LimitItem.txt", "1 old line\r\n");
+  os::WriteWholeFile(save + "LimitItem.txt", "");
   os::CreateDir(save + "无限仓库");
   os::WriteWholeFile(save + "无限仓库/Old.DB", "");
   os::WriteWholeFile(save + "Zun.DB.idx", "");
