@@ -79,14 +79,7 @@ void TFileHumDB::DeferWrites() {
   if (file_) file_->DeferWrites();
 }
 
-void TFileHumDB::CloseFile() {
-  if (!file_) return;
-  Flush();
-  std::unique_ptr<StoreFile> file = std::move(file_);
-  header_in_sync_ = false;
-  open_ = false;
-  file->Close();
-}
+void TFileHumDB::CloseFile() { CloseStoreFile(file_, header_in_sync_, open_); }
 
 void TFileHumDB::Flush() {
   if (!file_) return;

@@ -67,14 +67,7 @@ void TFileIDDB::DeferWrites() {
   if (file_) file_->DeferWrites();
 }
 
-void TFileIDDB::CloseFile() {
-  if (!file_) return;
-  Flush();
-  std::unique_ptr<StoreFile> file = std::move(file_);
-  header_in_sync_ = false;
-  open_ = false;
-  file->Close();
-}
+void TFileIDDB::CloseFile() { CloseStoreFile(file_, header_in_sync_, open_); }
 
 void TFileIDDB::Flush() {
   if (!file_) return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "db/records.h"
@@ -22,6 +23,17 @@ inline bool ReadStoreHeader(StoreFile& file, TDbFileHeader& header, bool whole_o
   if (file.ReadAt(0, scratch.data(), TDbFileHeader::kSize) != TDbFileHeader::kSize) return false;
   header = scratch;
   return true;
+}
+
+// A store's CloseFile: brings every held write to the file and closes it, checked (a delayed
+// write error throws zun::Error naming the file); the store then holds no file and reads its
+// header again at its next open.
+inline void CloseStoreFile(std::unique_ptr<StoreFile>& file, bool& header_in_sync, bool& open) {
+  if (!file) return;
+  std::unique_ptr<StoreFile> closing = std::move(file);
+  header_in_sync = false;
+  open = false;
+  closing->Close();
 }
 
 // RecordCount + 1 as the stores keep it: a signed 32-bit counter that wraps instead of

@@ -84,14 +84,7 @@ void TFileDB::DeferWrites() {
   if (file_) file_->DeferWrites();
 }
 
-void TFileDB::CloseFile() {
-  if (!file_) return;
-  Flush();
-  std::unique_ptr<StoreFile> file = std::move(file_);
-  header_in_sync_ = false;
-  open_ = false;
-  file->Close();
-}
+void TFileDB::CloseFile() { CloseStoreFile(file_, header_in_sync_, open_); }
 
 void TFileDB::Flush() {
   if (!file_) return;
