@@ -88,7 +88,7 @@ void Run(const Parts& in) {
     }
     const std::string path = Scratch::Fresh() + "setup.ini";
     if (!content.empty()) PutFile(path, content);
-    WriteIniString(path, section, key, value);
+    WriteIniString(path, section, key, value, /*sync=*/false);
     if (os::ReadWholeFile(path) != updated) Fail("WriteIniString wrote other bytes");
   }
   if (in[4].size() >= 4) {
