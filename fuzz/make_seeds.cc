@@ -21,6 +21,7 @@
 #include "util/bytes.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/settings_text.h"
 #include "util/text_file.h"
 
 namespace zun::fuzz {
@@ -241,6 +242,16 @@ void Main(const std::string& sample, const std::string& corpus) {
   Seed(corpus, "run_settings_fuzzer", "run-ini-gbk",
        Gbk("[Path]\r\nPrimaryIdPath=/数据/ID.DB\r\n"));
   Seed(corpus, "text_pairs_fuzzer", "pairs", Read(sample + "/text-pairs.txt"));
+  // The settings and text pairs as Notepad saves them: UTF-8 with a mark, "Unicode" (UTF-16LE)
+  // and UTF-16BE.
+  for (auto [name, encoding] : {std::pair{"utf8-bom", TextEncoding::kUtf8Bom},
+                                {"utf16le", TextEncoding::kUtf16Le},
+                                {"utf16be", TextEncoding::kUtf16Be}}) {
+    Seed(corpus, "run_settings_fuzzer", std::string("run-ini-") + name,
+         EncodeSettingsText(run_ini, encoding).value());
+    Seed(corpus, "text_pairs_fuzzer", std::string("pairs-") + name,
+         EncodeSettingsText(Read(sample + "/text-pairs.txt"), encoding).value());
+  }
   Seed(corpus, "text_lines_fuzzer", "limit", "\x01" + sets[0].limit);
   Seed(corpus, "text_lines_fuzzer", "paid", "\x02" + sets[1].paid);
   Seed(corpus, "text_lines_fuzzer", "pairs",

@@ -144,15 +144,30 @@ TEST_P(CutFileTest, ARecordCutShortIsDroppedOrReadAsFarAsItGoes) {
   EXPECT_THAT(SavedCharacterNames(), ElementsAreArray(c.moved));
 }
 
+// A database shorter than its header is not a database: the run is refused before anything
+// is deleted, instead of reading the set as empty.
+TEST_F(CorruptInputTest, ADatabaseShorterThanItsHeaderIsRefused) {
+  os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  for (auto [db, size] : {std::pair{Db::kId, size_t{100}},
+                          {Db::kHum, size_t{0}},
+                          {Db::kZun, TDbFileHeader::kSize - 1}}) {
+    WriteSets();
+    CutFile(PathOf(settings, db), size);
+    RecordingHost h;
+    TMergeEngine e(h, clock);
+    EXPECT_EQ(e.StartMerge(settings), Outcome::kRejected) << PathOf(settings, db);
+    ASSERT_EQ(h.errors.size(), 1u);
+    EXPECT_EQ(h.errors[0], "不是数据库: " + PathOf(settings, db) + " (文件短于124字节的文件头)");
+    EXPECT_EQ(Saved("ID.DB"), "earlier result");
+  }
+}
+
 constexpr size_t kHeader = TDbFileHeader::kSize;
 INSTANTIATE_TEST_SUITE_P(
     Cuts, CutFileTest,
     ::testing::Values(
-        // A header cut before RecordCount counts no accounts.
-        CutCase{"AccountsInsideTheHeader", Db::kId, 100, {"S1"}},
         CutCase{"AccountsLastRecordShort", Db::kId, kHeader + 2 * 328 - 1, {"C1", "S1"}},
         CutCase{"IndexLastRecordShort", Db::kHum, kHeader + 2 * 72 - 1, {"C1", "S1"}},
-        CutCase{"IndexEmpty", Db::kHum, 0, {"S1"}},
         // The scan reads only the prefix: a record cut after it is found, read as far as it
         // goes and carried with zeros for the rest; one cut inside the prefix is not found.
         CutCase{"DataLastRecordAfterItsPrefix", Db::kZun, kHeader + 6987 + 28, {"C1", "C2", "S1"}},

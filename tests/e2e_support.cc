@@ -75,6 +75,10 @@ ChildResult RunZunmerge(const std::vector<std::string>& args, const ChildOptions
       struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit failed\n");
     }
+    if (options.address_space_limit) {
+      struct rlimit limit = {*options.address_space_limit, *options.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("setrlimit failed\n");
+    }
     if (options.tmpfs_at) {
       // Mounts made here vanish with the child's namespace and never reach the system's.
       const bool read_only = options.tmpfs_options == "ro";

@@ -23,6 +23,8 @@ struct ChildOptions {
   // RLIMIT_FSIZE for the child, in bytes, with SIGXFSZ ignored so that a write past the limit
   // fails with EFBIG instead of killing the process.
   std::optional<uint64_t> file_size_limit;
+  // RLIMIT_AS for the child, in bytes: an allocation past it fails as memory exhaustion does.
+  std::optional<uint64_t> address_space_limit;
   // A tmpfs mounted at this existing folder for the child alone (in a mount namespace of its
   // own), with these mount options ("size=64k", "ro"); the child exits with
   // kMountUnavailable when the system does not allow it.
@@ -40,6 +42,11 @@ struct ChildOptions {
 inline ChildOptions FileSizeLimit(uint64_t bytes) {
   ChildOptions o;
   o.file_size_limit = bytes;
+  return o;
+}
+inline ChildOptions AddressSpaceLimit(uint64_t bytes) {
+  ChildOptions o;
+  o.address_space_limit = bytes;
   return o;
 }
 inline ChildOptions OnTmpfs(std::string at, std::string options) {

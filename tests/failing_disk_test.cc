@@ -113,10 +113,23 @@ TEST_F(FailingDiskTest, AMergedDatabaseThatCannotBeCreatedEndsTheRun) {
 }
 
 TEST_F(FailingDiskTest, TheCounterFileThatCannotBeWrittenEndsTheRun) {
+  // Its folder read-only: found only when the counters are written at the end.
+  os::CreateDir(dir / "setup");
+  ChildResult r = RunZunmerge(
+      MergeArgs(sample,
+                RunIniWith(sample, dir / "run.ini", {{"SetupPath", dir / "setup/!Setup.txt"}})),
+      OnTmpfs(dir / "setup", "ro"));
+  if (r.exit_code == kMountUnavailable) GTEST_SKIP() << "no tmpfs mount for the child here";
+  ExpectRunErrorNaming(r, dir / "setup/!Setup.txt");
+}
+
+TEST_F(FailingDiskTest, ACounterFileThatIsAFolderRefusesTheRun) {
   std::filesystem::create_directories(dir / "setup/!Setup.txt");
   ChildResult r = RunZunmerge(MergeArgs(
       sample, RunIniWith(sample, dir / "run.ini", {{"SetupPath", dir / "setup/!Setup.txt"}})));
-  ExpectRunErrorNaming(r, dir / "setup/!Setup.txt");
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(dir / "setup/!Setup.txt"));
+  EXPECT_FALSE(std::filesystem::exists(sample.save));
 }
 
 TEST_F(FailingDiskTest, ARepairThatCannotWriteItsCopyEndsWithAnError) {

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "db/records.h"
@@ -38,12 +39,14 @@ int RunCheck(const std::string& path) {
   try {
     r = CheckCharacterData(path);
   } catch (const Error& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << EscapeControls(e.what()) << "\n";
     return kExitFileError;
   }
   switch (r.outcome) {
     case CheckOutcome::kNothing:
-      std::cerr << (path.empty() ? std::string("没有指定文件") : "文件不存在: " + path) << "\n";
+      std::cerr << EscapeControls(path.empty() ? std::string("没有指定文件")
+                                               : "文件不存在: " + path)
+                << "\n";
       return kExitFileError;
     case CheckOutcome::kClean:
       std::cout << "没有检测到错误!\n";
@@ -62,18 +65,16 @@ int RunCheck(const std::string& path) {
 struct RepairOptions {
   std::string path;
   std::string out;
-  std::string clock;
+  std::optional<std::string> clock;  // nullopt: the system clock
   bool no_sync = false;
 };
 
 int RunRepair(const RepairOptions& o) {
   std::unique_ptr<Clock> clock;
-  if (o.clock.empty()) {
-    clock = std::make_unique<SystemClock>();
-  } else if (auto now = ParseDateStamp(o.clock)) {
-    clock = std::make_unique<FixedClock>(*now);
-  } else {
-    std::cerr << "--clock 需要 \"YYYY-MM-DD HH:MM:SS\" 格式的时间, 而不是 \"" << o.clock << "\"\n";
+  try {
+    clock = OperatorClock(o.clock, SystemClock().Now());
+  } catch (const Error& e) {
+    std::cerr << EscapeControls(e.what()) << "\n";
     return kExitInputError;
   }
   std::string folder = o.out.empty() ? os::ProgramDir() : o.out;
@@ -84,13 +85,13 @@ int RunRepair(const RepairOptions& o) {
   try {
     r = RepairCharacterData(o.path, folder, StoreEnv{clock.get(), &host}, !o.no_sync);
   } catch (const Error& e) {
-    std::cerr << "修复出错: " << e.what() << "\n";
+    std::cerr << "修复出错: " << EscapeControls(e.what()) << "\n";
     return kExitFileError;
   }
   if (o.out.empty()) {
     std::cout << "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中\n";
   } else {
-    std::cout << "修复成功,修复后的Zun.DB和Hum.DB保存在 " << folder << "\n";
+    std::cout << "修复成功,修复后的Zun.DB和Hum.DB保存在 " << EscapeControls(folder) << "\n";
   }
   std::cout << fmt::format(
       "records: {} read, {} kept, {} dropped ({} deleted, {} empty character name, {} empty "
@@ -114,11 +115,17 @@ void AddCheckRepairCommands(CLI::App& app, int& exit_code) {
       "repair", "Write a cleaned copy of a Zun.DB as DIR/Zun.db with a matching DIR/Hum.db");
   repair->add_option("ZUN.DB", options->path, "the Zun.DB to repair (only read)")->required();
   repair->add_option("--out", options->out, "output folder (default: the program's folder)");
-  repair->add_option("--clock", options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
+  auto clock_text = std::make_shared<std::string>();
+  CLI::Option* clock_option = repair->add_option(
+      "--clock", *clock_text,
+      "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\" (from 1990-01-01 to one day after the system clock)");
   repair->add_flag(
       "--no-sync", options->no_sync,
       "do not force the output to disk before reporting success (scratch runs, tests)");
-  repair->callback([options, &exit_code] { exit_code = RunRepair(*options); });
+  repair->callback([options, clock_text, clock_option, &exit_code] {
+    if (clock_option->count() > 0) options->clock = *clock_text;
+    exit_code = RunRepair(*options);
+  });
 }
 
 }  // namespace zun

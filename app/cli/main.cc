@@ -1,9 +1,12 @@
 // zunmerge: the command-line front end.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <new>
+#include <string>
 
 #include "check_repair.h"
 #include "merge_command.h"
+#include "util/gbk.h"
 #include "util/large_pages.h"
 #include "verify_command.h"
 
@@ -15,11 +18,38 @@ int main(int argc, char** argv) {
   zun::AddMergeCommands(app, exit_code);
   zun::AddCheckRepairCommands(app, exit_code);
   zun::AddVerifyCommand(app, exit_code);
+  // An unknown first word is named, with the words there are, instead of CLI11's "A subcommand
+  // is required".
+  std::string names;
+  bool known = false;
+  for (const CLI::App* sub : app.get_subcommands({})) {
+    names += (names.empty() ? "" : ", ") + sub->get_name();
+    known |= argc > 1 && sub->check_name(argv[1]);
+  }
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc > 1 && !known && !first.starts_with("-")) {
+    std::cerr << "未知的子命令: \"" << zun::EscapeControls(first) << "\" (子命令: " << names
+              << ")\n";
+    return 1;
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    int rc = app.exit(e);
-    return rc == 0 ? 0 : 1;
+    // The message may quote the operator's words; they are shown with control characters
+    // escaped.
+    std::cerr << zun::EscapeControls(e.what()) << "\n";
+    if (argc < 2) std::cerr << "子命令: " << names << "\n";
+    std::cerr << "Run with --help for more information.\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "内存不足: " << zun::EscapeControls(first) << " 中止\n";
+    return 2;
   }
   return exit_code;
 }

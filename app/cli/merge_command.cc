@@ -5,10 +5,13 @@
 
 #include <iostream>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "cli_host.h"
 #include "merge/merge_engine.h"
+#include "merge/path_checks.h"
 #include "merge/run_settings.h"
 #include "report_html.h"
 #include "samples/sample_servers.h"
@@ -30,7 +33,7 @@ constexpr int kExitRunError = 2;
 struct MergeOptions {
   std::string settings;
   std::string text_pairs;
-  std::string clock;
+  std::optional<std::string> clock;  // nullopt: the system clock
   bool json = false;
   bool dry_run = false;
   bool no_sync = false;  // skip the durable completion (scratch runs, tests)
@@ -82,6 +85,12 @@ double SyncSeconds(const MergeStats& st) {
   return 0;
 }
 
+nlohmann::json MissingJson(const std::vector<MissingSidePath>& missing) {
+  nlohmann::json a = nlohmann::json::array();
+  for (const MissingSidePath& m : missing) a.push_back({{"setting", m.setting}, {"path", m.path}});
+  return a;
+}
+
 // `files_written`: the engine's, as the real run writes them (a dry run's mapped back).
 void PrintSummary(const TMergeEngine& engine, const char* outcome,
                   const std::vector<std::string>& files_written, std::ostream& out) {
@@ -104,6 +113,12 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         s.limit_lines_left_out);
   };
   out << "merge " << outcome << "\n";
+  if (!st.missing_side_paths.empty()) {
+    out << "configured side paths that do not exist (skipped):\n";
+    for (const MissingSidePath& m : st.missing_side_paths) {
+      out << "  " << m.setting << " = " << EscapeControls(m.path) << "\n";
+    }
+  }
   set("primary set", st.primary);
   set("secondary set", st.secondary);
   out << fmt::format("companion links updated: {}\n", st.companion_links_updated);
@@ -132,7 +147,7 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
                        st.folders_synced, SyncSeconds(st));
   }
   out << "files written:\n";
-  for (const auto& f : files_written) out << "  " << f << "\n";
+  for (const auto& f : files_written) out << "  " << EscapeControls(f) << "\n";
 }
 
 nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
@@ -151,7 +166,8 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
         {"ItemNumberEx", {{"start", st.item_number_ex_start}, {"end", st.item_number_ex_end}}}}},
       {"files_written", files_written},
       {"synced",
-       {{"files", st.files_synced}, {"folders", st.folders_synced}, {"seconds", SyncSeconds(st)}}}};
+       {{"files", st.files_synced}, {"folders", st.folders_synced}, {"seconds", SyncSeconds(st)}}},
+      {"missing_side_paths", MissingJson(st.missing_side_paths)}};
 }
 
 // Writes the HTML report of a completed run: the two sets counted, the save directory (the
@@ -194,19 +210,22 @@ int RunMerge(const MergeOptions& o) {
   TextPairs pairs;
   try {
     settings = LoadRunSettings(o.settings);
-    if (o.clock.empty()) {
-      clock = std::make_unique<SystemClock>();
-    } else if (auto now = ParseDateStamp(o.clock)) {
-      clock = std::make_unique<FixedClock>(*now);
-    } else {
-      throw Error("--clock 需要 \"YYYY-MM-DD HH:MM:SS\" 格式的时间, 而不是 \"" + o.clock + "\"");
-    }
+    clock = OperatorClock(o.clock, SystemClock().Now());
     if (!o.text_pairs.empty()) {
-      if (!os::FileExists(o.text_pairs)) throw Error("找不到文本设置文件: " + o.text_pairs);
+      if (os::TypeOf(o.text_pairs, os::Links::kFollow) == os::EntryType::kMissing) {
+        throw Error("找不到文本设置文件: " + o.text_pairs);
+      }
       pairs = TextPairs::Load(o.text_pairs);
     }
+    if (!o.report.empty()) {
+      TMergeSettings normalized = settings;
+      NormalizeFolderPaths(normalized);
+      if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
+        throw Error(*message);
+      }
+    }
   } catch (const Error& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << EscapeControls(e.what()) << "\n";
     return kExitInputError;
   }
 
@@ -226,13 +245,17 @@ int RunMerge(const MergeOptions& o) {
     }
   } catch (const Error& e) {
     host.Finish();
-    std::cerr << "合并出错: " << e.what() << "\n";
+    std::cerr << "合并出错: " << EscapeControls(e.what()) << "\n";
+    return kExitRunError;
+  } catch (const std::bad_alloc&) {
+    host.Finish();
+    std::cerr << "合并出错: 内存不足\n";
     return kExitRunError;
   }
   host.Finish();
   switch (outcome) {
     case TMergeEngine::Outcome::kRejected:
-      for (const auto& m : host.errors()) std::cerr << m << "\n";
+      for (const auto& m : host.errors()) std::cerr << EscapeControls(m) << "\n";
       return kExitInputError;
     case TMergeEngine::Outcome::kCancelled:
       std::cerr << "合并已取消\n";
@@ -250,6 +273,7 @@ int RunMerge(const MergeOptions& o) {
     std::cout << summary.dump(2) << "\n";
   } else {
     if (dry) std::cout << kDryRunMarker << "\n";
+    // PrintSummary shows the missing side paths right after its first line.
     PrintSummary(engine, "completed", files_written, std::cout);
   }
   if (!o.report.empty()) {
@@ -257,11 +281,15 @@ int RunMerge(const MergeOptions& o) {
       WriteMergeReport(o, engine, settings, dry.get(), files_written, host);
     } catch (const Error& e) {
       host.Finish();
-      std::cerr << "无法写入报告: " << e.what() << "\n";
+      std::cerr << "无法写入报告: " << EscapeControls(e.what()) << "\n";
+      return kExitRunError;
+    } catch (const std::bad_alloc&) {
+      host.Finish();
+      std::cerr << "无法写入报告: 内存不足\n";
       return kExitRunError;
     }
     host.Finish();
-    if (!o.json) std::cout << "report: " << o.report << "\n";
+    if (!o.json) std::cout << "report: " << EscapeControls(o.report) << "\n";
   }
   return kExitCompleted;
 }
@@ -276,7 +304,10 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
       ->required();
   merge->add_option("--text-pairs", merge_options->text_pairs,
                     "text-pair file (\"%s|<==|%s\" lines)");
-  merge->add_option("--clock", merge_options->clock, "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\"");
+  auto clock_text = std::make_shared<std::string>();
+  CLI::Option* clock_option = merge->add_option(
+      "--clock", *clock_text,
+      "fixed \"now\": \"YYYY-MM-DD HH:MM:SS\" (from 1990-01-01 to one day after the system clock)");
   merge->add_flag("--json", merge_options->json, "print the summary as one JSON object");
   merge->add_flag("--dry-run", merge_options->dry_run,
                   "compute and report everything, but change nothing in the save directory or "
@@ -289,7 +320,11 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
                   "tests only: a crash soon after may lose part of the result)");
   merge->add_option("--report", merge_options->report,
                     "also write an HTML report of the run and an audit of its result");
-  merge->callback([merge_options, &exit_code] { exit_code = RunMerge(*merge_options); });
+  merge->callback([merge_options, clock_text, clock_option, &exit_code] {
+    // An empty --clock is a mistake, not "now": only a missing option means the system clock.
+    if (clock_option->count() > 0) merge_options->clock = *clock_text;
+    exit_code = RunMerge(*merge_options);
+  });
 
   auto gen_options = std::make_shared<SampleOptions>();
   CLI::App* gen = app.add_subcommand("gen", "Write two generated sample servers");
@@ -298,6 +333,11 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
       ->check(CLI::Range(0, 10000000));
   gen->add_option("--seed", gen_options->seed, "seed of the generator");
   gen->callback([gen_options, &exit_code] {
+    if (auto message = CheckRoomForSample(*gen_options)) {
+      std::cerr << EscapeControls(*message) << "\n";
+      exit_code = kExitInputError;
+      return;
+    }
     try {
       SampleResult r = GenerateSampleServers(*gen_options);
       std::cout << fmt::format(
@@ -307,7 +347,7 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
           r.clock);
       exit_code = 0;
     } catch (const Error& e) {
-      std::cerr << e.what() << "\n";
+      std::cerr << EscapeControls(e.what()) << "\n";
       exit_code = kExitRunError;
     }
   });
@@ -319,6 +359,11 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   demo->add_option("--accounts", demo_options->accounts, "accounts per set")
       ->check(CLI::Range(0, 10000000));
   demo->callback([demo_options, &exit_code] {
+    if (auto message = CheckRoomForSample(*demo_options)) {
+      std::cerr << EscapeControls(*message) << "\n";
+      exit_code = kExitInputError;
+      return;
+    }
     try {
       SampleResult r = GenerateSampleServers(*demo_options);
       std::cout << fmt::format("generated two sample servers in {} ({} and {} characters)\n",
@@ -329,7 +374,7 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
       m.clock = r.clock;
       exit_code = RunMerge(m);
     } catch (const Error& e) {
-      std::cerr << e.what() << "\n";
+      std::cerr << EscapeControls(e.what()) << "\n";
       exit_code = kExitRunError;
     }
   });

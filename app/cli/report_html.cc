@@ -346,6 +346,16 @@ std::string MergeReportHtml(const MergeReportInput& in) {
         "<p class=\"banner\" id=\"dry-run\">Dry run: the save directory and the counter file "
         "were not changed. This is what the real run reports.</p>";
   }
+  if (!st.missing_side_paths.empty()) {
+    body +=
+        "<section id=\"missing-side-paths\"><h2>Configured side paths that do not exist</h2>"
+        "<p class=\"banner\">The run skipped them; a typing error in one of them leaves its data "
+        "out of the result.</p><ul class=\"files\">";
+    for (const MissingSidePath& m : st.missing_side_paths) {
+      body += "<li>" + Esc(m.setting) + " <code>" + Esc(m.path) + "</code></li>";
+    }
+    body += "</ul></section>";
+  }
 
   body += "<section id=\"sets\"><h2>The two sets and the result</h2>";
   body += SetsChart({&in.primary, &in.secondary, &in.result_audit->counts});

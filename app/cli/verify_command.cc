@@ -201,8 +201,15 @@ int RunVerify(const VerifyCommandOptions& o) {
       if (!os::FileExists(o.setup)) throw Error("找不到计数文件: " + o.setup);
       paths.setup_file = o.setup;
     }
+    // The report never replaces a file of the set it describes.
+    for (const std::string* file : {&paths.id_db, &paths.hum_db, &paths.zun_db, &paths.limit_file,
+                                    &paths.stall_file, &paths.paid_list, &paths.setup_file}) {
+      if (!o.report.empty() && !file->empty() && os::SamePath(o.report, *file)) {
+        throw Error("报告文件不能是数据文件: " + o.report);
+      }
+    }
   } catch (const Error& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << EscapeControls(e.what()) << "\n";
     return kExitTrouble;
   }
 
@@ -214,7 +221,7 @@ int RunVerify(const VerifyCommandOptions& o) {
     result = VerifyDataSet(paths, host, options);
   } catch (const Error& e) {
     host.Finish();
-    std::cerr << "检查出错: " << e.what() << "\n";
+    std::cerr << "检查出错: " << EscapeControls(e.what()) << "\n";
     return kExitTrouble;
   }
   host.Finish();
@@ -227,10 +234,10 @@ int RunVerify(const VerifyCommandOptions& o) {
     try {
       os::WriteWholeFile(o.report, VerifyReportHtml(title, paths, result));
     } catch (const Error& e) {
-      std::cerr << "无法写入报告: " << e.what() << "\n";
+      std::cerr << "无法写入报告: " << EscapeControls(e.what()) << "\n";
       return kExitTrouble;
     }
-    if (!o.json) std::cout << "report: " << o.report << "\n";
+    if (!o.json) std::cout << "report: " << EscapeControls(o.report) << "\n";
   }
   return result.finding_count() == 0 ? kExitNothingFound : kExitFound;
 }

@@ -85,7 +85,10 @@ TForm1::~TForm1() = default;
 
 void TForm1::LoadTextPairs() {
   try {
-    engine_->text_pairs() = TextPairs::Load(os::ProgramDir() + kTextPairsFile);
+    // A line that is not a pair stays, shown as it is: saving the pairs must not lose it. The
+    // merge refuses such a pair before anything is deleted.
+    engine_->text_pairs() =
+        TextPairs::Load(os::ProgramDir() + kTextPairsFile, TextPairs::BadLines::kKeep);
   } catch (const std::exception& e) {
     ShowErrorText(e.what());
   }

@@ -6,6 +6,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/settings_text.h"
 
 namespace zun::gui {
 namespace {
@@ -52,6 +53,26 @@ TEST(PathSettingsTest, ReadsGbkAndUtf8ValuesAndMissingKeysAsEmpty) {
   EXPECT_EQ(settings[kPrimaryZunPath], "");
 
   EXPECT_EQ(LoadPathSettings(dir / "none.ini"), PathSettings{});
+}
+
+TEST(PathSettingsTest, FilesAsNotepadSavesThemAreReadAndKeepTheirEncoding) {
+  TestDir dir;
+  const std::string text = "; 路径\r\n[Path]\r\nPrimaryIdPath=D:/数据/ID.DB\r\n";
+  for (TextEncoding encoding :
+       {TextEncoding::kUtf8Bom, TextEncoding::kUtf16Le, TextEncoding::kUtf16Be}) {
+    SCOPED_TRACE(static_cast<int>(encoding));
+    os::WriteWholeFile(dir / "!Config.ini", EncodeSettingsText(text, encoding).value());
+    PathSettings settings = LoadPathSettings(dir / "!Config.ini");
+    EXPECT_EQ(settings[kPrimaryIdPath], "D:/数据/ID.DB");
+
+    settings[kSecondlyIdPath] = "E:/从库/ID.DB";
+    SavePathSettings(dir / "!Config.ini", settings);
+    std::optional<DecodedText> saved = DecodeSettingsText(Read(dir / "!Config.ini"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->encoding, encoding);
+    EXPECT_TRUE(saved->text.starts_with(text));
+    EXPECT_EQ(LoadPathSettings(dir / "!Config.ini"), settings);
+  }
 }
 
 TEST(PathSettingsTest, UpdatesKeysInPlaceAndKeepsEverythingElse) {

@@ -1,5 +1,7 @@
 #include "samples/sample_servers.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -379,6 +381,29 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
 }
 
 }  // namespace
+
+uint64_t EstimatedSampleBytes(int64_t accounts) {
+  // Measured on generated samples of 1000 and 5000 accounts per set (both sets, every file),
+  // with a tenth more as a margin; the fixed part holds the settings and the smallest lists.
+  constexpr uint64_t kFixed = 256 * 1024;
+  constexpr uint64_t kPerAccount = 32000;  // 29 KB measured
+  return kFixed + static_cast<uint64_t>(std::max<int64_t>(accounts, 0)) * kPerAccount;
+}
+
+std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
+  // The folder may not exist yet: the room is that of its nearest existing parent.
+  std::string at = std::filesystem::absolute(options.out_dir).lexically_normal().string();
+  while (!at.empty() && !os::DirExists(at)) {
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    at = os::DirName(at);
+  }
+  const std::optional<uint64_t> free = os::FreeSpace(at.empty() ? "/" : at);
+  const uint64_t need = EstimatedSampleBytes(options.accounts);
+  if (!free || *free >= need) return std::nullopt;
+  constexpr double kMiB = 1024.0 * 1024.0;
+  return fmt::format("磁盘空间不足: {} 个帐号的样本约需 {:.1f} MB, 而 {} 所在的磁盘只剩 {:.1f} MB",
+                     options.accounts, need / kMiB, at, *free / kMiB);
+}
 
 SampleResult GenerateSampleServers(const SampleOptions& options) {
   std::string out = std::filesystem::absolute(options.out_dir).lexically_normal().string();

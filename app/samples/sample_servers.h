@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zun {
@@ -24,5 +25,12 @@ struct SampleResult {
 // time-limited, stall and paid lists, text files), !Setup.txt, run.ini and text-pairs.txt.
 // Throws zun::Error when a file cannot be written.
 SampleResult GenerateSampleServers(const SampleOptions& options);
+
+// About how many bytes GenerateSampleServers writes for `accounts` accounts per set (a little
+// more than it does).
+uint64_t EstimatedSampleBytes(int64_t accounts);
+// The operator's message when the disk that would hold out_dir has less free room than the
+// sample needs, saying how much it needs; nullopt when it has the room (or cannot tell).
+std::optional<std::string> CheckRoomForSample(const SampleOptions& options);
 
 }  // namespace zun

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <iterator>
+#include <new>
 #include <set>
 #include <system_error>
 
+#include "merge/path_checks.h"
 #include "merge/run_record.h"
 #include "merge/run_state.h"
 #include "util/error.h"
@@ -23,21 +26,21 @@ namespace zun {
 
 namespace {
 
-// True when two folder paths name the same folder ("" is the working folder).
-bool SameFolder(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  auto ca = std::filesystem::weakly_canonical(a.empty() ? "." : a, ec1);
-  auto cb = std::filesystem::weakly_canonical(b.empty() ? "." : b, ec2);
-  if (ec1 || ec2) return a == b;
-  return ca.lexically_normal() == cb.lexically_normal() ||
-         (std::filesystem::exists(ca) && std::filesystem::equivalent(ca, cb, ec1) && !ec1);
-}
+// The stages of a run, in their order, as the timings and the messages name them.
+constexpr const char* kRunStages[] = {"headers and side lists",
+                                      "primary guilds",
+                                      "opening databases",
+                                      "primary accounts and characters",
+                                      "primary text files",
+                                      "market files",
+                                      "opening secondary databases",
+                                      "secondary accounts and characters",
+                                      "secondary guilds",
+                                      "companions",
+                                      "reports and counters",
+                                      "closing"};
 
-}  // namespace
-
-namespace {
-
-// Adds the time since the previous mark to the named stage.
+// Adds the time since the previous mark to the named stage, and knows the stage under way.
 class StageTimer {
  public:
   explicit StageTimer(MergeStats& stats) : stats_(stats), last_(std::chrono::steady_clock::now()) {}
@@ -45,6 +48,11 @@ class StageTimer {
     auto now = std::chrono::steady_clock::now();
     stats_.stage_times.push_back({stage, std::chrono::duration<double>(now - last_).count()});
     last_ = now;
+  }
+  // The stage after the last one marked.
+  const char* Current() const {
+    const size_t done = stats_.stage_times.size();
+    return done < std::size(kRunStages) ? kRunStages[done] : "closing";
   }
 
  private:
@@ -77,38 +85,12 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
       s.PrimarySellPath == s.SecondlySellPath) {
     return fail("主库和存库不能相同(拍卖物品)");
   }
-  // The run deletes the three databases of the save directory first: it must be a folder of its
-  // own, never the working folder by omission nor the folder of a source database.
-  if (s.SavePath.empty()) return fail("保存目录不能为空!");
+  // A mistyped database path would make a whole set vanish from the result.
   for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
                                 &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
-    if (SameFolder(os::DirName(*db), s.SavePath)) return fail("保存目录不能是数据库所在目录!");
+    if (auto message = CheckSourceDatabase(*db)) return fail(*message);
   }
-  // Nor may the run write its merged guild, storage, market, time-limited or stall files into a
-  // source folder: the save directory, and the folders the run fills in it, hold no source.
-  std::string save = s.SavePath;
-  if (save.back() != '/') save += '/';
-  const std::string output_folders[] = {save, save + "GuildBase/", save + "GuildBase/Guilds/",
-                                        save + "无限仓库/", save + "文本文件/"};
-  for (const std::string* folder :
-       {&s.PrimaryGuildPath, &s.PrimaryStoraPath, &s.PrimarySellPath, &s.SecondlyGuildPath,
-        &s.SecondlyStoraPath, &s.SecondlySellPath}) {
-    if (folder->empty()) continue;
-    for (const std::string& out : output_folders) {
-      if (SameFolder(*folder, out)) return fail("保存目录不能是源数据所在目录!");
-    }
-  }
-  for (const std::string* file :
-       {&s.PrimaryLimitPath, &s.PrimaryStallPath, &s.SecondlyLimitPath, &s.SecondlyStallPath}) {
-    if (!file->empty() && SameFolder(os::DirName(*file), save)) {
-      return fail("保存目录不能是源数据所在目录!");
-    }
-  }
-  // The counters are written beside SetupPath at the end of every run.
-  std::string setup_folder = os::DirName(s.SetupPath);
-  if (s.SetupPath.empty() || (!setup_folder.empty() && !os::DirExists(setup_folder))) {
-    return fail("!Setup.txt所在目录不存在: " + s.SetupPath);
-  }
+  if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
   return true;
 }
 
@@ -195,6 +177,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
 
   settings_ = std::move(settings);
   stats_ = MergeStats{};
+  stats_.missing_side_paths = MissingSidePaths(settings_);
   stats_.item_number_start = counters_.ItemNumber;
   stats_.item_number_ex_start = counters_.ItemNumberEx;
   market_.Clear();
@@ -395,6 +378,15 @@ bool TMergeEngine::RunMerge() {
     host_.SetStatus("正在写入报告...");
     WriteRenameReports();
     timer.Mark("reports and counters");
+  } catch (const std::bad_alloc&) {
+    // Memory runs out on a file far larger than its kind ever is; the run ends as for any
+    // other error, naming where it was.
+    const std::string stage = timer.Current();
+    try {
+      CloseRun();
+    } catch (...) {
+    }
+    throw Error("内存不足, 合并在阶段 \"" + stage + "\" 中止");
   } catch (...) {
     try {
       CloseRun();

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -294,7 +296,8 @@ TEST_F(MergeRunTest, ProgressAndCancellationEveryFifthRecord) {
 struct RejectCase {
   const char* title;
   void (*change)(TMergeSettings&, const std::string& dir);
-  std::string message;
+  std::string message;     // the whole message, or else
+  std::string names = "";  // a text the message holds (a path, a reason)
 };
 
 TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
@@ -327,10 +330,66 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
        [](TMergeSettings& s, const std::string& d) { s.SavePath = d + "s"; },
        "保存目录不能是数据库所在目录!"},
       {"counter folder missing",
-       [](TMergeSettings& s, const std::string& d) { s.SetupPath = d + "nowhere/!Setup.txt"; }, ""},
+       [](TMergeSettings& s, const std::string& d) { s.SetupPath = d + "nowhere/!Setup.txt"; }, "",
+       "nowhere/!Setup.txt"},
       {"counter file missing without renumbering",
        [](TMergeSettings& s, const std::string&) { s.boRenumberItems = false; },
        "无法找到!Setup.txt"},
+      // A database that is not there, not a file or too short would make a set vanish.
+      {"primary ID.DB missing",
+       [](TMergeSettings& s, const std::string& d) { s.PrimaryIdPath = d + "p/Id.db"; }, "",
+       "数据库文件不存在: "},
+      {"secondary Hum.DB a folder",
+       [](TMergeSettings& s, const std::string& d) { s.SecondlyHumPath = d + "s"; }, "",
+       "这是一个文件夹"},
+      {"primary Zun.DB shorter than its header",
+       [](TMergeSettings& s, const std::string& d) {
+         os::WriteWholeFile(d + "p/short.DB", std::string(123, '\0'));
+         s.PrimaryZunPath = d + "p/short.DB";
+       },
+       "", "不是数据库: "},
+      {"secondary Zun.DB a FIFO",
+       [](TMergeSettings& s, const std::string& d) {
+         ::mkfifo((d + "s/fifo.DB").c_str(), 0666);
+         s.SecondlyZunPath = d + "s/fifo.DB";
+       },
+       "", "不是普通文件"},
+      // Outputs aimed at sources.
+      {"save path inside a source folder",
+       [](TMergeSettings& s, const std::string& d) { s.SavePath = d + "p/merged/"; }, "",
+       "保存目录不能位于数据库所在目录中"},
+      {"counter file is a source database",
+       [](TMergeSettings& s, const std::string&) { s.SetupPath = s.SecondlyIdPath; }, "",
+       "!Setup.txt不能是源数据文件"},
+      {"counter file is a time-limited list",
+       [](TMergeSettings& s, const std::string& d) {
+         os::WriteWholeFile(d + "setup/LimitItem.txt", "");
+         s.PrimaryLimitPath = s.SetupPath = d + "setup/LimitItem.txt";
+       },
+       "", "!Setup.txt不能是源数据文件"},
+      {"save folder a link",
+       [](TMergeSettings& s, const std::string& d) {
+         os::CreateDir(d + "elsewhere");
+         ::symlink((d + "elsewhere").c_str(), (d + "save-link").c_str());
+         s.SavePath = d + "save-link/";
+       },
+       "", "save-link/"},
+      {"guild output folder a link",
+       [](TMergeSettings& s, const std::string& d) {
+         os::CreateDir(d + "save2");
+         ::symlink((d + "s").c_str(), (d + "save2/GuildBase").c_str());
+         s.SavePath = d + "save2/";
+       },
+       "", "save2/GuildBase/"},
+      {"side file a FIFO",
+       [](TMergeSettings& s, const std::string& d) {
+         ::mkfifo((d + "s/LimitItem.txt").c_str(), 0666);
+         s.SecondlyLimitPath = d + "s/LimitItem.txt";
+       },
+       "", "s/LimitItem.txt"},
+      {"storage folder a file",
+       [](TMergeSettings& s, const std::string&) { s.PrimaryStoraPath = s.PrimaryIdPath; }, "",
+       "PrimaryStoraPath 不是文件夹"},
   };
   WriteSets();
   os::WriteWholeFile(settings.SavePath + "ID.DB", "keep me");
@@ -344,28 +403,69 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
     if (!c.message.empty()) {
       EXPECT_EQ(h.errors[0], c.message) << c.title;
     } else {
-      EXPECT_NE(h.errors[0].find(s.SetupPath), std::string::npos) << c.title;
+      EXPECT_NE(h.errors[0].find(c.names), std::string::npos) << c.title << ": " << h.errors[0];
     }
     EXPECT_EQ(os::ReadWholeFile(settings.SavePath + "ID.DB").value(), "keep me") << c.title;
   }
 }
 
-TEST_F(MergeRunTest, MissingSourcesAreEmptySetsAndNeverCreated) {
+TEST_F(MergeRunTest, TextPairsAreCheckedWithTheOtherInputs) {
+  // The window keeps a line of Config.ini that is not a pair; the run refuses it, as a pair whose
+  // file is not there, before anything is deleted.
+  WriteSets();
+  os::WriteWholeFile(settings.SavePath + "ID.DB", "keep me");
+  os::WriteWholeFile(dir / "p/a.txt", "");
+  const std::pair<TextPairs, std::string> cases[] = {
+      {{{dir / "p/a.txt"}, {""}}, "第 1 个文本对缺少文件"},
+      {{{dir / "p/a.txt", dir / "p/a.txt"}, {dir / "p/a.txt", dir / "s/b.txt"}},
+       "找不到文本文件: " + dir / "s/b.txt"},
+  };
+  for (const auto& [pairs, message] : cases) {
+    RecordingHost h;
+    TMergeEngine e(h, clock);
+    e.text_pairs() = pairs;
+    EXPECT_EQ(e.StartMerge(settings), Outcome::kRejected) << message;
+    EXPECT_THAT(h.errors, ElementsAre(message));
+    EXPECT_EQ(Saved("ID.DB"), "keep me");
+  }
+}
+
+TEST_F(MergeRunTest, MissingSourcesAreRefusedAndNeverCreated) {
   std::filesystem::remove_all(dir / "p");
   std::filesystem::remove_all(dir / "s");
-  settings.SavePath = dir / "new/save";  // created, and given its "/"
-  EXPECT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
-  EXPECT_FALSE(std::filesystem::exists(dir / "p"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "s"));
-  EXPECT_EQ(host.progress_max, 0);
-  EXPECT_EQ(os::ReadWholeFile(dir / "new/save/BaiTan.Sell").value(), std::string(4, '\0'));
-  EXPECT_EQ(os::ReadWholeFile(dir / "new/save/重名人物.txt").value(), "");
+  settings.SavePath = dir / "new/save";
+  EXPECT_EQ(engine.StartMerge(settings), Outcome::kRejected);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0], "数据库文件不存在: " + settings.PrimaryIdPath);
+  for (const char* folder : {"p", "s", "new"}) EXPECT_FALSE(std::filesystem::exists(dir / folder));
+}
+
+TEST_F(MergeRunTest, ConfiguredSidePathsThatDoNotExistAreSkippedAndListed) {
+  settings.PrimaryGuildPath = dir / "p/nope/";
+  settings.SecondlyStoraPath = dir / "s/storage/";
+  settings.PrimaryLimitPath = dir / "p/LimitItem.txt";
+  os::WriteWholeFile(settings.PrimaryLimitPath, "");
+  settings.SecondlyStallPath = dir / "s/BaiTan.Sell";
+  EXPECT_EQ(Run(), Outcome::kCompleted);
+  std::vector<std::string> missing;
+  for (const MissingSidePath& m : engine.stats().missing_side_paths) {
+    missing.push_back(m.setting + "=" + m.path);
+  }
+  EXPECT_THAT(missing, ElementsAre("PrimaryGuildPath=" + dir / "p/nope/",
+                                   "SecondlyStoraPath=" + dir / "s/storage/",
+                                   "SecondlyStallPath=" + dir / "s/BaiTan.Sell"));
 }
 
 TEST_F(MergeRunTest, ARunErrorNamesTheFileAndEndsTheRunBeforeTheReports) {
   os::WriteWholeFile(dir / "p/quests.txt", "P\r\n");
+  os::WriteWholeFile(dir / "s/quests.txt", "");
   engine.text_pairs().primary = {dir / "p/quests.txt"};
-  engine.text_pairs().secondary = {dir / "s/missing.txt"};
+  engine.text_pairs().secondary = {dir / "s/quests.txt"};
+  // A storage file that the data names and that is no regular file: never waited on, and the
+  // run ends naming it.
+  os::CreateDir(dir / "s/storage");
+  ::mkfifo((dir / "s/storage/S.DB").c_str(), 0666);
+  settings.SecondlyStoraPath = dir / "s/storage/";
   Account(primary, "pa");
   Character(primary, "pa", "P");
   Account(secondary, "sa");
@@ -374,7 +474,7 @@ TEST_F(MergeRunTest, ARunErrorNamesTheFileAndEndsTheRunBeforeTheReports) {
     Run();
     FAIL() << "the run went through";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(dir / "s/missing.txt"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(dir / "s/storage/S.DB"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Saved("文本文件/quests.txt"), "P\r\n");
   EXPECT_FALSE(os::FileExists(settings.SavePath + "重名人物.txt"));

@@ -33,6 +33,12 @@ struct SetStats {
   int64_t limit_lines_left_out = 0;  // lines naming an item by its serial
 };
 
+// A configured side path that does not exist: the run went on without it.
+struct MissingSidePath {
+  std::string setting;  // the key, "PrimaryGuildPath" for example
+  std::string path;
+};
+
 struct MergeStats {
   SetStats primary;
   SetStats secondary;
@@ -40,7 +46,8 @@ struct MergeStats {
   int64_t companion_links_updated = 0;
   int32_t item_number_start = 0, item_number_ex_start = 0;
   int32_t item_number_end = 0, item_number_ex_end = 0;
-  std::vector<std::string> files_written;  // native paths, in the order written
+  std::vector<std::string> files_written;           // native paths, in the order written
+  std::vector<MissingSidePath> missing_side_paths;  // in the order of the settings
   // Durable completion: the files and folders forced to stable storage before the run reported
   // completion (both 0 when it was turned off).
   int64_t files_synced = 0;

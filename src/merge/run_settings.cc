@@ -6,6 +6,7 @@
 #include "util/gbk.h"
 #include "util/ini_file.h"
 #include "util/os.h"
+#include "util/settings_text.h"
 
 namespace zun {
 namespace {
@@ -70,8 +71,12 @@ constexpr NumberKey kNumberKeys[] = {
 }  // namespace
 
 TMergeSettings ParseRunSettings(std::string_view content, const std::string& where) {
-  std::string text(content);
-  if (!IsValidUtf8(text)) {
+  std::optional<DecodedText> decoded = DecodeSettingsText(content);
+  if (!decoded) {
+    throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
+  }
+  std::string text = std::move(decoded->text);
+  if (decoded->encoding == TextEncoding::kPlain && !IsValidUtf8(text)) {
     auto utf8 = GbkToUtf8(text);
     if (!utf8) throw Error(where + ": 文件既不是有效的 UTF-8 也不是有效的 GBK 文本");
     text = *utf8;

@@ -12,8 +12,10 @@
 
 namespace zun {
 
-// Throws zun::Error (an operator input error) when the file cannot be read or a value is not
-// acceptable (an option that is not 0/1, a number outside its range).
+// The file is UTF-8 with or without a byte-order mark, UTF-16LE or UTF-16BE with a mark, or
+// else GBK. Throws zun::Error (an operator input error) when the file cannot be read (a folder
+// or special file included) or a value is not acceptable (an option that is not 0/1, a number
+// outside its range).
 TMergeSettings LoadRunSettings(const std::string& path);
 TMergeSettings ParseRunSettings(std::string_view content, const std::string& path_for_messages);
 

@@ -1,9 +1,7 @@
 #include "repair/check_repair.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "db/hum_db.h"
 #include "db/records.h"
@@ -21,7 +19,6 @@ namespace {
 constexpr size_t kSourceBufferSize = 4 << 20;
 
 std::unique_ptr<os::File> OpenSource(const std::string& path) {
-  if (os::DirExists(path)) throw Error("无法打开文件: " + path + " (这是一个文件夹)");
   auto file = os::File::Open(path, os::File::Mode::kRead);
   if (!file) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   return file;
@@ -68,11 +65,6 @@ TCharIndexRecord BuildIndexRecord(const TCharDataRecord& data, TDateStamp now) {
   // The prefix last: Deleted, UpdateTime and KeyName are the data record's.
   std::copy_n(data.data(), TCharDataRecord::kPrefixSize, index.data());
   return index;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 void DeleteOutput(const std::string& path) {
@@ -125,7 +117,9 @@ void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store, TFileH
 
 CheckResult CheckCharacterData(const std::string& path) {
   CheckResult result;
-  if (path.empty() || !os::FileExists(path)) return result;
+  if (path.empty() || os::TypeOf(path, os::Links::kFollow) == os::EntryType::kMissing) {
+    return result;
+  }
   auto file = OpenSource(path);
   result.outcome = CheckOutcome::kClean;
   TCharDataRecord record;
@@ -158,9 +152,14 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   const std::string zun_path = output_folder + "Zun.db";
   const std::string hum_path = output_folder + "Hum.db";
   for (const std::string* out : {&zun_path, &hum_path}) {
-    if (SameFile(path, *out)) {
+    if (os::SamePath(path, *out)) {
       throw Error("源文件不能是修复的输出文件: " + path);
     }
+  }
+  // "Zun.db" beside "Zun.DB" is the source itself where letter case does not count (every
+  // Windows disk): the output may not lie in the source's folder at all.
+  if (os::IsSameOrInside(output_folder, os::DirName(path))) {
+    throw Error("修复的输出目录不能是源数据库所在的目录: " + output_folder);
   }
   if (!output_folder.empty() && !os::DirExists(output_folder)) {
     throw Error("文件夹不存在: " + output_folder);

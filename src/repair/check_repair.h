@@ -36,8 +36,8 @@ struct CheckResult {
 // file, and stops at the first live record whose CharName is empty or whose Level is not 0
 // while its AccountName is empty. A record cut short by the end of the file is tested with the
 // bytes it lacks taken from the record before it (zero for the first).
-// Throws zun::Error naming the path and the system's reason when the file exists but cannot be
-// opened or read.
+// Throws zun::Error naming the path and the reason when something exists there but cannot be
+// opened or read: a folder, a FIFO or device (never waited on), a file without permission.
 CheckResult CheckCharacterData(const std::string& path);
 
 struct RepairResult {
@@ -71,9 +71,10 @@ struct RepairResult {
 //
 // Throws zun::Error naming the file and the reason when the source cannot be opened or read
 // (before anything in the output folder is deleted or created), when the source is one of the
-// two output files or the output folder does not exist (nothing deleted or created either),
-// when the folder is locked, when an output file cannot be deleted, created, written, closed or
-// synced, and when the source changed during the repair.
+// two output files, the output folder is the source's folder or lies inside it, or the output
+// folder does not exist (nothing deleted or created either), when the folder is locked, when an
+// output file cannot be deleted, created, written, closed or synced, and when the source changed
+// during the repair.
 RepairResult RepairCharacterData(const std::string& path, const std::string& output_folder,
                                  StoreEnv env, bool durable = true);
 

@@ -1,6 +1,7 @@
 #include "repair/check_repair.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,7 +152,23 @@ TEST(CheckCharacterDataTest, NothingWithoutAFile) {
   testing::TestDir dir;
   EXPECT_EQ(CheckCharacterData("").outcome, CheckOutcome::kNothing);
   EXPECT_EQ(CheckCharacterData(dir / "Zun.DB").outcome, CheckOutcome::kNothing);
-  EXPECT_EQ(CheckCharacterData(dir.path()).outcome, CheckOutcome::kNothing);
+}
+
+TEST(CheckCharacterDataTest, AFolderFifoOrDeviceIsAnErrorSayingWhatItIs) {
+  // None is waited on or read without end, and none passes as a clean database.
+  testing::TestDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
+  const std::pair<std::string, std::string> cases[] = {{dir.path(), "这是一个文件夹"},
+                                                       {dir / "fifo", "不是普通文件"},
+                                                       {"/dev/zero", "不是普通文件"}};
+  for (const auto& [path, reason] : cases) {
+    try {
+      CheckCharacterData(path);
+      ADD_FAILURE() << path << " was checked";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(path + " (" + reason), std::string::npos) << e.what();
+    }
+  }
 }
 
 // ---- repair ----
@@ -421,6 +438,19 @@ TEST_F(RepairTest, ASourceThatChangesDuringTheRepairIsAnError) {
     EXPECT_NE(std::string(e.what()).find(source_), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("游戏服务器可能仍在运行"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(RepairTest, AnOutputFolderThatIsOrLiesInTheSourceFolderIsRefused) {
+  // "Zun.db" beside "Zun.DB" is the source itself where letter case does not count.
+  const std::string bytes = ZunDbBytes({MakeCharData("Aa", "acct", 1)});
+  os::WriteWholeFile(source_, bytes);
+  os::CreateDir(src_dir_ / "out");
+  for (const std::string& folder : {src_dir_.path(), src_dir_ / "out/", src_dir_ / "out/../"}) {
+    EXPECT_THROW(RepairCharacterData(source_, folder, env_), Error) << folder;
+  }
+  EXPECT_EQ(os::ReadWholeFile(source_), bytes);
+  EXPECT_FALSE(os::FileExists(src_dir_ / "Zun.db"));
+  EXPECT_FALSE(os::FileExists(src_dir_ / "out/Hum.db"));
 }
 
 TEST_F(RepairTest, MissingOutputFolderIsAnError) {

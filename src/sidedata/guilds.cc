@@ -19,11 +19,15 @@ void EnsureDir(const std::string& path) {
   }
 }
 
-// A source that cannot be read counts as missing and is skipped; the target is checked. Answers
+// A missing source is skipped (answers false); one that is there but cannot be read (a FIFO or
+// device included) ends the run naming it, as the target does when it cannot be written. Answers
 // whether the target was written.
 bool CopyGuildFile(const std::string& from, const std::string& to) {
   std::optional<std::string> content = os::ReadWholeFile(from);
-  if (!content) return false;
+  if (!content) {
+    if (os::TypeOf(from, os::Links::kFollow) == os::EntryType::kMissing) return false;
+    throw Error("无法读取行会文件: " + from + " (" + os::LastErrorText() + ")");
+  }
   os::WriteWholeFile(to, *content);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/settings_text.h"
 #include "util/split_field.h"
 
 namespace zun {
@@ -15,10 +16,15 @@ constexpr char kMergedFolder[] = "文本文件/";
 
 }  // namespace
 
-TextPairs TextPairs::Load(const std::string& config_path) {
+TextPairs TextPairs::Parse(std::string_view content, const std::string& where, BadLines bad_lines) {
+  std::optional<DecodedText> decoded = DecodeSettingsText(content);
+  if (!decoded) {
+    throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
+  }
   TextPairs pairs;
-  if (!os::FileExists(config_path)) return pairs;
-  for (const std::string& raw : LoadLines(config_path)) {
+  const Lines lines = SplitLines(decoded->text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& raw = lines[n];
     if (raw.empty()) continue;
     // Convert before splitting: a GBK trail byte may equal "|".
     std::string line = raw;
@@ -27,10 +33,24 @@ TextPairs TextPairs::Load(const std::string& config_path) {
     }
     SplitResult first = SplitField(line, '|', '\t');
     SplitResult marker = SplitField(first.rest, '|', '\t');
+    if (bad_lines == BadLines::kRefuse &&
+        (first.field.empty() || marker.field != "<==" || marker.rest.empty())) {
+      throw Error(where + " 第 " + std::to_string(n + 1) +
+                  " 行不是 \"文件|<==|文件\" 格式的文本对: \"" + line + "\"");
+    }
     pairs.primary.push_back(first.field);
     pairs.secondary.push_back(marker.rest);
   }
   return pairs;
+}
+
+TextPairs TextPairs::Load(const std::string& config_path, BadLines bad_lines) {
+  if (os::TypeOf(config_path, os::Links::kFollow) == os::EntryType::kMissing) return {};
+  std::optional<std::string> content = os::ReadWholeFile(config_path);
+  if (!content) {
+    throw Error("无法读取文本设置文件: " + config_path + " (" + os::LastErrorText() + ")");
+  }
+  return Parse(*content, config_path, bad_lines);
 }
 
 void TextPairs::Save(const std::string& config_path) const {

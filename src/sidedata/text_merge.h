@@ -24,11 +24,22 @@ namespace zun {
 struct TextPairs {
   Lines primary, secondary;
 
+  // What a line that is not a pair does.
+  enum class BadLines {
+    kRefuse,  // throws zun::Error naming the file and the line (the command line)
+    kKeep,    // kept as a pair with what the line holds, one path perhaps empty (the window,
+              // which shows it and saves it back; the merge refuses such a pair)
+  };
   // Reads the pairs from a "Config.ini" file (one "%s|<==|%s" line per pair; "|" and tab
-  // divide). A missing file gives no pairs. A line that is valid UTF-8 is taken as it is, any
-  // other line as GBK converted to UTF-8. Throws zun::Error when the file exists but cannot be
-  // read.
-  static TextPairs Load(const std::string& config_path);
+  // divide; empty lines are skipped). A missing file gives no pairs. The file may be UTF-8 or
+  // UTF-16 with a byte-order mark; without one, a line that is valid UTF-8 is taken as it is,
+  // any other line as GBK converted to UTF-8. A pair is both paths with "<==" between them.
+  // Throws zun::Error when the file exists but cannot be read (a folder or special file
+  // included), or its text does not decode after its mark.
+  static TextPairs Load(const std::string& config_path, BadLines bad_lines = BadLines::kRefuse);
+  // The same on content already read; `where` names the file in messages.
+  static TextPairs Parse(std::string_view content, const std::string& where,
+                         BadLines bad_lines = BadLines::kRefuse);
   // Replaces the file with one "primary|<==|secondary" line per pair: GBK when every line
   // converts to GBK and Load would read it back as itself, else the UTF-8 bytes as they are.
   // Throws zun::Error when it cannot be written.

@@ -17,12 +17,49 @@ TEST(TextPairsTest, LoadSplitsLinesAndConvertsGbk) {
   testing::TestDir dir;
   os::WriteWholeFile(dir / "Config.ini", "D:/a/x.txt|<==|E:/b/x.txt\r\n\r\n" + Gbk("/主/任务.txt") +
                                              "|<==|" + Gbk("/从/任务.txt") +
-                                             "\nonly|one\n/c/y.txt\t<==\t/d/y.txt");
+                                             "\n/c/y.txt\t<==\t/d/y.txt");
   TextPairs pairs = TextPairs::Load(dir / "Config.ini");
-  EXPECT_EQ(pairs.primary, (Lines{"D:/a/x.txt", "/主/任务.txt", "only", "/c/y.txt"}));
-  EXPECT_EQ(pairs.secondary, (Lines{"E:/b/x.txt", "/从/任务.txt", "", "/d/y.txt"}));
+  EXPECT_EQ(pairs.primary, (Lines{"D:/a/x.txt", "/主/任务.txt", "/c/y.txt"}));
+  EXPECT_EQ(pairs.secondary, (Lines{"E:/b/x.txt", "/从/任务.txt", "/d/y.txt"}));
 
   EXPECT_TRUE(TextPairs::Load(dir / "missing.ini").primary.empty());
+}
+
+TEST(TextPairsTest, ByteOrderMarksAndUtf16AreRead) {
+  // "/主/a.txt|<==|/从/a.txt" as Notepad saves it in UTF-8 and in "Unicode".
+  const std::string utf8 = "/主/a.txt|<==|/从/a.txt\r\n";
+  for (const std::string& content : {"\xEF\xBB\xBF" + utf8, [&] {
+                                       std::string utf16 = "\xFF\xFE";
+                                       for (char16_t c : u"/主/a.txt|<==|/从/a.txt\r\n") {
+                                         if (c == 0) break;
+                                         utf16 += static_cast<char>(c & 0xFF);
+                                         utf16 += static_cast<char>(c >> 8);
+                                       }
+                                       return utf16;
+                                     }()}) {
+    TextPairs pairs = TextPairs::Parse(content, "Config.ini");
+    EXPECT_EQ(pairs.primary, (Lines{"/主/a.txt"}));
+    EXPECT_EQ(pairs.secondary, (Lines{"/从/a.txt"}));
+  }
+}
+
+TEST(TextPairsTest, TheWindowKeepsALineThatIsNotAPair) {
+  TextPairs pairs = TextPairs::Parse("/x.txt|<==|/y.txt\r\nonly|one\r\n", "Config.ini",
+                                     TextPairs::BadLines::kKeep);
+  EXPECT_EQ(pairs.primary, (Lines{"/x.txt", "only"}));
+  EXPECT_EQ(pairs.secondary, (Lines{"/y.txt", ""}));
+}
+
+TEST(TextPairsTest, ALineThatIsNotAPairIsRefusedNamingIt) {
+  for (const char* line :
+       {"only|one", "/a.txt", "/a.txt|<==|", "|<==|/b.txt", "/a.txt|<=|/b.txt", "/a.txt /b.txt"}) {
+    try {
+      TextPairs::Parse(std::string("/x.txt|<==|/y.txt\r\n") + line + "\r\n", "pairs.txt");
+      ADD_FAILURE() << line << " was taken";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("pairs.txt 第 2 行"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(TextPairsTest, SaveWritesGbkWhenEveryPathConverts) {

@@ -80,15 +80,17 @@ std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
 
 bool IsValidGbk(std::string_view gbk) { return GbkToUtf8(gbk).has_value(); }
 
-bool IsValidUtf8(std::string_view text) { return Utf8ToGbk(text).has_value() || [&] {
-  // Valid UTF-8 that GBK cannot represent is still valid UTF-8.
-  UErrorCode status = U_ZERO_ERROR;
-  std::vector<UChar> buf(text.size() + 1);
-  ConverterPtr c = OpenConverter("UTF-8");
-  ucnv_toUChars(c.get(), buf.data(), static_cast<int32_t>(buf.size()), text.data(),
-                static_cast<int32_t>(text.size()), &status);
-  return U_SUCCESS(status);
-}(); }
+bool IsValidUtf8(std::string_view text) {
+  return Utf8ToGbk(text).has_value() || [&] {
+    // Valid UTF-8 that GBK cannot represent is still valid UTF-8.
+    UErrorCode status = U_ZERO_ERROR;
+    std::vector<UChar> buf(text.size() + 1);
+    ConverterPtr c = OpenConverter("UTF-8");
+    ucnv_toUChars(c.get(), buf.data(), static_cast<int32_t>(buf.size()), text.data(),
+                  static_cast<int32_t>(text.size()), &status);
+    return U_SUCCESS(status);
+  }();
+}
 
 std::string Gbk(std::string_view utf8_literal) {
   auto r = Utf8ToGbk(utf8_literal);
@@ -96,8 +98,30 @@ std::string Gbk(std::string_view utf8_literal) {
   return *r;
 }
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    char hex[12];
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned char>(text[i + 1]));
+      out += hex;
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string Printable(std::string_view gbk) {
-  if (auto r = GbkToUtf8(gbk)) return *r;
+  if (auto r = GbkToUtf8(gbk)) return EscapeControls(*r);
   std::string out;
   size_t i = 0;
   while (i < gbk.size()) {
@@ -119,7 +143,7 @@ std::string Printable(std::string_view gbk) {
     out += hex;
     ++i;
   }
-  return out;
+  return EscapeControls(out);
 }
 
 }  // namespace zun

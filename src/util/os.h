@@ -18,12 +18,38 @@ namespace zun::os {
 
 bool FileExists(const std::string& path);  // a file, not a folder
 bool DirExists(const std::string& path);
+
+// What a path names. Never blocks: a FIFO or a device is looked at, never opened.
+enum class EntryType {
+  kMissing,  // nothing there (or a link that leads nowhere, when links are followed)
+  kFile,     // a regular file
+  kFolder,
+  kLink,     // a symbolic link, junction or other reparse point (only when not followed)
+  kSpecial,  // a FIFO, device, socket or anything else that is not a regular file
+};
+enum class Links { kFollow, kDoNotFollow };
+// The type of the entry at `path` (a trailing "/" is ignored, so a link to a folder answers
+// kLink with kDoNotFollow). With kFollow a link answers the type of what it leads to.
+EntryType TypeOf(const std::string& path, Links links);
+
+// Where paths lead, for keeping outputs away from sources. Existing files and folders compare by
+// identity, so links are followed and letter case counts as the file system counts it (never
+// on Windows); the parts of a path that do not exist yet compare by name ("." and ".." resolved).
+// True when `a` and `b` name the same file or folder.
+bool SamePath(const std::string& a, const std::string& b);
+// True when `path` is `folder` or lies anywhere below it.
+bool IsSameOrInside(const std::string& path, const std::string& folder);
+
+// Bytes free for this user on the file system that holds `path` (an existing folder);
+// nullopt when the system cannot tell.
+std::optional<uint64_t> FreeSpace(const std::string& path);
 // Creates one folder (its parent must exist); false when it cannot.
 bool CreateDir(const std::string& path);
 // Deletes a file; false when it cannot (a missing file included).
 bool DeleteFile(const std::string& path);
 // Copies a file byte for byte, replacing the target; false when the source cannot be read or
-// the target cannot be written (a partial target is removed).
+// the target cannot be written (a partial target is removed). The source is opened as
+// File::Mode::kRead, the target as File::Mode::kCreate.
 bool CopyFile(const std::string& from, const std::string& to);
 // The folder part of a path, with its trailing "/" ("" when the path has no "/").
 std::string DirName(std::string_view path);
@@ -31,7 +57,8 @@ std::string DirName(std::string_view path);
 std::string BaseName(std::string_view path);
 // The folder of the running program, ending with "/". ZUNMERGE_HOME overrides it.
 std::string ProgramDir();
-// The system's text for the last error (errno), UTF-8.
+// Why the last call of this layer failed, UTF-8: the system's text for the error, or this
+// layer's own where it refused a path itself ("这是一个文件夹", "不是普通文件").
 std::string LastErrorText();
 
 // A name made of GBK bytes as a native file-system name; nullopt when it is not valid GBK.
@@ -44,12 +71,18 @@ std::optional<std::string> GbkFromNative(std::string_view native);
 class File {
  public:
   enum class Mode {
-    kRead,       // existing file, read only, others may read and write it
-    kReadWrite,  // existing file, read and write
-    kCreate,     // create or truncate, read and write
+    // An existing regular file, read only, others may read and write it. A folder, FIFO or
+    // device is refused without blocking (LastErrorText() says why); a link is followed.
+    kRead,
+    // An existing regular file, read and write; never through a link (refused).
+    kReadWrite,
+    // Create or truncate a regular file, read and write. An entry of that name that is a link, a
+    // special file or a file with other names (hard links) is removed first (the entry itself,
+    // never what it leads to or shares); a link swapped in meanwhile is refused, never followed.
+    kCreate,
   };
 
-  // nullptr when no handle results (missing file, no permission, ...).
+  // nullptr when no handle results (missing file, no permission, not a regular file, ...).
   static std::unique_ptr<File> Open(const std::string& path, Mode mode);
   ~File();
   File(const File&) = delete;
@@ -82,9 +115,11 @@ class File {
   std::string path_;
 };
 
-// Reads a whole file; nullopt when it cannot be opened or read.
+// Reads a whole regular file (opened as File::Mode::kRead); nullopt when it cannot be opened
+// (LastErrorText() says why). Throws zun::Error naming the file when a read fails.
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// Writes a whole file (create or replace); throws zun::Error naming the file on failure.
+// Writes a whole file (create or replace, as File::Mode::kCreate); throws zun::Error naming the
+// file on failure.
 void WriteWholeFile(const std::string& path, std::string_view content);
 
 // Durability. A run that reports completion has forced everything it wrote to stable storage:

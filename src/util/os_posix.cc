@@ -2,8 +2,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +20,128 @@
 #include "util/os.h"
 
 namespace zun::os {
+namespace {
+
+// The reason this layer gave for its last refusal, with the errno it set for it; LastErrorText
+// prefers it while errno still holds that value.
+thread_local const char* t_own_reason = nullptr;
+thread_local int t_own_errno = 0;
+
+constexpr char kIsFolder[] = "这是一个文件夹";
+constexpr char kNotRegular[] = "不是普通文件 (FIFO、设备或其他特殊文件)";
+
+void Refuse(int fd, int error, const char* reason) {
+  if (fd >= 0) ::close(fd);
+  t_own_reason = reason;
+  t_own_errno = error;
+  errno = error;
+}
+
+// Checks that an open descriptor is a regular file and makes it blocking again; closes it and
+// answers -1 otherwise.
+int KeepRegular(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Refuse(fd, EISDIR, kIsFolder);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Refuse(fd, ENODEV, kNotRegular);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// An input: opened without blocking (a FIFO would wait for a writer), then only a regular file
+// is kept.
+int OpenInput(const std::string& path) {
+  t_own_reason = nullptr;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  return KeepRegular(fd);
+}
+
+// An output: never written through a link. A link or special file of that name is removed
+// (the entry itself); O_NOFOLLOW refuses a link put there after that.
+int OpenOutput(const std::string& path, bool create) {
+  t_own_reason = nullptr;
+  int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+  if (create) {
+    struct stat st;
+    // A file with a second name (a hard link, perhaps to a source) is removed too: truncating
+    // it would empty the other name as well.
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        (!S_ISREG(st.st_mode) || st.st_nlink > 1) && ::unlink(path.c_str()) != 0) {
+      return -1;
+    }
+    flags |= O_CREAT | O_TRUNC;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return -1;
+  return KeepRegular(fd);
+}
+
+std::string StripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The absolute form of a path with its links resolved as far as it exists; the rest is appended
+// with "." and ".." resolved by name.
+std::string Canonical(const std::string& path) {
+  std::string absolute = path;
+  if (absolute.empty() || absolute.front() != '/') {
+    std::vector<char> cwd(PATH_MAX);
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return path;
+    absolute = std::string(cwd.data()) + "/" + absolute;
+  }
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < absolute.size();) {
+    size_t end = absolute.find('/', at);
+    if (end == std::string::npos) end = absolute.size();
+    if (end > at) parts.push_back(absolute.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t known = parts.size() + 1; known-- > 0;) {
+    std::string prefix;
+    for (size_t i = 0; i < known; ++i) prefix += "/" + parts[i];
+    if (prefix.empty()) prefix = "/";
+    char resolved[PATH_MAX];
+    if (::realpath(prefix.c_str(), resolved) == nullptr) continue;
+    std::string out = resolved;
+    for (size_t i = known; i < parts.size(); ++i) {
+      if (parts[i] == ".") continue;
+      if (parts[i] == "..") {
+        size_t slash = out.rfind('/');
+        out.erase(slash == 0 ? 1 : slash);
+        continue;
+      }
+      if (out.back() != '/') out += '/';
+      out += parts[i];
+    }
+    return out;
+  }
+  return absolute;
+}
+
+bool StatOf(const std::string& path, struct stat& st) {
+  return ::stat(path.empty() ? "." : path.c_str(), &st) == 0;
+}
+
+}  // namespace
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -36,17 +161,58 @@ bool CreateDir(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+EntryType TypeOf(const std::string& path, Links links) {
   struct stat st;
-  if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(in);
-    return false;
+  const std::string p = StripTrailingSlashes(path.empty() ? "." : path);
+  const int r = links == Links::kFollow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
+  if (r != 0) return EntryType::kMissing;
+  if (S_ISREG(st.st_mode)) return EntryType::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryType::kFolder;
+  if (S_ISLNK(st.st_mode)) return EntryType::kLink;
+  return EntryType::kSpecial;
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  const bool a_exists = StatOf(a, sa);
+  const bool b_exists = StatOf(b, sb);
+  if (a_exists && b_exists) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (a_exists != b_exists) return false;
+  return Canonical(a) == Canonical(b);
+}
+
+bool IsSameOrInside(const std::string& path, const std::string& folder) {
+  const std::string inner = Canonical(path);
+  struct stat target;
+  if (!StatOf(folder, target)) {
+    const std::string outer = Canonical(folder);
+    return inner == outer || outer == "/" || inner.starts_with(outer + "/");
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Every existing folder on the way up is compared by identity: a link or another spelling of
+  // the folder (letter case on a file system that ignores it) is found all the same.
+  for (std::string at = inner;;) {
+    struct stat st;
+    if (StatOf(at, st) && st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
+    if (at == "/" || at.empty()) return false;
+    const size_t slash = at.rfind('/');
+    at = slash == 0 || slash == std::string::npos ? "/" : at.substr(0, slash);
+  }
+}
+
+std::optional<uint64_t> FreeSpace(const std::string& path) {
+  struct statvfs st;
+  if (::statvfs(path.empty() ? "." : path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  int in = OpenInput(from);
+  if (in < 0) return false;
+  int out = OpenOutput(to, /*create=*/true);
   if (out < 0) {
+    const int error = errno;
     ::close(in);
+    errno = error;
     return false;
   }
   bool ok = true;
@@ -120,34 +286,18 @@ std::string ProgramDir() {
   return DirName(std::string_view(buf.data(), static_cast<size_t>(n)));
 }
 
-std::string LastErrorText() { return std::strerror(errno); }
+std::string LastErrorText() {
+  const int error = errno;
+  if (t_own_reason && error == t_own_errno) return t_own_reason;
+  return std::strerror(error);
+}
 
 std::optional<std::string> NativeName(std::string_view gbk) { return GbkToUtf8(gbk); }
 std::optional<std::string> GbkFromNative(std::string_view native) { return Utf8ToGbk(native); }
 
 std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case Mode::kRead:
-      flags |= O_RDONLY;
-      break;
-    case Mode::kReadWrite:
-      flags |= O_RDWR;
-      break;
-    case Mode::kCreate:
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
-      break;
-  }
-  int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = mode == Mode::kRead ? OpenInput(path) : OpenOutput(path, mode == Mode::kCreate);
   if (fd < 0) return nullptr;
-  // Opening a folder for writing fails by itself (EISDIR); only a read-only open needs the check.
-  if (mode == Mode::kRead) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return nullptr;
-    }
-  }
   return std::unique_ptr<File>(new File(fd, path));
 }
 
@@ -228,18 +378,14 @@ void File::Close() {
 }
 
 // Many small files are read whole (unlimited storage, guild members): one open, one fstat, one
-// read and one close each. A regular file that gives fewer bytes than asked for has ended.
+// read and one close each. A file that gives fewer bytes than asked for has ended.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenInput(path);
   if (fd < 0) return std::nullopt;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const bool regular = S_ISREG(st.st_mode);
+  if (::fstat(fd, &st) != 0) st.st_size = 0;
   std::string content;
-  size_t want = regular && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
+  size_t want = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
   for (;;) {
     const size_t at = content.size();
     content.resize(at + want);
@@ -254,7 +400,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
       throw Error("读取文件失败: " + path + " (" + reason + ")");
     }
     content.resize(at + static_cast<size_t>(n));
-    if (n == 0 || (regular && static_cast<size_t>(n) < want)) break;
+    if (n == 0 || static_cast<size_t>(n) < want) break;
     want = 1 << 16;
   }
   ::close(fd);

@@ -1,0 +1,32 @@
+// Settings files as Windows editors save them: Notepad writes UTF-8 with a byte-order mark, and
+// "Unicode" as UTF-16LE with a mark; older files are plain UTF-8 or GBK without one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zun {
+
+enum class TextEncoding {
+  kPlain,    // no mark: UTF-8 or GBK bytes, left to the reader to tell apart
+  kUtf8Bom,  // EF BB BF, then UTF-8
+  kUtf16Le,  // FF FE, then UTF-16 little-endian
+  kUtf16Be,  // FE FF, then UTF-16 big-endian
+};
+
+struct DecodedText {
+  std::string text;  // UTF-8 after a mark; the bytes as they are for kPlain
+  TextEncoding encoding = TextEncoding::kPlain;
+};
+
+// Takes off a byte-order mark and converts UTF-16 to UTF-8. nullopt when the text after a mark
+// does not decode: UTF-8 that is not valid, UTF-16 with an odd byte count, an unpaired surrogate
+// or a NUL character.
+std::optional<DecodedText> DecodeSettingsText(std::string_view bytes);
+
+// The bytes of `text` in `encoding`, its mark included; `text` is UTF-8 except for kPlain, whose
+// bytes are written as they are. nullopt when UTF-8 text does not convert.
+std::optional<std::string> EncodeSettingsText(std::string_view text, TextEncoding encoding);
+
+}  // namespace zun
