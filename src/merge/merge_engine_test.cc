@@ -358,6 +358,14 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
       {"save path inside a source folder",
        [](TMergeSettings& s, const std::string& d) { s.SavePath = d + "p/merged/"; }, "",
        "保存目录不能位于数据库所在目录中"},
+      {"time-limited list in the save directory",
+       [](TMergeSettings& s, const std::string&) { s.SecondlyLimitPath = s.SavePath + "x.txt"; },
+       "保存目录不能是源数据所在目录!"},
+      {"stall file in a folder the run fills",
+       [](TMergeSettings& s, const std::string&) {
+         s.PrimaryStallPath = s.SavePath + "GuildBase/BaiTan.Sell";
+       },
+       "保存目录不能是源数据所在目录!"},
       {"counter file is a source database",
        [](TMergeSettings& s, const std::string&) { s.SetupPath = s.SecondlyIdPath; }, "",
        "!Setup.txt不能是源数据文件"},

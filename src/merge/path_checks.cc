@@ -73,11 +73,11 @@ std::vector<std::string> SourceFolders(const TMergeSettings& s) {
   return folders;
 }
 
-std::optional<std::string> CheckSaveDirectory(const TMergeSettings& s) {
-  const std::string& save = s.SavePath;
+std::optional<std::string> CheckSaveDirectory(const TMergeSettings& s, const TextPairs& pairs) {
   // The run deletes the three databases of the save directory first: it must be a folder of its
   // own, never the working folder by omission nor the folder of a source database.
-  if (save.empty()) return "保存目录不能为空!";
+  if (s.SavePath.empty()) return "保存目录不能为空!";
+  const std::string save = s.SavePath.ends_with('/') ? s.SavePath : s.SavePath + "/";
   for (const std::string* db : Databases(s)) {
     const std::string folder = os::DirName(*db);
     if (os::SamePath(folder, save)) return "保存目录不能是数据库所在目录!";
@@ -111,6 +111,11 @@ std::optional<std::string> CheckSaveDirectory(const TMergeSettings& s) {
     if (f.path->empty()) continue;
     for (const std::string& out : output_folders) {
       if (os::SamePath(*f.path, out)) return "保存目录不能是源数据所在目录!";
+    }
+  }
+  for (const std::string& file : SourceFiles(s, pairs)) {
+    for (const std::string& out : output_folders) {
+      if (os::SamePath(os::DirName(file), out)) return "保存目录不能是源数据所在目录!";
     }
   }
   return std::nullopt;
@@ -182,7 +187,7 @@ std::optional<std::string> CheckSourceDatabase(const std::string& path) {
 }
 
 std::optional<std::string> CheckRunPaths(const TMergeSettings& s, const TextPairs& pairs) {
-  if (auto message = CheckSaveDirectory(s)) return message;
+  if (auto message = CheckSaveDirectory(s, pairs)) return message;
   if (auto message = CheckKinds(s, pairs)) return message;
   return CheckCounterFile(s, pairs);
 }
