@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <system_error>
 
 #include "merge/run_state.h"
@@ -18,15 +17,7 @@ namespace zun {
 
 namespace {
 
-// True when two folder paths name the same folder ("" is the working folder).
-bool SameFolder(const std::string& a, const std::string& b) {
-  std::error_code ec1, ec2;
-  auto ca = std::filesystem::weakly_canonical(a.empty() ? "." : a, ec1);
-  auto cb = std::filesystem::weakly_canonical(b.empty() ? "." : b, ec2);
-  if (ec1 || ec2) return a == b;
-  return ca.lexically_normal() == cb.lexically_normal() ||
-         (std::filesystem::exists(ca) && std::filesystem::equivalent(ca, cb, ec1) && !ec1);
-}
+using os::SameFolder;
 
 }  // namespace
 
@@ -81,10 +72,10 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   }
   // Nor may the run write its merged guild, storage, market, time-limited or stall files into a
   // source folder: the save directory, and the folders the run fills in it, hold no source.
-  std::string save = s.SavePath;
-  if (save.back() != '/') save += '/';
-  const std::string output_folders[] = {save, save + "GuildBase/", save + "GuildBase/Guilds/",
-                                        save + "无限仓库/", save + "文本文件/"};
+  const std::string save = os::WithSeparator(s.SavePath);
+  const std::string output_folders[] = {
+      save, save + os::Native("GuildBase/"), save + os::Native("GuildBase/Guilds/"),
+      save + os::Native("无限仓库/"), save + os::Native("文本文件/")};
   for (const std::string* folder :
        {&s.PrimaryGuildPath, &s.PrimaryStoraPath, &s.PrimarySellPath, &s.SecondlyGuildPath,
         &s.SecondlyStoraPath, &s.SecondlySellPath}) {
@@ -122,10 +113,9 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     counters_.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", counters_.ItemNumberEx);
   }
   if (!os::DirExists(settings.SavePath)) {
-    std::error_code ec;
-    std::filesystem::create_directories(settings.SavePath, ec);
-    if (ec || !os::DirExists(settings.SavePath)) {
-      throw Error("无法创建保存目录: " + settings.SavePath + " (" + ec.message() + ")");
+    std::string reason;
+    if (!os::CreateDirs(settings.SavePath, &reason)) {
+      throw Error("无法创建保存目录: " + settings.SavePath + " (" + reason + ")");
     }
   }
 

@@ -70,6 +70,8 @@ constexpr NumberKey kNumberKeys[] = {
 }  // namespace
 
 TMergeSettings ParseRunSettings(std::string_view content, const std::string& where) {
+  // Notepad on Windows saves UTF-8 with a byte-order mark; it is no part of the first line.
+  if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
   std::string text(content);
   if (!IsValidUtf8(text)) {
     auto utf8 = GbkToUtf8(text);

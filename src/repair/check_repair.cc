@@ -1,7 +1,6 @@
 #include "repair/check_repair.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 
@@ -69,10 +68,7 @@ TCharIndexRecord BuildIndexRecord(const TCharDataRecord& data, TDateStamp now) {
   return index;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
-}
+bool SameFile(const std::string& a, const std::string& b) { return os::SameFile(a, b); }
 
 void DeleteOutput(const std::string& path) {
   if (!os::FileExists(path)) return;
@@ -82,8 +78,8 @@ void DeleteOutput(const std::string& path) {
 }
 
 // Copies every record worth keeping from `source` into the two stores, counting in `result`.
-void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store,
-                     TFileHumDB& index_store, RepairResult& result) {
+void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store, TFileHumDB& index_store,
+                     RepairResult& result) {
   TCharDataRecord record;
   RecordScan scan(source);
   while (scan.Next(record)) {

@@ -40,10 +40,10 @@ void GuildMerge::BeginRun(const GuildFolders& folders) {
 
 void GuildMerge::PrepareSideFolders() {
   const std::string& save = folders_.SavePath;
-  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + "无限仓库/");
+  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + os::Native("无限仓库/"));
   if (!folders_.PrimaryGuildPath.empty()) {
-    EnsureDir(save + "GuildBase/");
-    EnsureDir(save + "GuildBase/Guilds/");
+    EnsureDir(save + os::Native("GuildBase/"));
+    EnsureDir(save + os::Native("GuildBase/Guilds/"));
   }
   // An empty PrimaryGuildPath names "GuildList.txt" in the working folder, as any folder path
   // is simply prefixed.
@@ -55,11 +55,11 @@ void GuildMerge::PrepareSideFolders() {
     std::optional<std::string> name = FileNameFromGbk(guild);
     if (!name) continue;
     for (const char* ext : {".txt", ".ini"}) {
-      CopyGuildFile(folders_.PrimaryGuildPath + "Guilds/" + *name + ext,
-                    save + "GuildBase/Guilds/" + *name + ext);
+      CopyGuildFile(folders_.PrimaryGuildPath + os::Native("Guilds/") + *name + ext,
+                    save + os::Native("GuildBase/Guilds/") + *name + ext);
     }
   }
-  SaveLines(save + "GuildBase/GuildList.txt", guilds);
+  SaveLines(save + os::Native("GuildBase/GuildList.txt"), guilds);
 }
 
 void GuildMerge::EnsureSecondaryIndex() {
@@ -75,7 +75,7 @@ void GuildMerge::EnsureSecondaryIndex() {
       size_t index = files_.size();
       file_by_name_.emplace(*name, index);
       MemberFile& file = files_.emplace_back();
-      file.path = folders_.SecondlyGuildPath + "Guilds/" + *name + ".txt";
+      file.path = folders_.SecondlyGuildPath + os::Native("Guilds/") + *name + ".txt";
       try {
         file.lines = LoadLines(file.path);
       } catch (const Error& e) {
@@ -115,7 +115,7 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
 void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
   const std::string& save = folders_.SavePath;
   const std::string secondary_list_path = folders_.SecondlyGuildPath + "GuildList.txt";
-  const std::string merged_list_path = save + "GuildBase/GuildList.txt";
+  const std::string merged_list_path = save + os::Native("GuildBase/GuildList.txt");
   if (!os::FileExists(secondary_list_path)) return;
   // Secondary guilds join only a merged list that the preparation (of this or an earlier run)
   // wrote.
@@ -135,8 +135,8 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
     std::optional<std::string> from = FileNameFromGbk(guild);
     std::optional<std::string> to = FileNameFromGbk(candidate);
     if (from && to) {
-      const std::string source = folders_.SecondlyGuildPath + "Guilds/" + *from;
-      const std::string target = save + "GuildBase/Guilds/" + *to;
+      const std::string source = folders_.SecondlyGuildPath + os::Native("Guilds/") + *from;
+      const std::string target = save + os::Native("GuildBase/Guilds/") + *to;
       auto working = file_by_name_.find(*from);
       if (working != file_by_name_.end() && files_[working->second].changed) {
         SaveLines(target + ".txt", files_[working->second].lines);

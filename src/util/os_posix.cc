@@ -6,8 +6,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "util/error.h"
@@ -15,6 +18,9 @@
 #include "util/os.h"
 
 namespace zun::os {
+
+char Separator() { return '/'; }
+bool IsSeparator(char c) { return c == '/'; }
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -94,18 +100,6 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return ok;
 }
 
-std::string DirName(std::string_view path) {
-  size_t pos = path.rfind('/');
-  if (pos == std::string_view::npos) return {};
-  return std::string(path.substr(0, pos + 1));
-}
-
-std::string BaseName(std::string_view path) {
-  size_t pos = path.rfind('/');
-  if (pos == std::string_view::npos) return {};
-  return std::string(path.substr(pos + 1));
-}
-
 std::string ProgramDir() {
   if (const char* home = std::getenv("ZUNMERGE_HOME"); home && *home) {
     std::string h = home;
@@ -120,8 +114,69 @@ std::string ProgramDir() {
 
 std::string LastErrorText() { return std::strerror(errno); }
 
-std::optional<std::string> NativeName(std::string_view gbk) { return GbkToUtf8(gbk); }
-std::optional<std::string> GbkFromNative(std::string_view native) { return Utf8ToGbk(native); }
+bool CreateDirs(const std::string& path, std::string* reason) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec && reason) *reason = ec.message();
+  return !ec && DirExists(path);
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::optional<std::string> TempDir(std::string* reason) {
+  std::error_code ec;
+  std::string dir = std::filesystem::temp_directory_path(ec).string();
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return std::nullopt;
+  }
+  return dir;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  auto ca = std::filesystem::weakly_canonical(a.empty() ? "." : a, ec1);
+  auto cb = std::filesystem::weakly_canonical(b.empty() ? "." : b, ec2);
+  if (ec1 || ec2) return a == b;
+  return ca.lexically_normal() == cb.lexically_normal() ||
+         (std::filesystem::exists(ca) && std::filesystem::equivalent(ca, cb, ec1) && !ec1);
+}
+
+std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::string* reason) {
+  std::vector<DirEntry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+  for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
+    std::error_code kind_ec;
+    DirEntry::Kind kind = DirEntry::Kind::kOther;
+    if (entry.is_symlink(kind_ec) || kind_ec) {
+      kind = DirEntry::Kind::kLink;
+    } else if (entry.is_directory(kind_ec)) {
+      kind = DirEntry::Kind::kDir;
+    } else if (entry.is_regular_file(kind_ec)) {
+      kind = DirEntry::Kind::kFile;
+    }
+    entries.push_back({entry.path().filename().string(), kind});
+  }
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return std::nullopt;
+  }
+  return entries;
+}
 
 std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
   int flags = O_CLOEXEC;
@@ -254,13 +309,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return content;
 }
 
-void WriteWholeFile(const std::string& path, std::string_view content) {
-  auto f = File::Open(path, File::Mode::kCreate);
-  if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");
-  f->Write(content.data(), content.size());
-  f->Close();
-}
-
 LocalTime LocalNow() {
   struct timeval tv;
   ::gettimeofday(&tv, nullptr);
@@ -275,5 +323,23 @@ LocalTime LocalNow() {
                    tm.tm_sec,
                    static_cast<int>(tv.tv_usec / 1000)};
 }
+
+namespace {
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+}  // namespace
+
+void WatchInterrupt() {
+  g_interrupted = 0;
+  std::signal(SIGINT, OnInterrupt);
+}
+
+bool Interrupted() { return g_interrupted != 0; }
+
+void StopWatchingInterrupt() { std::signal(SIGINT, SIG_DFL); }
+
+void PrepareConsole() {}
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 }  // namespace zun::os
