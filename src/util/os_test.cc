@@ -1,0 +1,107 @@
+#include "util/os.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testing/test_dir.h"
+#include "util/error.h"
+
+namespace zun {
+namespace {
+
+TEST(OsPathTest, FolderPathsAndNames) {
+  const char sep = os::Separator();
+  const std::string s(1, sep);
+  EXPECT_EQ(os::WithSeparator(""), "");
+  EXPECT_EQ(os::WithSeparator("a"), "a" + s);
+  EXPECT_EQ(os::WithSeparator("a/"), "a/");
+  EXPECT_EQ(os::Native("GuildBase/Guilds/"), "GuildBase" + s + "Guilds" + s);
+  EXPECT_EQ(os::DirName("x/y/z.txt"), "x/y/");
+  EXPECT_EQ(os::BaseName("x/y/z.txt"), "z.txt");
+  EXPECT_EQ(os::DirName("z.txt"), "");
+  if (sep == '\\') {
+    // Either separator counts on Windows; the run adds "\".
+    EXPECT_EQ(os::WithSeparator("D:\\a\\"), "D:\\a\\");
+    EXPECT_EQ(os::WithSeparator("D:/a"), "D:/a\\");
+    EXPECT_EQ(os::DirName("D:/x\\y.txt"), "D:/x\\");
+    EXPECT_EQ(os::BaseName("D:\\x/y.txt"), "y.txt");
+  } else {
+    // A backslash is part of a name on Linux.
+    EXPECT_EQ(os::WithSeparator("a\\"), "a\\/");
+    EXPECT_EQ(os::BaseName("x/y\\z"), "y\\z");
+  }
+}
+
+// A path longer than the classic Windows limit of 260 characters works like any other.
+TEST(OsFileTest, LongPathsWork) {
+  testing::TestDir dir;
+  std::string folder = dir.path();
+  while (folder.size() < 300) {
+    folder += "一个很长的文件夹名字-long-folder-name";
+    ASSERT_TRUE(os::CreateDir(folder)) << folder;
+    folder = os::WithSeparator(folder);
+  }
+  const std::string file = folder + "数据.DB";
+  os::WriteWholeFile(file, "bytes");
+  EXPECT_TRUE(os::FileExists(file));
+  EXPECT_EQ(os::ReadWholeFile(file), "bytes");
+  ASSERT_TRUE(os::CopyFile(file, file + ".copy"));
+  auto entries = os::ListDir(folder);
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const auto& e : *entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"数据.DB", "数据.DB.copy"}));
+  EXPECT_TRUE(os::DeleteFile(file));
+  EXPECT_FALSE(os::FileExists(file));
+  EXPECT_TRUE(os::CreateDirs(folder + "a/b/c"));
+  EXPECT_TRUE(os::DirExists(folder + "a/b/c"));
+}
+
+// A source that another program holds open for writing (a running server) can still be read.
+TEST(OsFileTest, ASourceHeldOpenForWritingCanBeRead) {
+  testing::TestDir dir;
+  const std::string path = dir / "Zun.DB";
+  os::WriteWholeFile(path, "0123456789");
+  auto writer = os::File::Open(path, os::File::Mode::kReadWrite);
+  ASSERT_TRUE(writer);
+  auto reader = os::File::Open(path, os::File::Mode::kRead);
+  ASSERT_TRUE(reader);
+  char buf[4] = {};
+  EXPECT_EQ(reader->ReadAt(6, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(reader->Size(), 10);
+  // Sequential reads and positioned reads do not disturb each other.
+  EXPECT_EQ(reader->Read(buf, 2), 2u);
+  EXPECT_EQ(reader->ReadAt(8, buf + 2, 2), 2u);
+  EXPECT_EQ(reader->Read(buf, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), "23");
+  reader->Close();
+  writer->Close();
+}
+
+TEST(OsFileTest, FoldersAndMissingFilesDoNotOpenAsFiles) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "folder"));
+  EXPECT_EQ(os::File::Open(dir / "folder", os::File::Mode::kRead), nullptr);
+  EXPECT_EQ(os::File::Open(dir / "missing", os::File::Mode::kRead), nullptr);
+  EXPECT_EQ(os::ReadWholeFile(dir / "folder"), std::nullopt);
+  EXPECT_FALSE(os::CopyFile(dir / "missing", dir / "copy"));
+  EXPECT_FALSE(os::FileExists(dir / "copy"));
+  EXPECT_THROW(os::WriteWholeFile(dir / "no/such/folder/x", "x"), Error);
+}
+
+TEST(OsFileTest, SameFolderSeesThroughSpellings) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "save"));
+  EXPECT_TRUE(os::SameFolder(dir / "save", dir / "save/"));
+  EXPECT_TRUE(os::SameFolder(dir / "save/../save", dir / "save"));
+  EXPECT_FALSE(os::SameFolder(dir / "save", dir.path()));
+  EXPECT_TRUE(os::SameFile(dir / "save", dir / "save/."));
+}
+
+}  // namespace
+}  // namespace zun
