@@ -1,6 +1,7 @@
 // Duplicate item removal and item serial renumbering of one character, with its unlimited
 // storage, its stall goods and the time-limited list kept in step.
 #include <algorithm>
+#include <string>
 
 #include "db/records.h"
 #include "db/storage_file.h"
@@ -18,6 +19,13 @@ constexpr ItemGroup kRenumberOrder[] = {ItemGroup::kWornItems, ItemGroup::kExtra
 
 // Empties the first slot of `target` whose serial equals the reference slot's, for every
 // occupied reference slot; answers how many occupied slots were emptied.
+// The bytes of a character's unlimited-storage file in the set's folder; the file is only read.
+std::string ReadStorageFile(const std::string& path) {
+  auto content = os::ReadWholeFile(path);
+  if (!content) throw Error("无法读取无限仓库文件: " + path + " (" + os::LastErrorText() + ")");
+  return std::move(*content);
+}
+
 int64_t ClearCopies(TCharDataRecord& record, ItemGroup reference, ItemGroup target) {
   int64_t cleared = 0;
   for (int r = 0; r < GroupLayout(reference).slots; ++r) {
@@ -67,11 +75,7 @@ void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, Set set,
   // after the four groups and before the stall goods. The source file is only read; the copy
   // in the save directory carries the new serials.
   if (!storage_source.empty()) {
-    auto content = os::ReadWholeFile(storage_source);
-    if (!content) {
-      throw Error("无法读取无限仓库文件: " + storage_source + " (" + os::LastErrorText() + ")");
-    }
-    storage_bytes = std::move(*content);
+    storage_bytes = ReadStorageFile(storage_source);
     const size_t n = StorageRecordCount(storage_bytes);
     for (size_t i = 0; i < n; ++i) {
       ItemSlot item = StorageItem(storage_bytes, i);
@@ -108,11 +112,7 @@ void TMergeEngine::CarryClaims(Set set, const Claims& claims, TCharDataRecord& d
     }
   }
   if (!storage_source.empty() && storage_bytes.empty()) {
-    auto content = os::ReadWholeFile(storage_source);
-    if (!content) {
-      throw Error("无法读取无限仓库文件: " + storage_source + " (" + os::LastErrorText() + ")");
-    }
-    storage_bytes = std::move(*content);
+    storage_bytes = ReadStorageFile(storage_source);
   }
   const size_t n = StorageRecordCount(storage_bytes);
   for (size_t i = 0; i < n; ++i) {

@@ -36,8 +36,9 @@ test('a dry run changes nothing and reports what the real run then reports', () 
     const scratch = path.join(work, 'scratch');
     fs.mkdirSync(scratch);
     run(['gen', '--out', data, '--accounts', '80', '--seed', '5']);
+    // The dry run forces nothing to disk; the real runs compared with it do not either.
     const merge = ['merge', '--settings', path.join(data, 'run.ini'), '--text-pairs',
-      path.join(data, 'text-pairs.txt'), '--clock', '2026-12-12 12:00:00'];
+      path.join(data, 'text-pairs.txt'), '--clock', '2026-12-12 12:00:00', '--no-sync'];
     // An earlier run leaves a save directory for the dry run to leave alone.
     run(merge);
     const before = snapshot(data);
