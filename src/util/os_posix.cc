@@ -414,10 +414,16 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
   f->Close();
 }
 
-void SyncFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("无法打开文件: " + path + " (" + LastErrorText() + ")");
-  if (::fsync(fd) != 0) {
+namespace {
+
+// Opens `open_path` with `flags`, runs `sync` on the handle and closes it; throws naming `path`
+// when the open fails (`what_cannot_open` + path) or when the sync fails with anything but
+// `tolerated_errno`.
+void SyncThroughHandle(const std::string& path, const std::string& open_path, int flags,
+                       const char* what_cannot_open, int (*sync)(int), int tolerated_errno = 0) {
+  int fd = ::open(open_path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) throw Error(what_cannot_open + path + " (" + LastErrorText() + ")");
+  if (sync(fd) != 0 && (tolerated_errno == 0 || errno != tolerated_errno)) {
     const std::string reason = LastErrorText();
     ::close(fd);
     throw Error("写入磁盘失败: " + path + " (" + reason + ")");
@@ -425,32 +431,23 @@ void SyncFile(const std::string& path) {
   ::close(fd);
 }
 
+}  // namespace
+
+void SyncFile(const std::string& path) {
+  SyncThroughHandle(path, path, O_RDONLY, "无法打开文件: ", ::fsync);
+}
+
 void SyncFolder(const std::string& path) {
-  const std::string p = path.empty() ? "." : path;
-  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw Error("无法打开目录: " + path + " (" + LastErrorText() + ")");
   // Some file systems cannot sync a folder handle (EINVAL); their entries reach the disk with
   // the files' own syncs.
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    const std::string reason = LastErrorText();
-    ::close(fd);
-    throw Error("写入磁盘失败: " + path + " (" + reason + ")");
-  }
-  ::close(fd);
+  SyncThroughHandle(path, path.empty() ? "." : path, O_RDONLY | O_DIRECTORY,
+                    "无法打开目录: ", ::fsync, EINVAL);
 }
 
 bool SyncFileSystem(const std::string& path) {
 #ifdef __linux__
-  const std::string p = path.empty() ? "." : path;
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Error("无法打开: " + path + " (" + LastErrorText() + ")");
   // syncfs reports write-back errors of the file system since Linux 5.8.
-  if (::syncfs(fd) != 0) {
-    const std::string reason = LastErrorText();
-    ::close(fd);
-    throw Error("写入磁盘失败: " + path + " (" + reason + ")");
-  }
-  ::close(fd);
+  SyncThroughHandle(path, path.empty() ? "." : path, O_RDONLY, "无法打开: ", ::syncfs);
   return true;
 #else
   (void)path;
