@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "testing/test_dir.h"
 #include "util/error.h"
@@ -80,6 +82,23 @@ TEST(TextPairsTest, SaveWritesGbkWhenEveryPathConverts) {
             "D:/a/x.txt|<==|/e/\xF0\x9F\x98\x80.txt\r\n/主/任务.txt|<==|/从/任务.txt\r\n");
 
   EXPECT_THROW(pairs.Save(dir / "missing/Config.ini"), Error);
+}
+
+TEST(TextPairsTest, SaveNeverStartsWithBytesThatReadAsAByteOrderMark) {
+  testing::TestDir dir;
+  // Paths whose GBK form starts with the UTF-8 mark ("锘俊") or the UTF-16 little-endian mark
+  // (FF is a one-byte character of code page 936).
+  for (std::string_view bytes : {"\xEF\xBB\xBF\xA1/x.txt", "\xFF\xFE\x50/x.txt"}) {
+    std::optional<std::string> primary = GbkToUtf8(bytes);
+    ASSERT_TRUE(primary) << bytes;
+    TextPairs pairs;
+    pairs.primary = {*primary};
+    pairs.secondary = {"/y.txt"};
+    pairs.Save(dir / "Config.ini");
+    TextPairs again = TextPairs::Load(dir / "Config.ini");
+    EXPECT_EQ(again.primary, pairs.primary);
+    EXPECT_EQ(again.secondary, pairs.secondary);
+  }
 }
 
 class TextMergeTest : public ::testing::Test {
