@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Set-up, build and every test: the development build (warnings as errors), then the
-# sanitizer build (address, undefined behaviour).
+# Set-up, build and every test: the development build (warnings as errors), the sanitizer
+# build (address, undefined behaviour), then the Windows build (mingw-w64) with its tests under
+# wine and its end-to-end comparison with the development build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
-presets=("${@:-dev asan}")
+presets=("${@:-dev asan windows}")
 for preset in ${presets[@]}; do
   echo "=== $preset ===" >&2
   cmake --preset "$preset" >/dev/null
@@ -15,5 +16,10 @@ for preset in ${presets[@]}; do
     # The report pages in headless Chromium, and the dry run from the command line.
     command -v node >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >/dev/null; }
     bash tests/browser/run.sh build/dev/app/cli/zunmerge
+  fi
+  if [ "$preset" = windows ]; then
+    # The same data through both builds: same save directory, messages and exit codes.
+    [ -x build/dev/app/cli/zunmerge ] || cmake --build --preset dev -j 2 --target zunmerge
+    bash scripts/windows-e2e.sh build/dev/app/cli/zunmerge build/windows/app/cli/zunmerge.exe
   fi
 done

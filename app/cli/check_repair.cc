@@ -78,7 +78,7 @@ int RunRepair(const RepairOptions& o) {
     return kExitInputError;
   }
   std::string folder = o.out.empty() ? os::ProgramDir() : o.out;
-  if (folder.back() != '/') folder += '/';
+  folder = os::WithSeparator(folder);
 
   NullHost host;
   RepairResult r;

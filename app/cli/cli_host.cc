@@ -1,26 +1,17 @@
 #include "cli_host.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "util/os.h"
+
 namespace zun {
-namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+CliHost::CliHost(bool show_progress) : show_(show_progress) { os::WatchInterrupt(); }
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+CliHost::~CliHost() { os::StopWatchingInterrupt(); }
 
-}  // namespace
-
-CliHost::CliHost(bool show_progress) : show_(show_progress) {
-  g_interrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
-}
-
-CliHost::~CliHost() { std::signal(SIGINT, SIG_DFL); }
-
-bool CliHost::IsTerminating() { return g_interrupted != 0; }
+bool CliHost::IsTerminating() { return os::Interrupted(); }
 
 void CliHost::SetStatus(const std::string& text) {
   if (const char* pause_at = std::getenv("ZUNMERGE_PAUSE_AT"); pause_at && text == pause_at) {

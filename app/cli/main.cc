@@ -8,11 +8,13 @@
 #include "merge_command.h"
 #include "util/gbk.h"
 #include "util/large_pages.h"
+#include "util/program_main.h"
 #include "verify_command.h"
 
-int main(int argc, char** argv) {
+int zun::ProgramMain(int argc, char** argv) {
   zun::RestartWithLargePages(argv);
   CLI::App app{"zunmerge: merges the stored data of two game servers into one"};
+  app.set_version_flag("--version", "zunmerge " ZUNMERGE_VERSION);
   app.require_subcommand(1);
   int exit_code = 0;
   zun::AddMergeCommands(app, exit_code);

@@ -1,7 +1,6 @@
 #include "merge_command.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -229,7 +228,7 @@ int RunMerge(const MergeOptions& o) {
     return kExitInputError;
   }
 
-  CliHost host(!o.json && ::isatty(STDERR_FILENO));
+  CliHost host(!o.json && os::StderrIsTerminal());
   TMergeEngine engine(host, *clock);
   engine.text_pairs() = pairs;
   engine.set_durable(!o.no_sync);
@@ -332,6 +331,8 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   gen->add_option("--accounts", gen_options->accounts, "accounts per set")
       ->check(CLI::Range(0, 10000000));
   gen->add_option("--seed", gen_options->seed, "seed of the generator");
+  gen->add_flag("--awkward-names", gen_options->awkward_names,
+                "add characters and guilds named aux, Con.x, a:b and x?y");
   gen->callback([gen_options, &exit_code] {
     if (auto message = CheckRoomForSample(*gen_options)) {
       std::cerr << EscapeControls(*message) << "\n";

@@ -1,7 +1,6 @@
 #include "verify_command.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <iostream>
@@ -213,7 +212,7 @@ int RunVerify(const VerifyCommandOptions& o) {
     return kExitTrouble;
   }
 
-  CliHost host(!o.json && ::isatty(STDERR_FILENO));
+  CliHost host(!o.json && os::StderrIsTerminal());
   VerifyResult result;
   try {
     VerifyOptions options;

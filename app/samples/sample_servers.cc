@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <random>
 #include <string_view>
 #include <unordered_set>
@@ -16,6 +15,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/path_name.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -137,7 +137,7 @@ struct Character {
 };
 
 struct SetWriter {
-  std::string dir;  // ends with "/"
+  std::string dir;  // ends with a separator
   Draw draw;
   TDateStamp now;
   int32_t next_serial = 1000;
@@ -211,7 +211,8 @@ struct SetWriter {
       }
     }
     if (draw.Percent(10)) {  // unlimited storage
-      auto native = os::NativeName(c.name);
+      // A name that may not build a path (a device name, "a:b") gets no storage file.
+      auto native = FileNameFromGbk(c.name);
       if (native) {
         int n = 1 + static_cast<int>(draw.Below(3));
         std::string content(4, '\0');
@@ -237,9 +238,8 @@ struct SetWriter {
 };
 
 void Mkdirs(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  if (ec) throw Error("无法创建目录: " + path + " (" + ec.message() + ")");
+  std::string reason;
+  if (!os::CreateDirs(path, &reason)) throw Error("无法创建目录: " + path + " (" + reason + ")");
 }
 
 // Writes one set: its accounts are `account_ids` with the characters that follow them. Answers
@@ -251,7 +251,7 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
   const std::string& dir = w.dir;
   Mkdirs(dir + "Market_Storage");
   Mkdirs(dir + "Market_SellOff");
-  Mkdirs(dir + "GuildBase/Guilds");
+  Mkdirs(dir + os::Native("GuildBase/Guilds"));
   Mkdirs(dir + "text");
 
   const std::string db_description = Gbk("VOR引擎数据库 2009/11/20");
@@ -322,7 +322,7 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
         w.AddItem(d, ItemGroup::kBagItems, 1, d.ItemSerial(ItemGroup::kWornItems, 0));
       }
       Character c{name, hum_account};
-      w.SideDataFor(c, dir + "Market_Storage/");
+      w.SideDataFor(c, dir + os::Native("Market_Storage/"));
       w.characters.push_back(c);
       ++char_count;
     }
@@ -355,11 +355,12 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
       members[w.draw.Below(static_cast<uint32_t>(guild_names.size()))].push_back("+" + c.name);
     }
   }
-  SaveLines(dir + "GuildBase/GuildList.txt", guild_list);
+  SaveLines(dir + os::Native("GuildBase/GuildList.txt"), guild_list);
   for (size_t g = 0; g < guild_names.size(); ++g) {
-    auto native = os::NativeName(guild_names[g]);
-    SaveLines(dir + "GuildBase/Guilds/" + *native + ".txt", members[g]);
-    SaveLines(dir + "GuildBase/Guilds/" + *native + ".ini",
+    auto native = FileNameFromGbk(guild_names[g]);
+    if (!native) continue;
+    SaveLines(dir + os::Native("GuildBase/Guilds/") + *native + ".txt", members[g]);
+    SaveLines(dir + os::Native("GuildBase/Guilds/") + *native + ".ini",
               {"[Guild]", "Level=" + std::to_string(1 + w.draw.Below(5))});
   }
 
@@ -373,9 +374,9 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
   count_first(dir + "Market_SellOff/UserSellOff.gold", w.gold_count, w.gold_records);
   SaveLines(dir + "LimitItem.txt", w.limit_lines);
   SaveLines(dir + "付费列表.txt", w.paid_lines);
-  SaveLines(dir + "text/任务.txt", w.quests);
-  SaveLines(dir + "text/称号.txt", w.titles);
-  SaveLines(dir + "text/备注.txt", w.notes);
+  SaveLines(dir + os::Native("text/任务.txt"), w.quests);
+  SaveLines(dir + os::Native("text/称号.txt"), w.titles);
+  SaveLines(dir + os::Native("text/备注.txt"), w.notes);
   w.ReleaseLists();
   return char_id;
 }
@@ -406,8 +407,7 @@ std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
 }
 
 SampleResult GenerateSampleServers(const SampleOptions& options) {
-  std::string out = std::filesystem::absolute(options.out_dir).lexically_normal().string();
-  if (out.empty() || out.back() != '/') out += '/';
+  const std::string out = os::WithSeparator(os::AbsolutePath(options.out_dir));
   Mkdirs(out);
   const TDateStamp now = *ParseDateStamp(kClock);
   const int64_t n = std::max<int64_t>(options.accounts, 0);
@@ -425,6 +425,12 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   std::vector<std::vector<std::string>> s_chars = {
       {"Bob", "Boba"}, {gbk14, "alice"}, {"Dave"}, {"Erin"}};
 
+  if (options.awkward_names) {
+    // Names that Windows cannot hold as file names, or that name its devices.
+    s_special.push_back("odd");
+    s_chars.push_back({"aux", "Con.x", "a:b", "x?y"});
+  }
+
   int64_t guilds = std::max<int64_t>(3, n / 20);
   std::vector<std::string> p_guilds, s_guilds;
   for (int64_t g = 0; g < guilds; ++g) p_guilds.push_back(Gbk("行会") + std::to_string(g));
@@ -432,8 +438,13 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
     s_guilds.push_back(Gbk("行会") + std::to_string(g));
   }
 
-  SetWriter primary(out + "primary/", options.seed * 2 + 1, now);
-  SetWriter secondary(out + "secondary/", options.seed * 2 + 2, now);
+  if (options.awkward_names) {
+    s_guilds.push_back("aux");
+    s_guilds.push_back("a:b");
+  }
+
+  SetWriter primary(out + os::Native("primary/"), options.seed * 2 + 1, now);
+  SetWriter secondary(out + os::Native("secondary/"), options.seed * 2 + 2, now);
   secondary.next_serial = 1500;  // overlapping serials: the reason the secondary set is renumbered
   const int64_t primary_next_id = WriteSet(primary, primary_ids, p_special, p_chars, 0, p_guilds);
   WriteSet(secondary, secondary_ids, s_special, s_chars, primary_next_id - primary_next_id / 10,
@@ -447,24 +458,24 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
                  std::to_string(std::max(primary.next_serial_ex, secondary.next_serial_ex))});
 
   TMergeSettings s;
-  const std::string pd = out + "primary/", sd = out + "secondary/";
+  const std::string pd = out + os::Native("primary/"), sd = out + os::Native("secondary/");
   s.PrimaryIdPath = pd + "ID.DB";
   s.PrimaryHumPath = pd + "Hum.DB";
   s.PrimaryZunPath = pd + "Zun.DB";
-  s.PrimaryGuildPath = pd + "GuildBase/";
-  s.PrimaryStoraPath = pd + "Market_Storage/";
-  s.PrimarySellPath = pd + "Market_SellOff/";
+  s.PrimaryGuildPath = pd + os::Native("GuildBase/");
+  s.PrimaryStoraPath = pd + os::Native("Market_Storage/");
+  s.PrimarySellPath = pd + os::Native("Market_SellOff/");
   s.PrimaryLimitPath = pd + "LimitItem.txt";
   s.PrimaryStallPath = pd + "BaiTan.Sell";
   s.SecondlyIdPath = sd + "ID.DB";
   s.SecondlyHumPath = sd + "Hum.DB";
   s.SecondlyZunPath = sd + "Zun.DB";
-  s.SecondlyGuildPath = sd + "GuildBase/";
-  s.SecondlyStoraPath = sd + "Market_Storage/";
-  s.SecondlySellPath = sd + "Market_SellOff/";
+  s.SecondlyGuildPath = sd + os::Native("GuildBase/");
+  s.SecondlyStoraPath = sd + os::Native("Market_Storage/");
+  s.SecondlySellPath = sd + os::Native("Market_SellOff/");
   s.SecondlyLimitPath = sd + "LimitItem.txt";
   s.SecondlyStallPath = sd + "BaiTan.Sell";
-  s.SavePath = out + "merged/";
+  s.SavePath = out + os::Native("merged/");
   s.SetupPath = out + "!Setup.txt";
   s.boCompanionEdition = true;
   s.boMergePaidList = true;
@@ -472,7 +483,7 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
 
   Lines pairs;
   for (const char* f : {"任务.txt", "称号.txt", "备注.txt"}) {
-    pairs.push_back(pd + "text/" + f + "|<==|" + sd + "text/" + f);
+    pairs.push_back(pd + os::Native("text/") + f + "|<==|" + sd + os::Native("text/") + f);
   }
   os::WriteWholeFile(out + "text-pairs.txt", JoinLines(pairs));
 

@@ -9,9 +9,12 @@
 namespace zun {
 
 struct SampleOptions {
-  std::string out_dir;     // created when missing; with or without a closing "/"
+  std::string out_dir;     // created when missing; with or without a closing separator
   int64_t accounts = 200;  // accounts per set
   uint32_t seed = 1;
+  // The secondary set also holds characters and guilds named "aux", "Con.x", "a:b" and "x?y",
+  // whose side files may never build a path (the generator writes none for them).
+  bool awkward_names = false;
 };
 
 struct SampleResult {

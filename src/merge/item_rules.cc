@@ -142,7 +142,7 @@ void TMergeEngine::CarryStorage(const std::string& source, const std::string& st
                                 bool renumbered, const std::string& target_name, SetStats& stats) {
   if (source.empty()) return;
   // Without the storage folder in the save directory the copy fails; that is not an error.
-  const std::string folder = settings_.SavePath + "无限仓库/";
+  const std::string folder = settings_.SavePath + os::Native("无限仓库/");
   if (!os::DirExists(folder)) return;
   auto name = FileNameFromGbk(target_name);
   if (!name) return;

@@ -113,7 +113,7 @@ SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs) 
   for (const std::string* guild : {&s.PrimaryGuildPath, &s.SecondlyGuildPath}) {
     if (guild->empty()) continue;
     snapshot.AddFile(*guild + "GuildList.txt");
-    snapshot.AddFolder(*guild + "Guilds/");
+    snapshot.AddFolder(*guild + os::Native("Guilds/"));
   }
   for (const std::string* storage : {&s.PrimaryStoraPath, &s.SecondlyStoraPath}) {
     snapshot.AddFolder(*storage);
@@ -152,10 +152,9 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     counters_.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", counters_.ItemNumberEx);
   }
   if (!os::DirExists(settings.SavePath)) {
-    std::error_code ec;
-    std::filesystem::create_directories(settings.SavePath, ec);
-    if (ec || !os::DirExists(settings.SavePath)) {
-      throw Error("无法创建保存目录: " + settings.SavePath + " (" + ec.message() + ")");
+    std::string reason;
+    if (!os::CreateDirs(settings.SavePath, &reason)) {
+      throw Error("无法创建保存目录: " + settings.SavePath + " (" + reason + ")");
     }
   }
   // One run per save directory: the lock is taken before anything is deleted, and held to the
@@ -211,7 +210,8 @@ std::vector<std::string> TMergeEngine::RunFilesRelative() const {
   auto add = [&](const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
       if (!path.starts_with(save) || path.size() == save.size()) continue;
-      std::string rel = path.substr(save.size());
+      // The completion record names files the same way on every platform.
+      std::string rel = os::Portable(path.substr(save.size()));
       if (seen.insert(rel).second) relative.push_back(std::move(rel));
     }
   };

@@ -230,14 +230,16 @@ TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
   ASSERT_EQ(Run(), Outcome::kCompleted);
   std::map<std::string, std::string> first;
   for (const auto& e : std::filesystem::recursive_directory_iterator(settings.SavePath)) {
-    if (e.is_regular_file()) first[e.path().string()] = os::ReadWholeFile(e.path()).value();
+    if (e.is_regular_file())
+      first[e.path().string()] = os::ReadWholeFile(e.path().string()).value();
   }
   RecordingHost host2;
   TMergeEngine engine2(host2, clock);
   ASSERT_EQ(engine2.StartMerge(settings), Outcome::kCompleted);
   std::map<std::string, std::string> second;
   for (const auto& e : std::filesystem::recursive_directory_iterator(settings.SavePath)) {
-    if (e.is_regular_file()) second[e.path().string()] = os::ReadWholeFile(e.path()).value();
+    if (e.is_regular_file())
+      second[e.path().string()] = os::ReadWholeFile(e.path().string()).value();
   }
   // Three databases, three reports, BaiTan.Sell and the completion record (which names the run's
   // clock, not the time it was written).

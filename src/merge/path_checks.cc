@@ -77,7 +77,7 @@ std::optional<std::string> CheckSaveDirectory(const TMergeSettings& s, const Tex
   // The run deletes the three databases of the save directory first: it must be a folder of its
   // own, never the working folder by omission nor the folder of a source database.
   if (s.SavePath.empty()) return "保存目录不能为空!";
-  const std::string save = s.SavePath.ends_with('/') ? s.SavePath : s.SavePath + "/";
+  const std::string save = os::WithSeparator(s.SavePath);
   for (const std::string* db : Databases(s)) {
     const std::string folder = os::DirName(*db);
     if (os::SamePath(folder, save)) return "保存目录不能是数据库所在目录!";
@@ -90,8 +90,9 @@ std::optional<std::string> CheckSaveDirectory(const TMergeSettings& s, const Tex
   }
   // No output is written through a link: a linked save directory or output folder would send
   // the run's files (and its deletes) to wherever the link leads.
-  const std::string output_folders[] = {save, save + "GuildBase/", save + "GuildBase/Guilds/",
-                                        save + "无限仓库/", save + "文本文件/"};
+  const std::string output_folders[] = {
+      save, save + os::Native("GuildBase/"), save + os::Native("GuildBase/Guilds/"),
+      save + os::Native("无限仓库/"), save + os::Native("文本文件/")};
   for (const std::string& folder : output_folders) {
     switch (os::TypeOf(folder, Links::kDoNotFollow)) {
       case EntryType::kLink:

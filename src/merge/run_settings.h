@@ -1,8 +1,8 @@
 // RUN.ini: the settings of a merge run for the command line. Section [Path] holds the fourteen
 // source paths under the keys of !Config.ini; section [Merge] holds SavePath, SetupPath,
 // PrimaryStallPath, SecondlyStallPath and the eleven options by their field names. A missing key
-// keeps the main window's default. The file is read as UTF-8, or as GBK when it is not valid
-// UTF-8.
+// keeps the main window's default. The file is read as UTF-8 (a leading byte-order mark is
+// skipped), or as GBK when it is not valid UTF-8.
 #pragma once
 
 #include <string>

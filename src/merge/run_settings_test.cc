@@ -72,5 +72,18 @@ TEST(RunSettingsTest, FormattedSettingsReadBackTheSame) {
   EXPECT_EQ(ParseRunSettings(FormatRunSettings(s), "RUN.ini"), s);
 }
 
+// Notepad on Windows saves UTF-8 with a byte-order mark: the first section is still found.
+TEST(RunSettingsTest, ReadsUtf8WithOrWithoutByteOrderMark) {
+  const std::string body =
+      "; 示例\r\n[Path]\r\nPrimaryIdPath=D:\\服务器\\ID.DB\r\n[Merge]\r\nSavePath=D:\\合并\\\r\n"
+      "boMergePaidList=1\r\n";
+  for (const std::string& content : {body, "\xEF\xBB\xBF" + body}) {
+    const TMergeSettings s = ParseRunSettings(content, "RUN.ini");
+    EXPECT_EQ(s.PrimaryIdPath, "D:\\服务器\\ID.DB");
+    EXPECT_EQ(s.SavePath, "D:\\合并\\");
+    EXPECT_TRUE(s.boMergePaidList);
+  }
+}
+
 }  // namespace
 }  // namespace zun

@@ -1,6 +1,6 @@
 // TMergeSettings: the paths and options of one merge run.
 //
-// Paths are native paths as the operator gave them (UTF-8 here). Folder paths end with "/"
+// Paths are native paths as the operator gave them (UTF-8). Folder paths end with a separator
 // once the run has normalised them; file and folder names below a folder are appended with no
 // separator. An empty path means the item is not given.
 #pragma once
@@ -44,8 +44,8 @@ struct TMergeSettings {
   bool operator==(const TMergeSettings&) const = default;
 };
 
-// Appends "/" to each non-empty folder setting (guild, storage and sell-off folders, SavePath)
-// that does not end with one.
+// Appends the separator ("/", "\" on Windows) to each non-empty folder setting (guild, storage
+// and sell-off folders, SavePath) that does not end with one ("/" or "\" on Windows).
 void NormalizeFolderPaths(TMergeSettings& settings);
 
 }  // namespace zun

@@ -16,12 +16,12 @@ namespace zun {
 class FolderListing {
  public:
   // Lists the folder that holds the paths `prefix` + name: normally `prefix` is a folder path
-  // ending with "/"; a prefix that does not end with "/" names files beside it whose names start
-  // with its last part, as plain string concatenation does.
+  // ending with a separator; a prefix that does not end with one names files beside it whose
+  // names start with its last part, as plain string concatenation does.
   explicit FolderListing(std::string prefix);
 
   // The answer of os::FileExists(prefix + name) (a file, or anything else that is not a folder)
-  // for a `name` without "/".
+  // for a `name` without a separator.
   bool FileExists(std::string_view name) const;
 
   const std::string& prefix() const { return prefix_; }
@@ -29,7 +29,7 @@ class FolderListing {
  private:
   std::string prefix_;
   std::string folder_;   // the folder listed, "" for the working folder
-  std::string stem_;     // the part of prefix_ after its last "/"
+  std::string stem_;     // the part of prefix_ after its last separator
   bool listed_ = false;  // false: the folder could not be read; every question asks the system
   struct NameHash {
     using is_transparent = void;

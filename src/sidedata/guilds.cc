@@ -47,10 +47,10 @@ void GuildMerge::BeginRun(const GuildFolders& folders) {
 
 void GuildMerge::PrepareSideFolders() {
   const std::string& save = folders_.SavePath;
-  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + "无限仓库/");
+  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + os::Native("无限仓库/"));
   if (!folders_.PrimaryGuildPath.empty()) {
-    EnsureDir(save + "GuildBase/");
-    EnsureDir(save + "GuildBase/Guilds/");
+    EnsureDir(save + os::Native("GuildBase/"));
+    EnsureDir(save + os::Native("GuildBase/Guilds/"));
   }
   // An empty PrimaryGuildPath names "GuildList.txt" in the working folder, as any folder path
   // is simply prefixed.
@@ -62,14 +62,14 @@ void GuildMerge::PrepareSideFolders() {
     std::optional<std::string> name = FileNameFromGbk(guild);
     if (!name) continue;
     for (const char* ext : {".txt", ".ini"}) {
-      const std::string target = save + "GuildBase/Guilds/" + *name + ext;
-      if (CopyGuildFile(folders_.PrimaryGuildPath + "Guilds/" + *name + ext, target)) {
+      const std::string target = save + os::Native("GuildBase/Guilds/") + *name + ext;
+      if (CopyGuildFile(folders_.PrimaryGuildPath + os::Native("Guilds/") + *name + ext, target)) {
         written_.push_back(target);
       }
     }
   }
-  SaveLines(save + "GuildBase/GuildList.txt", guilds);
-  written_.push_back(save + "GuildBase/GuildList.txt");
+  SaveLines(save + os::Native("GuildBase/GuildList.txt"), guilds);
+  written_.push_back(save + os::Native("GuildBase/GuildList.txt"));
 }
 
 void GuildMerge::EnsureSecondaryIndex() {
@@ -85,7 +85,7 @@ void GuildMerge::EnsureSecondaryIndex() {
       size_t index = files_.size();
       file_by_name_.emplace(*name, index);
       MemberFile& file = files_.emplace_back();
-      file.path = folders_.SecondlyGuildPath + "Guilds/" + *name + ".txt";
+      file.path = folders_.SecondlyGuildPath + os::Native("Guilds/") + *name + ".txt";
       try {
         file.lines = LoadLines(file.path);
       } catch (const Error& e) {
@@ -125,7 +125,7 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
 void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
   const std::string& save = folders_.SavePath;
   const std::string secondary_list_path = folders_.SecondlyGuildPath + "GuildList.txt";
-  const std::string merged_list_path = save + "GuildBase/GuildList.txt";
+  const std::string merged_list_path = save + os::Native("GuildBase/GuildList.txt");
   if (!os::FileExists(secondary_list_path)) return;
   // Secondary guilds join only a merged list that the preparation (of this or an earlier run)
   // wrote.
@@ -145,8 +145,8 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
     std::optional<std::string> from = FileNameFromGbk(guild);
     std::optional<std::string> to = FileNameFromGbk(candidate);
     if (from && to) {
-      const std::string source = folders_.SecondlyGuildPath + "Guilds/" + *from;
-      const std::string target = save + "GuildBase/Guilds/" + *to;
+      const std::string source = folders_.SecondlyGuildPath + os::Native("Guilds/") + *from;
+      const std::string target = save + os::Native("GuildBase/Guilds/") + *to;
       auto working = file_by_name_.find(*from);
       if (working != file_by_name_.end() && files_[working->second].changed) {
         SaveLines(target + ".txt", files_[working->second].lines);

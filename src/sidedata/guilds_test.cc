@@ -62,13 +62,18 @@ TEST_F(GuildMergeTest, SecondaryGuildsTakeFreeNamesAndAreReported) {
   EXPECT_EQ(Saved("GuildList.txt"), "Alpha\r\n\r\nBeta\r\nBetaa\r\nGamma\r\nbeta\r\nBetaab\r\n");
   EXPECT_EQ(renames_, (Lines{"earlier line", "Beta <==> Betaa", "Beta <==> Betaab"}));
   // Unchanged files are copied byte for byte; both secondary Beta entries copy the same files.
+#if !defined(_WIN32)
+  // (On Windows "beta" names the file of "Beta": its names ignore letter case.)
   EXPECT_EQ(Saved("Guilds/Beta.txt"), "primary beta");
+#endif
   EXPECT_EQ(Saved("Guilds/Betaa.txt"), "secondary beta\n");
   EXPECT_EQ(Saved("Guilds/Betaab.txt"), "secondary beta\n");
   EXPECT_EQ(Saved("Guilds/Betaab.ini"), "secondary ini");
   EXPECT_EQ(Saved("Guilds/Gamma.txt"), "gamma");
   EXPECT_EQ(Saved("Guilds/Gamma.ini"), "<missing>");
+#if !defined(_WIN32)
   EXPECT_EQ(Saved("Guilds/beta.txt"), "<missing>");
+#endif
 }
 
 TEST_F(GuildMergeTest, SuffixLettersStartAgainAfterZ) {
@@ -155,7 +160,8 @@ TEST_F(GuildMergeTest, SearchReachingAMissingMemberFileEndsTheRun) {
     guilds_.RenameGuildMember("Bob", "Boba");
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(secondary_ / "Guilds/Lost.txt"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find(secondary_ / os::Native("Guilds/Lost.txt")),
+              std::string::npos)
         << e.what();
   }
   // What the preparation wrote stays.

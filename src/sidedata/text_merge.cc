@@ -12,7 +12,7 @@
 namespace zun {
 namespace {
 
-constexpr char kMergedFolder[] = "文本文件/";
+constexpr char kMergedFolder[] = "文本文件/";  // with "/" as the separator
 
 }  // namespace
 
@@ -90,7 +90,7 @@ void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs) {
 }
 
 void TextMerge::CopyPrimaryTextFiles() {
-  const std::string folder = save_path_ + kMergedFolder;
+  const std::string folder = save_path_ + os::Native(kMergedFolder);
   if (!os::DirExists(folder) && !os::CreateDir(folder)) {
     throw Error("无法创建目录: " + folder + " (" + os::LastErrorText() + ")");
   }
@@ -108,7 +108,8 @@ void TextMerge::CopyPrimaryTextFiles() {
 
 TextMerge::MergedFile& TextMerge::Merged(size_t pair) {
   if (merged_of_pair_[pair] != kUnresolved) return merged_[merged_of_pair_[pair]];
-  const std::string path = save_path_ + kMergedFolder + os::BaseName(pairs_.primary[pair]);
+  const std::string path =
+      save_path_ + os::Native(kMergedFolder) + os::BaseName(pairs_.primary[pair]);
   if (auto it = merged_by_path_.find(path); it != merged_by_path_.end()) {
     merged_of_pair_[pair] = it->second;
     return merged_[it->second];

@@ -1,23 +1,25 @@
 #include "testing/test_dir.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
+
+#include "util/os.h"
 
 namespace zun::testing {
 
 TestDir::TestDir() {
-  std::filesystem::path base = std::filesystem::temp_directory_path();
-  if (const char* t = std::getenv("ZUN_TEST_TMP"); t && *t) base = t;
-  std::filesystem::create_directories(base);
-  std::string tmpl = (base / "zuntest-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl + "/";
+  std::string base;
+  if (const char* t = std::getenv("ZUN_TEST_TMP"); t && *t) {
+    base = t;
+  } else if (auto temp = os::TempDir()) {
+    base = *temp;
+  } else {
+    throw std::runtime_error("no folder for temporary files");
+  }
+  if (!os::CreateDirs(base)) throw std::runtime_error("cannot create " + base);
+  path_ = os::CreateUniqueDir(base, "zuntest-");
 }
 
-TestDir::~TestDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
+TestDir::~TestDir() { os::RemoveTree(path_); }
 
 }  // namespace zun::testing

@@ -12,7 +12,7 @@ class TestDir {
   TestDir(const TestDir&) = delete;
   TestDir& operator=(const TestDir&) = delete;
 
-  // The folder, ending with "/".
+  // The folder, ending with a separator.
   const std::string& path() const { return path_; }
   // path() + name.
   std::string operator/(const std::string& name) const { return path_ + name; }

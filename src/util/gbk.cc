@@ -1,95 +1,40 @@
-// GBK conversion through ICU's "GBK" converter (Windows code page 936: the euro sign at 0x80 and
-// the user-defined areas included), with callbacks that stop at the first invalid byte.
+// GBK conversion: the parts every platform shares, around the platform's converter.
 #include "util/gbk.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-
 #include <cstdio>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <vector>
+
+#include "util/gbk_backend.h"
 
 namespace zun {
 namespace {
 
-struct ConverterDeleter {
-  void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterDeleter>;
-
-ConverterPtr OpenConverter(const char* name) {
-  UErrorCode status = U_ZERO_ERROR;
-  ConverterPtr c(ucnv_open(name, &status));
-  if (U_FAILURE(status)) return nullptr;
-  ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  if (U_FAILURE(status)) return nullptr;
-  return c;
-}
-
-// One converter per thread: ICU converters keep state and are not shared across threads.
-UConverter* GbkConverter() {
-  thread_local ConverterPtr c = OpenConverter("GBK");
-  if (!c) throw std::runtime_error("ICU converter GBK is not available");
-  ucnv_reset(c.get());
-  return c.get();
-}
-UConverter* Utf8Converter() {
-  thread_local ConverterPtr c = OpenConverter("UTF-8");
-  if (!c) throw std::runtime_error("ICU converter UTF-8 is not available");
-  ucnv_reset(c.get());
-  return c.get();
-}
-
-// Converts between two ICU converters; nullopt on any invalid or unmappable input.
-std::optional<std::string> Convert(UConverter* to, UConverter* from, std::string_view in) {
-  std::string out;
-  if (in.empty()) return out;
-  out.resize(in.size() * 3 + 16);
-  char* target = out.data();
-  const char* source = in.data();
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_convertEx(to, from, &target, out.data() + out.size(), &source, in.data() + in.size(),
-                 nullptr, nullptr, nullptr, nullptr, true, true, &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  out.resize(static_cast<size_t>(target - out.data()));
-  return out;
+bool IsAscii(std::string_view text) {
+  bool ascii = true;
+  for (unsigned char c : text) ascii &= c < 0x80;
+  return ascii;
 }
 
 }  // namespace
 
 std::optional<std::string> GbkToUtf8(std::string_view gbk) {
-  bool ascii = true;
-  for (unsigned char c : gbk) ascii &= c < 0x80;
-  if (ascii) return std::string(gbk);
-  return Convert(Utf8Converter(), GbkConverter(), gbk);
+  if (IsAscii(gbk)) return std::string(gbk);
+  return gbk_backend::GbkToUtf8(gbk);
 }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
-  bool ascii = true;
-  for (unsigned char c : utf8) ascii &= c < 0x80;
-  if (ascii) return std::string(utf8);
-  std::optional<std::string> gbk = Convert(GbkConverter(), Utf8Converter(), utf8);
-  // ICU drops a default-ignorable character that GBK cannot hold (U+200B, U+FEFF, U+00AD, ...)
-  // instead of stopping at it; text that does not come back whole does not convert.
-  if (gbk && Convert(Utf8Converter(), GbkConverter(), *gbk) != utf8) return std::nullopt;
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::optional<std::string> gbk = gbk_backend::Utf8ToGbk(utf8);
+  // A converter may drop a default-ignorable character that GBK cannot hold (U+200B, U+FEFF,
+  // U+00AD, ...) instead of stopping at it; text that does not come back whole does not convert.
+  if (gbk && gbk_backend::GbkToUtf8(*gbk) != utf8) return std::nullopt;
   return gbk;
 }
 
 bool IsValidGbk(std::string_view gbk) { return GbkToUtf8(gbk).has_value(); }
 
 bool IsValidUtf8(std::string_view text) {
-  return Utf8ToGbk(text).has_value() || [&] {
-    // Valid UTF-8 that GBK cannot represent is still valid UTF-8.
-    UErrorCode status = U_ZERO_ERROR;
-    std::vector<UChar> buf(text.size() + 1);
-    ConverterPtr c = OpenConverter("UTF-8");
-    ucnv_toUChars(c.get(), buf.data(), static_cast<int32_t>(buf.size()), text.data(),
-                  static_cast<int32_t>(text.size()), &status);
-    return U_SUCCESS(status);
-  }();
+  return Utf8ToGbk(text).has_value() || gbk_backend::IsWellFormedUtf8(text);
 }
 
 std::string Gbk(std::string_view utf8_literal) {

@@ -195,7 +195,7 @@ TEST(WriteIniStringTest, ReplacesTheFileInsteadOfRewritingIt) {
             "; kept\r\n[Setup]\r\nItemNumber=9\r\nItemNumberEx=1073741999\r\n");
   EXPECT_EQ(os::ReadWholeFile(dir / "old-name"), old_bytes);
   EXPECT_FALSE(os::FileExists(path + ".zunmerge-tmp"));
-  auto entries = os::ListFolder(dir.path());
+  auto entries = os::ListDir(dir.path());
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 2u);
 }

@@ -2,8 +2,9 @@
 // local time. The rest of the core uses only standard C++ and this layer, so that a Windows
 // build replaces just the files behind it.
 //
-// Paths here are native paths (UTF-8 on this platform). Names built from GBK text go through
-// NativeName() first.
+// Paths here are UTF-8 on every platform (the Windows layer converts them to UTF-16 at each
+// system call). Names built from GBK text go through NativeName() first. The paths the run
+// builds itself put Separator() between their parts: "/" on Linux, "\" on Windows.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,18 @@
 #include <vector>
 
 namespace zun::os {
+
+// The separator the run puts into the paths it builds.
+char Separator();
+// True for a character that separates path parts here: "/", and on Windows also "\".
+bool IsSeparator(char c);
+// A folder path completed with Separator() unless it is empty or already ends with a separator.
+std::string WithSeparator(std::string folder);
+// A relative path written with "/" ("GuildBase/Guilds/") in this platform's form.
+std::string Native(std::string_view relative);
+// A relative path in this platform's form written with "/" again, as files that both platforms
+// read store it (the inverse of Native).
+std::string Portable(std::string_view relative);
 
 bool FileExists(const std::string& path);  // a file, not a folder
 bool DirExists(const std::string& path);
@@ -51,15 +64,40 @@ bool DeleteFile(const std::string& path);
 // the target cannot be written (a partial target is removed). The source is opened as
 // File::Mode::kRead, the target as File::Mode::kCreate.
 bool CopyFile(const std::string& from, const std::string& to);
-// The folder part of a path, with its trailing "/" ("" when the path has no "/").
+// The folder part of a path, with its trailing separator ("" when the path has none).
 std::string DirName(std::string_view path);
-// The name after the last "/" ("" when there is none).
+// The name after the last separator ("" when there is none).
 std::string BaseName(std::string_view path);
-// The folder of the running program, ending with "/". ZUNMERGE_HOME overrides it.
+// The folder of the running program, ending with a separator. ZUNMERGE_HOME overrides it.
 std::string ProgramDir();
 // Why the last call of this layer failed, UTF-8: the system's text for the error, or this
 // layer's own where it refused a path itself ("这是一个文件夹", "不是普通文件").
 std::string LastErrorText();
+
+// Creates a folder and the parents it lacks; false (with the reason) when it cannot.
+bool CreateDirs(const std::string& path, std::string* reason = nullptr);
+// Removes a folder and everything below it, as far as it can.
+void RemoveTree(const std::string& path);
+// The system's folder for temporary files; nullopt (with the reason) when there is none.
+std::optional<std::string> TempDir(std::string* reason = nullptr);
+// Creates a new folder with a fresh name "<parent><prefix>XXXXXX" and answers its path ending
+// with a separator; throws zun::Error when it cannot.
+std::string CreateUniqueDir(const std::string& parent, std::string_view prefix);
+// The path made absolute against the working folder, without "." and ".." parts.
+std::string AbsolutePath(const std::string& path);
+
+// One entry of a folder. kFile: a regular file; kLink: a symbolic link (a reparse point on
+// Windows) or an entry whose kind the listing could not tell, to be judged by a path lookup
+// when it matters; kOther: a device, pipe or socket.
+struct DirEntry {
+  enum class Kind { kFile, kDir, kLink, kOther };
+  std::string name;
+  Kind kind;
+};
+// The entries of a folder without "." and ".."; nullopt (with the reason) when it cannot be
+// listed to the end.
+std::optional<std::vector<DirEntry>> ListDir(const std::string& folder,
+                                             std::string* reason = nullptr);
 
 // A name made of GBK bytes as a native file-system name; nullopt when it is not valid GBK.
 std::optional<std::string> NativeName(std::string_view gbk);
@@ -110,9 +148,11 @@ class File {
   const std::string& path() const { return path_; }
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
+  // fd: a descriptor, or a HANDLE on Windows; -1 when closed.
+  File(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  intptr_t fd_;
   std::string path_;
+  int64_t position_ = 0;  // for Read, Write and Seek where the system has no pread (Windows)
 };
 
 // Reads a whole regular file (opened as File::Mode::kRead); nullopt when it cannot be opened
@@ -151,15 +191,6 @@ struct FileStamp {
 // nullopt when there is no file (or folder) at `path`.
 std::optional<FileStamp> StampFile(const std::string& path);
 
-// One entry of a folder.
-struct FolderEntry {
-  std::string name;  // without the folder
-  bool folder = false;
-};
-// The entries of a folder ("." and ".." left out), in no particular order; nullopt when it
-// cannot be read.
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);
-
 // An exclusive lock on a folder, held through a lock file inside it (kLockFileName). Only one
 // holder at a time, whether in this process or another; the lock ends with the object or with
 // its process, so that a killed holder never blocks the next one (POSIX: flock on the file;
@@ -181,8 +212,9 @@ class FolderLock {
   const std::string& path() const { return path_; }
 
  private:
-  FolderLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_;
+  // fd: a descriptor, or a HANDLE on Windows.
+  FolderLock(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  intptr_t fd_;
   std::string path_;
 };
 
@@ -191,5 +223,18 @@ struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;
 };
 LocalTime LocalNow();
+
+// Ctrl-C (and, on Windows, closing the console) as a request to stop: after WatchInterrupt,
+// Interrupted() answers true once the operator asked. StopWatchingInterrupt restores the
+// system's default.
+void WatchInterrupt();
+bool Interrupted();
+void StopWatchingInterrupt();
+
+// Prepares standard output and error for UTF-8 text (on Windows: the console's code page, and
+// the same bytes as on Linux when redirected to a file).
+void PrepareConsole();
+// True when standard error is a terminal (a console on Windows).
+bool StderrIsTerminal();
 
 }  // namespace zun::os

@@ -11,8 +11,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "util/error.h"
@@ -143,6 +146,9 @@ bool StatOf(const std::string& path, struct stat& st) {
 
 }  // namespace
 
+char Separator() { return '/'; }
+bool IsSeparator(char c) { return c == '/'; }
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -262,18 +268,6 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return ok;
 }
 
-std::string DirName(std::string_view path) {
-  size_t pos = path.rfind('/');
-  if (pos == std::string_view::npos) return {};
-  return std::string(path.substr(0, pos + 1));
-}
-
-std::string BaseName(std::string_view path) {
-  size_t pos = path.rfind('/');
-  if (pos == std::string_view::npos) return {};
-  return std::string(path.substr(pos + 1));
-}
-
 std::string ProgramDir() {
   if (const char* home = std::getenv("ZUNMERGE_HOME"); home && *home) {
     std::string h = home;
@@ -292,8 +286,55 @@ std::string LastErrorText() {
   return std::strerror(error);
 }
 
-std::optional<std::string> NativeName(std::string_view gbk) { return GbkToUtf8(gbk); }
-std::optional<std::string> GbkFromNative(std::string_view native) { return Utf8ToGbk(native); }
+bool CreateDirs(const std::string& path, std::string* reason) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec && reason) *reason = ec.message();
+  return !ec && DirExists(path);
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::optional<std::string> TempDir(std::string* reason) {
+  std::error_code ec;
+  std::string dir = std::filesystem::temp_directory_path(ec).string();
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return std::nullopt;
+  }
+  return dir;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::string* reason) {
+  std::vector<DirEntry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+  for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& entry = *it;
+    std::error_code kind_ec;
+    DirEntry::Kind kind = DirEntry::Kind::kOther;
+    if (entry.is_symlink(kind_ec) || kind_ec) {
+      kind = DirEntry::Kind::kLink;
+    } else if (entry.is_directory(kind_ec)) {
+      kind = DirEntry::Kind::kDir;
+    } else if (entry.is_regular_file(kind_ec)) {
+      kind = DirEntry::Kind::kFile;
+    }
+    entries.push_back({entry.path().filename().string(), kind});
+  }
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return std::nullopt;
+  }
+  return entries;
+}
 
 std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
   const int fd = mode == Mode::kRead ? OpenInput(path) : OpenOutput(path, mode == Mode::kCreate);
@@ -407,13 +448,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return content;
 }
 
-void WriteWholeFile(const std::string& path, std::string_view content) {
-  auto f = File::Open(path, File::Mode::kCreate);
-  if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");
-  f->Write(content.data(), content.size());
-  f->Close();
-}
-
 namespace {
 
 // Opens `open_path` with `flags`, runs `sync` on the handle and closes it; throws naming `path`
@@ -469,27 +503,6 @@ std::optional<FileStamp> StampFile(const std::string& path) {
   return stamp;
 }
 
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
-  DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
-  if (!dir) return std::nullopt;
-  std::vector<FolderEntry> entries;
-  std::string base = path;
-  if (!base.empty() && base.back() != '/') base += '/';
-  errno = 0;
-  while (struct dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    bool folder = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) folder = DirExists(base + name);
-    entries.push_back({std::move(name), folder});
-    errno = 0;
-  }
-  const bool failed = errno != 0;
-  ::closedir(dir);
-  if (failed) return std::nullopt;
-  return entries;
-}
-
 std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
   const std::string path = folder + kLockFileName;
   // A holder removes the file before it unlocks it: a lock taken on a file that is no longer
@@ -528,7 +541,7 @@ bool FolderLock::IsHeld(const std::string& folder) {
 
 FolderLock::~FolderLock() {
   ::unlink(path_.c_str());
-  ::close(fd_);
+  ::close(static_cast<int>(fd_));
 }
 
 LocalTime LocalNow() {
@@ -545,5 +558,23 @@ LocalTime LocalNow() {
                    tm.tm_sec,
                    static_cast<int>(tv.tv_usec / 1000)};
 }
+
+namespace {
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+}  // namespace
+
+void WatchInterrupt() {
+  g_interrupted = 0;
+  std::signal(SIGINT, OnInterrupt);
+}
+
+bool Interrupted() { return g_interrupted != 0; }
+
+void StopWatchingInterrupt() { std::signal(SIGINT, SIG_DFL); }
+
+void PrepareConsole() {}
+
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 }  // namespace zun::os

@@ -1,21 +1,64 @@
 #include "util/path_name.h"
 
+#include <array>
+
 #include "util/os.h"
 
 namespace zun {
+namespace {
+
+bool IsUnsafeCharacter(unsigned char c) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case '/':
+    case '\\':
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+    case '?':
+    case '*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when the part before the first dot, without trailing blanks, is a device name.
+bool IsDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  if (stem.size() != 3 && stem.size() != 4) return false;
+  std::string upper;
+  for (char c : stem) upper += Upper(c);
+  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+  for (std::string_view device : kPlain) {
+    if (upper == device) return true;
+  }
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+}  // namespace
 
 std::optional<std::string> FileNameFromGbk(std::string_view gbk) {
   if (gbk.empty() || gbk == "." || gbk == "..") return std::nullopt;
-  // Walk characters, not bytes: the trail byte of a double-byte GBK character may be 0x5C, which
-  // is a backslash only when it stands alone.
+  // Walk characters, not bytes: the trail byte of a double-byte GBK character may be 0x5C (or
+  // 0x7C, "|"), which is that character only when it stands alone.
   for (size_t i = 0; i < gbk.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(gbk[i]);
     if (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) {
       ++i;
       continue;
     }
-    if (c == '/' || c == '\\' || c == '\0') return std::nullopt;
+    if (IsUnsafeCharacter(c)) return std::nullopt;
   }
+  // A device name is plain ASCII: a name with a double-byte character before its first dot
+  // never matches.
+  if (IsDeviceName(gbk)) return std::nullopt;
   return os::NativeName(gbk);
 }
 

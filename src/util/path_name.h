@@ -7,9 +7,15 @@
 
 namespace zun {
 
-// The native file name for a GBK name, or nullopt when the name must never build a path: it is
-// empty, contains "/" or "\" or a NUL byte, is "." or "..", or is not valid GBK. Such a name's
-// files count as missing.
+// The native file name for a GBK name, or nullopt when the name must never build a path. Such a
+// name's files count as missing. A name is unsafe when it
+//  - is empty, "." or "..", or is not valid GBK;
+//  - holds a separator ("/", "\"), one of < > : " | ? *, or a control character (below 0x20,
+//    NUL included), judged by its GBK characters: a trail byte 0x5C is no backslash;
+//  - names a Windows device: CON, PRN, AUX, NUL, COM1-COM9 or LPT1-LPT9 in any letter case,
+//    judged on the part before the first "." with trailing blanks removed ("aux", "Con.x").
+// The same names are unsafe on every platform, so that a data set merges to the same result on
+// Linux as on Windows. The caller always adds an extension, so a name may end in "." or " ".
 std::optional<std::string> FileNameFromGbk(std::string_view gbk);
 
 }  // namespace zun

@@ -20,11 +20,13 @@ std::string SourceSnapshot::Header(const std::string& path) {
 }
 
 std::optional<std::vector<std::string>> SourceSnapshot::Names(const std::string& folder) {
-  auto entries = os::ListFolder(folder);
+  auto entries = os::ListDir(folder);
   if (!entries) return std::nullopt;
   std::vector<std::string> names;
   names.reserve(entries->size());
-  for (os::FolderEntry& e : *entries) names.push_back(std::move(e.name) + (e.folder ? "/" : ""));
+  for (os::DirEntry& e : *entries) {
+    names.push_back(std::move(e.name) + (e.kind == os::DirEntry::Kind::kDir ? "/" : ""));
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

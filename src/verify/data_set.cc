@@ -14,19 +14,19 @@ std::string IfDir(const std::string& path) { return os::DirExists(path) ? path :
 
 DataSetPaths DataSetInFolder(const std::string& folder_in) {
   std::string folder = folder_in;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder = os::WithSeparator(folder);
   DataSetPaths p;
   // The databases are required: they keep their paths so that a missing one is reported by name.
   p.id_db = folder + "ID.DB";
   p.hum_db = folder + "Hum.DB";
   p.zun_db = folder + "Zun.DB";
-  p.guild_dir = IfDir(folder + "GuildBase/");
-  p.storage_dir = IfDir(folder + "无限仓库/");
-  if (p.storage_dir.empty()) p.storage_dir = IfDir(folder + "Market_Storage/");
+  p.guild_dir = IfDir(folder + os::Native("GuildBase/"));
+  p.storage_dir = IfDir(folder + os::Native("无限仓库/"));
+  if (p.storage_dir.empty()) p.storage_dir = IfDir(folder + os::Native("Market_Storage/"));
   if (os::FileExists(folder + "UserSellOff.sell") || os::FileExists(folder + "UserSellOff.gold")) {
     p.sell_dir = folder;
   } else {
-    p.sell_dir = IfDir(folder + "Market_SellOff/");
+    p.sell_dir = IfDir(folder + os::Native("Market_SellOff/"));
   }
   p.limit_file = IfFile(folder + "LimitItem.txt");
   p.stall_file = IfFile(folder + "BaiTan.Sell");

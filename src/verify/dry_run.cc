@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <random>
-#include <system_error>
 #include <utility>
 
 #include "util/error.h"
@@ -12,8 +10,6 @@
 
 namespace zun {
 namespace {
-
-namespace fs = std::filesystem;
 
 void MakeDir(const std::string& path) {
   if (!os::DirExists(path) && !os::CreateDir(path)) {
@@ -33,8 +29,7 @@ DryRunMerge::DryRunMerge(std::string scratch_parent) : parent_(std::move(scratch
 
 DryRunMerge::~DryRunMerge() {
   if (folder_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
+  os::RemoveTree(folder_);
 }
 
 TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings settings) {
@@ -50,45 +45,56 @@ TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings se
 }
 
 void DryRunMerge::PrepareScratch() {
-  std::error_code ec;
   std::string parent = parent_;
   if (parent.empty()) {
-    parent = fs::temp_directory_path(ec).string();
-    if (ec) throw Error("找不到临时目录 (" + ec.message() + ")");
+    std::string reason;
+    std::optional<std::string> temp = os::TempDir(&reason);
+    if (!temp) throw Error("找不到临时目录 (" + reason + ")");
+    parent = *temp;
   }
-  if (parent.back() != '/') parent += '/';
+  parent = os::WithSeparator(parent);
   if (!os::DirExists(parent)) throw Error("临时目录不存在: " + parent);
   // A fresh name: create_directory reports an existing folder, so two dry runs never share one.
   std::random_device entropy;
   for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
     std::string candidate = parent + fmt::format("zunmerge-dry-run-{:08x}", entropy());
-    if (fs::create_directory(candidate, ec) && !ec) folder_ = candidate + "/";
+    if (os::CreateDir(candidate)) folder_ = os::WithSeparator(candidate);
   }
   if (folder_.empty()) throw Error("无法在 " + parent + " 中创建临时目录");
 
   scratch_ = real_;
-  scratch_.SavePath = folder_ + "save/";
+  scratch_.SavePath = folder_ + os::Native("save/");
   MakeDir(scratch_.SavePath);
   const std::string& real_save = real_.SavePath;
   for (const char* folder : {"GuildBase/", "GuildBase/Guilds/", "无限仓库/", "文本文件/"}) {
-    if (os::DirExists(real_save + folder)) MakeDir(scratch_.SavePath + folder);
+    const std::string native = os::Native(folder);
+    if (os::DirExists(real_save + native)) MakeDir(scratch_.SavePath + native);
   }
-  if (os::FileExists(real_save + "GuildBase/GuildList.txt")) {
-    CopyInto(real_save + "GuildBase/GuildList.txt", scratch_.SavePath + "GuildBase/GuildList.txt");
+  const std::string guild_list = os::Native("GuildBase/GuildList.txt");
+  if (os::FileExists(real_save + guild_list)) {
+    CopyInto(real_save + guild_list, scratch_.SavePath + guild_list);
   }
-  if (os::DirExists(real_save + "文本文件/")) {
-    for (const auto& entry : fs::directory_iterator(real_save + "文本文件/", ec)) {
-      if (!entry.is_regular_file(ec)) continue;
-      const std::string name = entry.path().filename().string();
-      CopyInto(real_save + "文本文件/" + name, scratch_.SavePath + "文本文件/" + name);
+  const std::string text_folder = os::Native("文本文件/");
+  if (os::DirExists(real_save + text_folder)) {
+    std::string reason;
+    const auto entries = os::ListDir(real_save + text_folder, &reason);
+    if (!entries) throw Error("无法读取目录: " + real_save + text_folder + " (" + reason + ")");
+    for (const os::DirEntry& entry : *entries) {
+      const std::string from = real_save + text_folder + entry.name;
+      // A link counts by what it leads to, as a path lookup would.
+      if (entry.kind != os::DirEntry::Kind::kFile &&
+          !(entry.kind == os::DirEntry::Kind::kLink && os::FileExists(from))) {
+        continue;
+      }
+      CopyInto(from, scratch_.SavePath + text_folder + entry.name);
     }
-    if (ec) throw Error("无法读取目录: " + real_save + "文本文件/ (" + ec.message() + ")");
   }
 
-  MakeDir(folder_ + "setup/");
+  const std::string setup_folder = folder_ + os::Native("setup/");
+  MakeDir(setup_folder);
   std::string setup_name = os::BaseName(real_.SetupPath);
   if (setup_name.empty()) setup_name = "!Setup.txt";
-  scratch_.SetupPath = folder_ + "setup/" + setup_name;
+  scratch_.SetupPath = setup_folder + setup_name;
   // A missing counter file stays missing: the run then rejects or creates it as the real one.
   if (os::FileExists(real_.SetupPath)) CopyInto(real_.SetupPath, scratch_.SetupPath);
 }

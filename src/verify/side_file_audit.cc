@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <system_error>
 #include <unordered_set>
 
 #include "db/records.h"
@@ -41,15 +39,17 @@ void Audit::ReadStorageFiles() {
   host_.SetStatus("正在检查无限仓库...");
   // In name order, so that the findings come out the same from run to run.
   std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(paths_.storage_dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 3 && name.ends_with(".DB") && entry.is_regular_file(ec)) {
+  std::string reason;
+  const auto entries = os::ListDir(paths_.storage_dir, &reason);
+  if (!entries) throw Error("无法读取目录: " + paths_.storage_dir + " (" + reason + ")");
+  for (const os::DirEntry& entry : *entries) {
+    const std::string& name = entry.name;
+    if (name.size() <= 3 || !name.ends_with(".DB")) continue;
+    // A link counts by what it leads to, as a path lookup would.
+    if (entry.kind == os::DirEntry::Kind::kFile ||
+        (entry.kind == os::DirEntry::Kind::kLink && os::FileExists(paths_.storage_dir + name))) {
       files.push_back(name);
     }
-  }
-  if (ec) {
-    throw Error("无法读取目录: " + paths_.storage_dir + " (" + ec.message() + ")");
   }
   std::sort(files.begin(), files.end());
   for (const std::string& file : files) {
@@ -186,7 +186,7 @@ void Audit::CheckGuilds() {
     if (!seen.insert(guild).second) continue;  // a guild listed twice has one member file
     auto native = FileNameFromGbk(guild);
     const std::string member_path =
-        native ? paths_.guild_dir + "Guilds/" + *native + ".txt" : std::string();
+        native ? paths_.guild_dir + os::Native("Guilds/") + *native + ".txt" : std::string();
     if (!native || !os::FileExists(member_path)) {
       Report(FindingKind::kGuildFileMissing, list_path, static_cast<int64_t>(g) + 1, guild, "",
              native ? "the member file " + member_path + " is missing"

@@ -75,7 +75,7 @@ SourceSnapshot SnapshotDataSet(const DataSetPaths& p) {
   }
   if (!p.guild_dir.empty()) {
     snapshot.AddFile(p.guild_dir + "GuildList.txt");
-    snapshot.AddFolder(p.guild_dir + "Guilds/");
+    snapshot.AddFolder(p.guild_dir + os::Native("Guilds/"));
   }
   snapshot.AddFolder(p.storage_dir);
   if (!p.sell_dir.empty()) {
@@ -88,10 +88,12 @@ SourceSnapshot SnapshotDataSet(const DataSetPaths& p) {
 // Every file below `folder` (ending with "/"), as paths relative to it.
 void ListFilesBelow(const std::string& folder, const std::string& prefix,
                     std::vector<std::string>& out) {
-  auto entries = os::ListFolder(folder + prefix);
-  if (!entries) throw Error("无法读取目录: " + folder + prefix + " (" + os::LastErrorText() + ")");
-  for (const os::FolderEntry& e : *entries) {
-    if (e.folder) {
+  std::string reason;
+  auto entries = os::ListDir(folder + prefix, &reason);
+  if (!entries) throw Error("无法读取目录: " + folder + prefix + " (" + reason + ")");
+  // A link is listed as a file of its own: nothing outside the folder is read through it.
+  for (const os::DirEntry& e : *entries) {
+    if (e.kind == os::DirEntry::Kind::kDir) {
       ListFilesBelow(folder, prefix + e.name + "/", out);
     } else {
       out.push_back(prefix + e.name);

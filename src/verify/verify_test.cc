@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -156,11 +157,12 @@ struct SampleSet {
   bool merge_result = false;
 };
 
-// "kind file record name slot", the file relative to the data set's folder.
+// "kind file record name slot", the file relative to the data set's folder, written with "/".
 std::vector<std::string> Describe(const std::vector<VerifyFinding>& findings, const TestDir& dir) {
   std::vector<std::string> out;
   for (const VerifyFinding& f : findings) {
     std::string file = f.file.starts_with(dir.path()) ? f.file.substr(dir.path().size()) : f.file;
+    std::replace(file.begin(), file.end(), os::Separator(), '/');
     out.push_back(fmt::format("{} {} {} {} {}", FindingKindId(f.kind), file, f.record,
                               Printable(f.name), f.slot));
   }
@@ -452,8 +454,8 @@ TEST(DataSetTest, FolderLayouts) {
   os::CreateDir(dir / "Market_SellOff");
   DataSetPaths server = DataSetInFolder(dir.path().substr(0, dir.path().size() - 1));
   EXPECT_EQ(server.id_db, dir / "ID.DB");
-  EXPECT_EQ(server.storage_dir, dir / "Market_Storage/");
-  EXPECT_EQ(server.sell_dir, dir / "Market_SellOff/");
+  EXPECT_EQ(server.storage_dir, dir / os::Native("Market_Storage/"));
+  EXPECT_EQ(server.sell_dir, dir / os::Native("Market_SellOff/"));
   EXPECT_EQ(server.guild_dir, "");
   EXPECT_EQ(server.limit_file, "");
   EXPECT_FALSE(server.merge_result);
@@ -471,7 +473,7 @@ TEST(DataSetTest, FolderLayouts) {
     os::WriteWholeFile(dir / report, "");
   }
   DataSetPaths save = DataSetInFolder(dir.path());
-  EXPECT_EQ(save.storage_dir, dir / "无限仓库/");
+  EXPECT_EQ(save.storage_dir, dir / os::Native("无限仓库/"));
   EXPECT_EQ(save.sell_dir, dir.path());
   EXPECT_TRUE(save.merge_result);
 

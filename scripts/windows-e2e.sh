@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The Windows build against the Linux build, end to end, under wine:
+#  - both merge the same generated sets (with characters and guilds named aux, Con.x, a:b and
+#    x?y) with the same --clock; the save directories, the counter files, the exit codes and the
+#    messages must be the same (paths aside);
+#  - the Windows run creates and changes nothing outside its save directory and counter file,
+#    and no file of the awkward names;
+#  - check and repair of a damaged Zun.DB give the same exit codes, messages and files;
+#  - every path on the command line goes through a folder with a Chinese name and a blank.
+# Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux=$(realpath "${1:-build/dev/app/cli/zunmerge}")
+exe=$(realpath "${2:-build/windows/app/cli/zunmerge.exe}")
+root=$(pwd)
+work="$root/build/windows/e2e/数据 样本"
+rm -rf "$root/build/windows/e2e"
+mkdir -p "$work"
+export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix}" WINEDEBUG=-all
+clock="2026-12-12 12:00:00"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
+# A path of this machine as wine shows it: drive Z: is the root folder.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+# Messages with the run's own paths written the same way on both sides.
+normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
+same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
+  local name=$1
+  for part in rc out err; do
+    if ! diff <(normalize <"$work/$name-linux.$part") <(normalize <"$work/$name-win.$part") >"$work/$name.$part.diff"; then
+      fail "$name: $part differs between Linux and Windows (see $work/$name.$part.diff)"
+    fi
+  done
+}
+
+# Sample sets, with side files of the awkward names that only Linux can hold as files.
+"$linux" gen --out "$work/sets" --accounts 300 --seed 5 --awkward-names >/dev/null
+sec="$work/sets/secondary"
+some_storage=$(ls "$sec/Market_Storage/" | head -n 1)
+for name in aux Con.x a:b 'x?y'; do
+  cp "$sec/Market_Storage/$some_storage" "$sec/Market_Storage/$name.DB"
+done
+for guild in aux a:b; do
+  printf '#公告\n+aux\n+x?y\n' >"$sec/GuildBase/Guilds/$guild.txt"
+  printf '[Guild]\nLevel=1\n' >"$sec/GuildBase/Guilds/$guild.ini"
+done
+
+# One RUN.ini, text-pair file and counter file per side; the Windows ones name Windows paths.
+python3 - "$work" <<'PY'
+import sys, shutil, os
+work = sys.argv[1]
+sets = os.path.join(work, "sets")
+ini = open(os.path.join(sets, "run.ini"), encoding="utf-8").read()
+pairs = open(os.path.join(sets, "text-pairs.txt"), encoding="utf-8").read()
+def winpath(p):
+    return "Z:" + p.replace("/", "\\")
+for side in ("linux", "win"):
+    os.makedirs(os.path.join(work, "setup-" + side))
+    shutil.copy(os.path.join(sets, "!Setup.txt"), os.path.join(work, "setup-" + side, "!Setup.txt"))
+    lines = []
+    for line in ini.splitlines():
+        key, eq, value = line.partition("=")
+        if key == "SavePath":
+            value = os.path.join(work, "save-" + side) + "/"
+        elif key == "SetupPath":
+            value = os.path.join(work, "setup-" + side, "!Setup.txt")
+        if side == "win" and value.startswith("/"):
+            value = winpath(value)
+        lines.append(key + eq + value if eq else line)
+    open(os.path.join(work, "run-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+    p = pairs
+    if side == "win":
+        p = "\n".join("|<==|".join(winpath(x) for x in l.split("|<==|")) for l in pairs.splitlines()) + "\n"
+    open(os.path.join(work, "pairs-" + side + ".txt"), "w", encoding="utf-8").write(p)
+PY
+
+snapshot() {  # every file outside the Windows run's own outputs, with size and time
+  (cd "$work" && find . -mindepth 1 -path ./save-win -prune -o -path ./setup-win -prune -o -name '*.linux' -prune \
+    -o -name '*-win.*' -prune -o -name '*.diff' -prune -o -printf '%p %s %T@\n' | sort)
+}
+
+# Merge on both sides.
+set +e
+"$linux" merge --settings "$work/run-linux.ini" --text-pairs "$work/pairs-linux.txt" --clock "$clock" \
+  >"$work/merge-linux.out" 2>"$work/merge-linux.err"
+echo $? >"$work/merge-linux.rc"
+before=$(snapshot)
+win merge --settings "$(winpath "$work/run-win.ini")" --text-pairs "$(winpath "$work/pairs-win.txt")" \
+  --clock "$clock" >"$work/merge-win.out" 2>"$work/merge-win.err"
+echo $? >"$work/merge-win.rc"
+after=$(snapshot)
+set -e
+[ "$(cat "$work/merge-linux.rc")" = 0 ] || fail "the Linux merge ended with $(cat "$work/merge-linux.rc")"
+same_output merge
+diff -r "$work/save-linux" "$work/save-win" >"$work/save.diff" || fail "the save directories differ (see $work/save.diff)"
+diff "$work/setup-linux/!Setup.txt" "$work/setup-win/!Setup.txt" >/dev/null || fail "the counter files differ"
+[ "$before" = "$after" ] || fail "the Windows run changed something outside its save directory: $(diff <(echo "$before") <(echo "$after") | head -n 5)"
+awkward=$(find "$work/save-win" "$work/save-linux" \( -iname 'aux.*' -o -iname 'con.*' -o -name 'a:b*' -o -name '*[?]*' -o -name 'a' \) | head -n 5)
+[ -z "$awkward" ] || fail "files of awkward names were written: $awkward"
+[ "$(find "$work/save-win" -type f | wc -l)" -gt 10 ] || fail "the Windows save directory is nearly empty"
+
+# verify on the merged result.
+set +e
+"$linux" verify "$work/save-linux" >"$work/verify-linux.out" 2>"$work/verify-linux.err"
+echo $? >"$work/verify-linux.rc"
+win verify "$(winpath "$work/save-win")" >"$work/verify-win.out" 2>"$work/verify-win.err"
+echo $? >"$work/verify-win.rc"
+set -e
+same_output verify
+
+# check and repair of a damaged Zun.DB: two records lose their character name.
+mkdir -p "$work/损坏" "$work/repair-linux" "$work/repair-win"
+cp "$work/save-linux/Zun.DB" "$work/损坏/Zun.DB"
+for record in 3 8; do
+  printf '\0' | dd of="$work/损坏/Zun.DB" bs=1 seek=$((124 + 6987 * record + 28)) conv=notrunc status=none
+done
+set +e
+"$linux" check "$work/损坏/Zun.DB" >"$work/check-linux.out" 2>"$work/check-linux.err"
+echo $? >"$work/check-linux.rc"
+win check "$(winpath "$work/损坏/Zun.DB")" >"$work/check-win.out" 2>"$work/check-win.err"
+echo $? >"$work/check-win.rc"
+"$linux" repair "$work/损坏/Zun.DB" --out "$work/repair-linux" --clock "$clock" >"$work/repair-linux.out" 2>"$work/repair-linux.err"
+echo $? >"$work/repair-linux.rc"
+win repair "$(winpath "$work/损坏/Zun.DB")" --out "$(winpath "$work/repair-win")" --clock "$clock" \
+  >"$work/repair-win.out" 2>"$work/repair-win.err"
+echo $? >"$work/repair-win.rc"
+set -e
+[ "$(cat "$work/check-linux.rc")" = 1 ] || fail "check did not find the damage (exit $(cat "$work/check-linux.rc"))"
+same_output check
+same_output repair
+diff -r "$work/repair-linux" "$work/repair-win" >"$work/repair.diff" || fail "the repaired files differ (see $work/repair.diff)"
+
+# --version gives the project's version on both.
+[ "$("$linux" --version)" = "$(win --version | tr -d '\r')" ] || fail "--version differs"
+
+if ((failures)); then
+  echo "windows-e2e: $failures failure(s)" >&2
+  exit 1
+fi
+echo "windows-e2e: the Windows build matches the Linux build" >&2

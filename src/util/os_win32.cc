@@ -1,0 +1,466 @@
+// Windows implementation of the operating-system layer. Paths arrive as UTF-8 and reach the
+// system as UTF-16 (the wide functions only); an absolute path too long for the classic limit
+// goes through the "\\?\" form. Sources open for reading with every sharing mode, so that a
+// file a running server holds open can still be read.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+// The layer's own DeleteFile and CopyFile, not the system's ANSI/wide macros.
+#undef DeleteFile
+#undef CopyFile
+
+#include "util/error.h"
+#include "util/os.h"
+
+namespace zun::os {
+namespace {
+
+std::wstring WidePlain(std::string_view utf8) {
+  std::wstring wide;
+  if (utf8.empty()) return wide;
+  const int in = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, nullptr, 0);
+  if (n <= 0) return wide;
+  wide.resize(static_cast<size_t>(n));
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, wide.data(), n);
+  return wide;
+}
+
+std::string Narrow(std::wstring_view wide) {
+  std::string out;
+  if (wide.empty()) return out;
+  const int in = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), in, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return out;
+  out.resize(static_cast<size_t>(n));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), in, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
+}
+
+// The wide path for a system call. A path near or past MAX_PATH (folders allow 12 characters
+// less) is made absolute and normalised, then put in the "\\?\" form, which has no such limit.
+std::wstring Wide(std::string_view utf8) {
+  std::wstring wide = WidePlain(utf8);
+  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+  std::wstring full = FullPath(wide);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring WithoutTrailingSeparators(std::wstring path) {
+  // "C:\" and "\" keep theirs: they are roots.
+  while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/') &&
+         !(path.size() == 3 && path[1] == L':')) {
+    path.pop_back();
+  }
+  return path;
+}
+
+DWORD Attributes(const std::string& path) {
+  if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str());
+}
+
+HANDLE AsHandle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+
+}  // namespace
+
+char Separator() { return '\\'; }
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool FileExists(const std::string& path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirExists(const std::string& path) {
+  const DWORD a = Attributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateDir(const std::string& path) {
+  if (path.empty()) return false;
+  return CreateDirectoryW(WithoutTrailingSeparators(Wide(path)).c_str(), nullptr) != 0;
+}
+
+bool DeleteFile(const std::string& path) {
+  return !path.empty() && DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  auto in = File::Open(from, File::Mode::kRead);
+  if (!in) return false;
+  auto out = File::Open(to, File::Mode::kCreate);
+  if (!out) return false;
+  try {
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+      const size_t n = in->Read(buf.data(), buf.size());
+      if (n == 0) break;
+      out->Write(buf.data(), n);
+    }
+    in->Close();
+    out->Close();
+    return true;
+  } catch (const Error&) {
+    const DWORD error = GetLastError();
+    out.reset();
+    DeleteFileW(Wide(to).c_str());
+    SetLastError(error);
+    return false;
+  }
+}
+
+std::string ProgramDir() {
+  if (const wchar_t* home = _wgetenv(L"ZUNMERGE_HOME"); home && *home) {
+    return WithSeparator(Narrow(home));
+  }
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return ".\\";
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  if (buf.starts_with(L"\\\\?\\UNC\\")) {
+    buf = L"\\\\" + buf.substr(8);
+  } else if (buf.starts_with(L"\\\\?\\")) {
+    buf = buf.substr(4);
+  }
+  return DirName(Narrow(buf));
+}
+
+std::string LastErrorText() {
+  const DWORD error = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (n > 0 && text) out = Narrow(std::wstring_view(text, n));
+  if (text) LocalFree(text);
+  while (!out.empty() &&
+         (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+    out.pop_back();
+  }
+  if (out.empty()) out = "error " + std::to_string(error);
+  return out;
+}
+
+bool CreateDirs(const std::string& path, std::string* reason) {
+  if (DirExists(path)) return true;
+  const std::wstring wide = WithoutTrailingSeparators(WidePlain(path));
+  const std::string trimmed = Narrow(wide);
+  const std::string parent = DirName(trimmed);
+  if (!parent.empty() && parent != trimmed && !DirExists(parent) && !CreateDirs(parent, reason)) {
+    return false;
+  }
+  if (CreateDir(trimmed) || DirExists(trimmed)) return true;
+  if (reason) *reason = LastErrorText();
+  return false;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(WithoutTrailingSeparators(Wide(path))), ec);
+}
+
+std::optional<std::string> TempDir(std::string* reason) {
+  wchar_t buf[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH + 1) {
+    if (reason) *reason = LastErrorText();
+    return std::nullopt;
+  }
+  return Narrow(std::wstring_view(buf, n));
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return Narrow(FullPath(WidePlain(path.empty() ? std::string(".") : path)));
+}
+
+namespace {
+// The volume and file index that identify an existing file or folder.
+std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::string& path) {
+  HANDLE h =
+      CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  return info;
+}
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto ia = Identity(a);
+  const auto ib = Identity(b);
+  return ia && ib && ia->dwVolumeSerialNumber == ib->dwVolumeSerialNumber &&
+         ia->nFileIndexHigh == ib->nFileIndexHigh && ia->nFileIndexLow == ib->nFileIndexLow;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  const std::wstring fa = WithoutTrailingSeparators(FullPath(WidePlain(a.empty() ? "." : a)));
+  const std::wstring fb = WithoutTrailingSeparators(FullPath(WidePlain(b.empty() ? "." : b)));
+  // Names on Windows compare without regard to letter case.
+  if (CompareStringOrdinal(fa.data(), static_cast<int>(fa.size()), fb.data(),
+                           static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL) {
+    return true;
+  }
+  return SameFile(a.empty() ? "." : a, b.empty() ? "." : b);
+}
+
+std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::string* reason) {
+  std::wstring pattern = WithoutTrailingSeparators(Wide(folder.empty() ? "." : folder));
+  pattern += L"\\*";
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (reason) *reason = LastErrorText();
+    return std::nullopt;
+  }
+  std::vector<DirEntry> entries;
+  do {
+    const std::wstring_view name(data.cFileName);
+    if (name == L"." || name == L"..") continue;
+    DirEntry::Kind kind = DirEntry::Kind::kFile;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      kind = DirEntry::Kind::kLink;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      kind = DirEntry::Kind::kDir;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+      kind = DirEntry::Kind::kOther;
+    }
+    entries.push_back({Narrow(name), kind});
+  } while (FindNextFileW(h, &data));
+  const DWORD error = GetLastError();
+  FindClose(h);
+  if (error != ERROR_NO_MORE_FILES) {
+    SetLastError(error);
+    if (reason) *reason = LastErrorText();
+    return std::nullopt;
+  }
+  return entries;
+}
+
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
+  if (path.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  DWORD access = GENERIC_READ;
+  // A source is only read, and others (a running server) may go on using it meanwhile.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode != Mode::kRead) {
+    access |= GENERIC_WRITE;
+    share = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    if (mode == Mode::kCreate) disposition = CREATE_ALWAYS;
+  }
+  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so it never answers as a file.
+  HANDLE h = CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    // A device name ("CON", "NUL", ...) or a pipe is no data file.
+    CloseHandle(h);
+    SetLastError(ERROR_BAD_FILE_TYPE);
+    return nullptr;
+  }
+  return std::unique_ptr<File>(new File(reinterpret_cast<intptr_t>(h), path));
+}
+
+File::~File() {
+  if (fd_ != -1) CloseHandle(AsHandle(fd_));
+}
+
+size_t File::ReadAt(int64_t offset, void* buf, size_t n) {
+  if (offset < 0) return 0;
+  size_t got = 0;
+  char* p = static_cast<char*>(buf);
+  while (got < n) {
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(n - got, 1u << 30));
+    const uint64_t at = static_cast<uint64_t>(offset) + got;
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(at);
+    o.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD r = 0;
+    if (!ReadFile(AsHandle(fd_), p + got, want, &r, &o)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw Error("读取文件失败: " + path_ + " (" + LastErrorText() + ")");
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return got;
+}
+
+void File::WriteAt(int64_t offset, const void* buf, size_t n) {
+  if (offset < 0) throw Error("写入文件失败: " + path_ + " (negative offset)");
+  const char* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
+    const uint64_t at = static_cast<uint64_t>(offset) + done;
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(at);
+    o.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD w = 0;
+    if (!WriteFile(AsHandle(fd_), p + done, want, &w, &o) || w == 0) {
+      throw Error("写入文件失败: " + path_ + " (" + LastErrorText() + ")");
+    }
+    done += w;
+  }
+}
+
+size_t File::Read(void* buf, size_t n) {
+  const size_t got = ReadAt(position_, buf, n);
+  position_ += static_cast<int64_t>(got);
+  return got;
+}
+
+void File::Write(const void* buf, size_t n) {
+  WriteAt(position_, buf, n);
+  position_ += static_cast<int64_t>(n);
+}
+
+bool File::Seek(int64_t offset) {
+  if (offset < 0) return false;
+  position_ = offset;
+  return true;
+}
+
+int64_t File::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(AsHandle(fd_), &size)) return 0;
+  return size.QuadPart;
+}
+
+void File::Close() {
+  if (fd_ == -1) return;
+  HANDLE h = AsHandle(fd_);
+  fd_ = -1;
+  if (!CloseHandle(h)) throw Error("关闭文件失败: " + path_ + " (" + LastErrorText() + ")");
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  auto f = File::Open(path, File::Mode::kRead);
+  if (!f) return std::nullopt;
+  std::string content;
+  const int64_t size = f->Size();
+  // A file that grows while it is read gives what it has at the end; the loop reads until a
+  // short read.
+  size_t want = size > 0 ? static_cast<size_t>(size) + 1 : 1 << 16;
+  for (;;) {
+    const size_t at = content.size();
+    content.resize(at + want);
+    const size_t n = f->Read(content.data() + at, want);
+    content.resize(at + n);
+    if (n < want) break;
+    want = 1 << 16;
+  }
+  f->Close();
+  return content;
+}
+
+LocalTime LocalNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+std::atomic<bool> g_watching{false};
+
+BOOL WINAPI OnConsoleEvent(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      g_interrupted = true;
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      // The console is closing: the system ends the process once this returns (or after five
+      // seconds). The run stops at its next check; give it the time to do so.
+      g_interrupted = true;
+      for (int i = 0; i < 45 && g_watching; ++i) Sleep(100);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+UINT g_console_output_cp = 0;
+void RestoreConsoleCodePage() {
+  if (g_console_output_cp != 0) SetConsoleOutputCP(g_console_output_cp);
+}
+
+}  // namespace
+
+void WatchInterrupt() {
+  g_interrupted = false;
+  g_watching = true;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool Interrupted() { return g_interrupted; }
+
+void StopWatchingInterrupt() {
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  g_watching = false;
+}
+
+void PrepareConsole() {
+  // The program writes UTF-8 with "\n" line ends, the same bytes as on Linux: into a file as
+  // they are, and to a console switched to UTF-8 for the run (its own code page comes back at
+  // the end).
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const UINT cp = GetConsoleOutputCP();
+  if (cp != 0 && cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    g_console_output_cp = cp;
+    std::atexit(RestoreConsoleCodePage);
+  }
+  // The progress line redraws itself with terminal control sequences.
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &mode)) {
+    SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+}
+
+bool StderrIsTerminal() {
+  DWORD mode = 0;
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  return err != INVALID_HANDLE_VALUE && GetConsoleMode(err, &mode) != 0;
+}
+
+}  // namespace zun::os
