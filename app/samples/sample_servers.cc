@@ -370,8 +370,8 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
     os::WriteWholeFile(path, content + records);
   };
   count_first(dir + "BaiTan.Sell", w.stall_count, w.stall_records);
-  count_first(dir + "Market_SellOff/UserSellOff.sell", w.sell_count, w.sell_records);
-  count_first(dir + "Market_SellOff/UserSellOff.gold", w.gold_count, w.gold_records);
+  count_first(dir + os::Native("Market_SellOff/UserSellOff.sell"), w.sell_count, w.sell_records);
+  count_first(dir + os::Native("Market_SellOff/UserSellOff.gold"), w.gold_count, w.gold_records);
   SaveLines(dir + "LimitItem.txt", w.limit_lines);
   SaveLines(dir + "付费列表.txt", w.paid_lines);
   SaveLines(dir + os::Native("text/任务.txt"), w.quests);

@@ -1,233 +1,161 @@
-// The operating-system layer: durability and locking; outputs never written through a link,
-// inputs only regular files and never waited on, and paths compared by where they lead.
 #include "util/os.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/gbk.h"
 
-
-namespace zun::os {
-namespace {
-
-TEST(FolderLockTest, OneHolderAtATimeAndNothingLeftBehind) {
-  testing::TestDir dir;
-  const std::string lock_file = dir / FolderLock::kLockFileName;
-  {
-    auto first = FolderLock::TryLock(dir.path());
-    ASSERT_TRUE(first);
-    EXPECT_TRUE(FileExists(lock_file));
-    // A second holder in the same process is refused, and so is one in another process.
-    EXPECT_FALSE(FolderLock::TryLock(dir.path()));
-    EXPECT_TRUE(FolderLock::IsHeld(dir.path()));
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(FolderLock::TryLock(dir.path()) ? 0 : 3);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-  }
-  EXPECT_FALSE(FileExists(lock_file));
-  EXPECT_FALSE(FolderLock::IsHeld(dir.path()));
-  EXPECT_TRUE(FolderLock::TryLock(dir.path()));
-}
-
-// A holder that was killed leaves its file; the lock died with it, and the next holder takes the
-// file over and removes it when it ends.
-TEST(FolderLockTest, AKilledHolderNeverBlocksTheNext) {
-  testing::TestDir dir;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    auto lock = FolderLock::TryLock(dir.path());
-    char c = lock ? 'y' : 'n';
-    (void)!::write(ready[1], &c, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
-  EXPECT_FALSE(FolderLock::TryLock(dir.path()));
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  EXPECT_TRUE(FileExists(dir / FolderLock::kLockFileName));
-  EXPECT_FALSE(FolderLock::IsHeld(dir.path()));
-  {
-    auto next = FolderLock::TryLock(dir.path());
-    EXPECT_TRUE(next);
-  }
-  EXPECT_FALSE(FileExists(dir / FolderLock::kLockFileName));
-  ::close(ready[0]);
-  ::close(ready[1]);
-}
-
-TEST(FileStampTest, SeesAnAppendAndAReplacement) {
-  testing::TestDir dir;
-  const std::string path = dir / "Zun.DB";
-  WriteWholeFile(path, "abc");
-  auto before = StampFile(path);
-  ASSERT_TRUE(before);
-  EXPECT_EQ(before->size, 3);
-  EXPECT_EQ(StampFile(path), before);
-  auto f = File::Open(path, File::Mode::kReadWrite);
-  f->WriteAt(3, "d", 1);
-  f->Sync();
-  f->Close();
-  EXPECT_NE(StampFile(path), before);
-  EXPECT_FALSE(StampFile(dir / "missing"));
-  WriteWholeFile(dir / "other", "abc");
-  ASSERT_TRUE(ReplaceFile(dir / "other", path));
-  EXPECT_NE(StampFile(path)->id, before->id);
-  EXPECT_FALSE(FileExists(dir / "other"));
-}
-
-TEST(ListFolderTest, NamesFilesAndFolders) {
-  testing::TestDir dir;
-  WriteWholeFile(dir / "a.txt", "");
-  ASSERT_TRUE(CreateDir(dir / "sub"));
-  auto entries = ListFolder(dir.path());
-  ASSERT_TRUE(entries);
-  ASSERT_EQ(entries->size(), 2u);
-  for (const FolderEntry& e : *entries) EXPECT_EQ(e.folder, e.name == "sub") << e.name;
-  EXPECT_FALSE(ListFolder(dir / "missing"));
-  SyncFolder(dir.path());
-  SyncFile(dir / "a.txt");
-  EXPECT_TRUE(SyncFileSystem(dir.path()));
-  EXPECT_THROW(SyncFile(dir / "missing"), Error);
-}
-
-}  // namespace
-}  // namespace zun::os
-
 namespace zun {
 namespace {
 
-using testing::TestDir;
-
-class OsTest : public ::testing::Test {
- protected:
-  OsTest() {
-    os::CreateDir(dir / "folder");
-    os::WriteWholeFile(dir / "source", "source bytes");
-    ::mkfifo((dir / "fifo").c_str(), 0666);
-  }
-  TestDir dir;
-};
-
-TEST_F(OsTest, TypeOfTellsEveryKindWithoutOpeningIt) {
-  ::symlink((dir / "source").c_str(), (dir / "link").c_str());
-  ::symlink((dir / "folder").c_str(), (dir / "folder-link").c_str());
-  struct Case {
-    std::string path;
-    os::EntryType kept, followed;
-  } cases[] = {
-      {dir / "source", os::EntryType::kFile, os::EntryType::kFile},
-      {dir / "folder/", os::EntryType::kFolder, os::EntryType::kFolder},
-      {dir / "fifo", os::EntryType::kSpecial, os::EntryType::kSpecial},
-      {"/dev/zero", os::EntryType::kSpecial, os::EntryType::kSpecial},
-      {dir / "link", os::EntryType::kLink, os::EntryType::kFile},
-      // A trailing "/" does not look through the link.
-      {dir / "folder-link/", os::EntryType::kLink, os::EntryType::kFolder},
-      {dir / "missing", os::EntryType::kMissing, os::EntryType::kMissing},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(os::TypeOf(c.path, os::Links::kDoNotFollow), c.kept) << c.path;
-    EXPECT_EQ(os::TypeOf(c.path, os::Links::kFollow), c.followed) << c.path;
+TEST(OsPathTest, FolderPathsAndNames) {
+  const char sep = os::Separator();
+  const std::string s(1, sep);
+  EXPECT_EQ(os::WithSeparator(""), "");
+  EXPECT_EQ(os::WithSeparator("a"), "a" + s);
+  EXPECT_EQ(os::WithSeparator("a/"), "a/");
+  EXPECT_EQ(os::Native("GuildBase/Guilds/"), "GuildBase" + s + "Guilds" + s);
+  EXPECT_EQ(os::DirName("x/y/z.txt"), "x/y/");
+  EXPECT_EQ(os::BaseName("x/y/z.txt"), "z.txt");
+  EXPECT_EQ(os::DirName("z.txt"), "");
+  if (sep == '\\') {
+    // Either separator counts on Windows; the run adds "\".
+    EXPECT_EQ(os::WithSeparator("D:\\a\\"), "D:\\a\\");
+    EXPECT_EQ(os::WithSeparator("D:/a"), "D:/a\\");
+    EXPECT_EQ(os::DirName("D:/x\\y.txt"), "D:/x\\");
+    EXPECT_EQ(os::BaseName("D:\\x/y.txt"), "y.txt");
+  } else {
+    // A backslash is part of a name on Linux.
+    EXPECT_EQ(os::WithSeparator("a\\"), "a\\/");
+    EXPECT_EQ(os::BaseName("x/y\\z"), "y\\z");
   }
 }
 
-TEST_F(OsTest, InputsAreRegularFilesOnlyAndNeverBlock) {
-  // A FIFO without a writer would block a plain open for ever; /dev/zero would never end.
-  for (const std::string& path : {dir / "fifo", std::string("/dev/zero"), dir / "folder"}) {
-    EXPECT_EQ(os::File::Open(path, os::File::Mode::kRead), nullptr) << path;
-    EXPECT_EQ(os::ReadWholeFile(path), std::nullopt) << path;
-    EXPECT_FALSE(os::CopyFile(path, dir / "copy")) << path;
+// A path longer than the classic Windows limit of 260 characters works like any other.
+TEST(OsFileTest, LongPathsWork) {
+  testing::TestDir dir;
+  std::string folder = dir.path();
+  while (folder.size() < 300) {
+    folder += "一个很长的文件夹名字-long-folder-name";
+    ASSERT_TRUE(os::CreateDir(folder)) << folder;
+    folder = os::WithSeparator(folder);
   }
-  EXPECT_EQ(os::ReadWholeFile(dir / "fifo"), std::nullopt);
-  EXPECT_EQ(os::LastErrorText(), "不是普通文件 (FIFO、设备或其他特殊文件)");
+  const std::string file = folder + "数据.DB";
+  os::WriteWholeFile(file, "bytes");
+  EXPECT_TRUE(os::FileExists(file));
+  EXPECT_EQ(os::ReadWholeFile(file), "bytes");
+  ASSERT_TRUE(os::CopyFile(file, file + ".copy"));
+  auto entries = os::ListDir(folder);
+  ASSERT_TRUE(entries);
+  std::vector<std::string> names;
+  for (const auto& e : *entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"数据.DB", "数据.DB.copy"}));
+  EXPECT_TRUE(os::DeleteFile(file));
+  EXPECT_FALSE(os::FileExists(file));
+  EXPECT_TRUE(os::CreateDirs(folder + "a/b/c"));
+  EXPECT_TRUE(os::DirExists(folder + "a/b/c"));
+}
+
+// A source that another program holds open for writing (a running server) can still be read.
+TEST(OsFileTest, ASourceHeldOpenForWritingCanBeRead) {
+  testing::TestDir dir;
+  const std::string path = dir / "Zun.DB";
+  os::WriteWholeFile(path, "0123456789");
+  auto writer = os::File::Open(path, os::File::Mode::kReadWrite);
+  ASSERT_TRUE(writer);
+  auto reader = os::File::Open(path, os::File::Mode::kRead);
+  ASSERT_TRUE(reader);
+  char buf[4] = {};
+  EXPECT_EQ(reader->ReadAt(6, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(reader->Size(), 10);
+  // Sequential reads and positioned reads do not disturb each other.
+  EXPECT_EQ(reader->Read(buf, 2), 2u);
+  EXPECT_EQ(reader->ReadAt(8, buf + 2, 2), 2u);
+  EXPECT_EQ(reader->Read(buf, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), "23");
+  reader->Close();
+  writer->Close();
+}
+
+TEST(OsFileTest, FoldersAndMissingFilesDoNotOpenAsFiles) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "folder"));
+  EXPECT_EQ(os::File::Open(dir / "folder", os::File::Mode::kRead), nullptr);
+  EXPECT_EQ(os::File::Open(dir / "missing", os::File::Mode::kRead), nullptr);
   EXPECT_EQ(os::ReadWholeFile(dir / "folder"), std::nullopt);
-  EXPECT_EQ(os::LastErrorText(), "这是一个文件夹");
-  EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
+  EXPECT_FALSE(os::CopyFile(dir / "missing", dir / "copy"));
+  EXPECT_FALSE(os::FileExists(dir / "copy"));
+  EXPECT_THROW(os::WriteWholeFile(dir / "no/such/folder/x", "x"), Error);
 }
 
-TEST_F(OsTest, AnOutputThatIsALinkIsReplacedAndItsTargetKept) {
-  for (const char* how : {"write", "copy", "create"}) {
-    SCOPED_TRACE(how);
-    const std::string out = dir / "out";
-    ::unlink(out.c_str());
-    ASSERT_EQ(::symlink((dir / "source").c_str(), out.c_str()), 0);
-    if (std::string(how) == "write") {
-      os::WriteWholeFile(out, "new");
-    } else if (std::string(how) == "copy") {
-      os::WriteWholeFile(dir / "other", "new");
-      ASSERT_TRUE(os::CopyFile(dir / "other", out));
-    } else {
-      auto file = os::File::Open(out, os::File::Mode::kCreate);
-      ASSERT_NE(file, nullptr);
-      file->Write("new", 3);
-      file->Close();
-    }
-    EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
-    EXPECT_EQ(os::TypeOf(out, os::Links::kDoNotFollow), os::EntryType::kFile);
-    EXPECT_EQ(os::ReadWholeFile(out), "new");
+TEST(OsFileTest, StampSeesAnAppendAndAReplacement) {
+  testing::TestDir dir;
+  const std::string path = dir / "Zun.DB";
+  os::WriteWholeFile(path, "abc");
+  auto before = os::StampFile(path);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->size, 3);
+  EXPECT_EQ(os::StampFile(path), before);
+  auto f = os::File::Open(path, os::File::Mode::kReadWrite);
+  f->WriteAt(3, "d", 1);
+  f->Sync();
+  f->Close();
+  EXPECT_NE(os::StampFile(path), before);
+  EXPECT_FALSE(os::StampFile(dir / "missing"));
+  os::WriteWholeFile(dir / "other", "abc");
+  ASSERT_TRUE(os::ReplaceFile(dir / "other", path));
+  EXPECT_NE(os::StampFile(path)->id, before->id);
+  EXPECT_FALSE(os::FileExists(dir / "other"));
+}
+
+TEST(OsFileTest, ListDirNamesFilesAndFoldersAndSyncsReachTheDisk) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "a.txt", "");
+  ASSERT_TRUE(os::CreateDir(dir / "sub"));
+  auto entries = os::ListDir(dir.path());
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 2u);
+  for (const os::DirEntry& e : *entries) {
+    EXPECT_EQ(e.kind, e.name == "sub" ? os::DirEntry::Kind::kDir : os::DirEntry::Kind::kFile)
+        << e.name;
   }
+  std::string reason;
+  EXPECT_FALSE(os::ListDir(dir / "missing", &reason));
+  EXPECT_FALSE(reason.empty());
+  os::SyncFolder(dir.path());
+  os::SyncFile(dir / "a.txt");
+  os::SyncFileSystem(dir.path());  // false where the platform has no such call
+  EXPECT_THROW(os::SyncFile(dir / "missing"), Error);
 }
 
-TEST_F(OsTest, AFifoAHardLinkOrALinkDanglingOrNotIsNeverWrittenThrough) {
-  // A FIFO where an output goes is removed instead of blocking the writer.
-  os::WriteWholeFile(dir / "fifo", "x");
-  EXPECT_EQ(os::TypeOf(dir / "fifo", os::Links::kDoNotFollow), os::EntryType::kFile);
-  // A dangling link would otherwise create its target.
-  ::symlink((dir / "elsewhere").c_str(), (dir / "dangling").c_str());
-  os::WriteWholeFile(dir / "dangling", "x");
-  EXPECT_EQ(os::TypeOf(dir / "elsewhere", os::Links::kFollow), os::EntryType::kMissing);
-  // A second name of a source is replaced, not truncated with it.
-  ::link((dir / "source").c_str(), (dir / "hard").c_str());
-  os::WriteWholeFile(dir / "hard", "x");
-  EXPECT_EQ(os::ReadWholeFile(dir / "hard"), "x");
-  // Reopening an existing output for writing refuses a link.
-  ::symlink((dir / "source").c_str(), (dir / "rw-link").c_str());
-  EXPECT_EQ(os::File::Open(dir / "rw-link", os::File::Mode::kReadWrite), nullptr);
-  EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
-}
-
-TEST_F(OsTest, PathsCompareByWhereTheyLead) {
-  ::symlink((dir / "folder").c_str(), (dir / "alias").c_str());
-  ::link((dir / "source").c_str(), (dir / "hard").c_str());
-  struct Case {
-    std::string a, b;
-    bool same, inside;
-  } cases[] = {
-      {dir / "source", dir / "source", true, true},
-      {dir / "folder/../source", dir / "source", true, true},
-      {dir / "hard", dir / "source", true, true},  // one file under two names
-      {dir / "alias/", dir / "folder/", true, true},
-      {dir / "alias/new/x.txt", dir / "folder", false, true},  // not there yet, below it
-      {dir / "folder/sub/../../folder/y", dir / "folder/", false, true},
-      {dir / "missing/a", dir / "missing/a", true, true},
-      {dir / "folderx/a", dir / "folder", false, false},
-      {dir / "source", dir / "folder", false, false},
-      {dir / "folder", dir / "folder/inner", false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(os::SamePath(c.a, c.b), c.same) << c.a << " " << c.b;
-    EXPECT_EQ(os::IsSameOrInside(c.a, c.b), c.inside) << c.a << " " << c.b;
-  }
-}
-
-TEST_F(OsTest, FreeSpaceAnswersForAFolder) {
+TEST(OsFileTest, FreeSpaceAnswersForAFolder) {
+  testing::TestDir dir;
   std::optional<uint64_t> free = os::FreeSpace(dir.path());
   ASSERT_TRUE(free);
   EXPECT_GT(*free, 0u);
+}
+
+TEST(OsFileTest, PathsCompareBySpellingAndIdentity) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "save"));
+  os::WriteWholeFile(dir / "save/a.txt", "");
+  EXPECT_TRUE(os::SamePath(dir / "save", dir / "save/"));
+  EXPECT_TRUE(os::SamePath(dir / "save/../save", dir / "save"));
+  EXPECT_TRUE(os::SamePath(dir / "save/.", dir / "save"));
+  EXPECT_FALSE(os::SamePath(dir / "save", dir.path()));
+  EXPECT_TRUE(os::IsSameOrInside(dir / "save/a.txt", dir / "save"));
+  EXPECT_TRUE(os::IsSameOrInside(dir / "save/new/b.txt", dir / "save/"));
+  EXPECT_FALSE(os::IsSameOrInside(dir / "saved/a.txt", dir / "save"));
+  EXPECT_FALSE(os::IsSameOrInside(dir.path(), dir / "save"));
 }
 
 TEST(EscapeControlsTest, ControlCharactersBecomeVisible) {

@@ -1,0 +1,194 @@
+// The operating-system layer where POSIX has its own kinds of entries and processes: locking
+// across processes, outputs never written through a link, inputs only regular files and never
+// waited on, and paths compared by where they lead through links.
+#include "util/os.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "testing/test_dir.h"
+#include "util/error.h"
+#include "util/gbk.h"
+
+
+namespace zun::os {
+namespace {
+
+TEST(FolderLockTest, OneHolderAtATimeAndNothingLeftBehind) {
+  testing::TestDir dir;
+  const std::string lock_file = dir / FolderLock::kLockFileName;
+  {
+    auto first = FolderLock::TryLock(dir.path());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(FileExists(lock_file));
+    // A second holder in the same process is refused, and so is one in another process.
+    EXPECT_FALSE(FolderLock::TryLock(dir.path()));
+    EXPECT_TRUE(FolderLock::IsHeld(dir.path()));
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(FolderLock::TryLock(dir.path()) ? 0 : 3);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+  }
+  EXPECT_FALSE(FileExists(lock_file));
+  EXPECT_FALSE(FolderLock::IsHeld(dir.path()));
+  EXPECT_TRUE(FolderLock::TryLock(dir.path()));
+}
+
+// A holder that was killed leaves its file; the lock died with it, and the next holder takes the
+// file over and removes it when it ends.
+TEST(FolderLockTest, AKilledHolderNeverBlocksTheNext) {
+  testing::TestDir dir;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    auto lock = FolderLock::TryLock(dir.path());
+    char c = lock ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_FALSE(FolderLock::TryLock(dir.path()));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(FileExists(dir / FolderLock::kLockFileName));
+  EXPECT_FALSE(FolderLock::IsHeld(dir.path()));
+  {
+    auto next = FolderLock::TryLock(dir.path());
+    EXPECT_TRUE(next);
+  }
+  EXPECT_FALSE(FileExists(dir / FolderLock::kLockFileName));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+}  // namespace
+}  // namespace zun::os
+
+namespace zun {
+namespace {
+
+using testing::TestDir;
+
+class OsTest : public ::testing::Test {
+ protected:
+  OsTest() {
+    os::CreateDir(dir / "folder");
+    os::WriteWholeFile(dir / "source", "source bytes");
+    ::mkfifo((dir / "fifo").c_str(), 0666);
+  }
+  TestDir dir;
+};
+
+TEST_F(OsTest, TypeOfTellsEveryKindWithoutOpeningIt) {
+  ::symlink((dir / "source").c_str(), (dir / "link").c_str());
+  ::symlink((dir / "folder").c_str(), (dir / "folder-link").c_str());
+  struct Case {
+    std::string path;
+    os::EntryType kept, followed;
+  } cases[] = {
+      {dir / "source", os::EntryType::kFile, os::EntryType::kFile},
+      {dir / "folder/", os::EntryType::kFolder, os::EntryType::kFolder},
+      {dir / "fifo", os::EntryType::kSpecial, os::EntryType::kSpecial},
+      {"/dev/zero", os::EntryType::kSpecial, os::EntryType::kSpecial},
+      {dir / "link", os::EntryType::kLink, os::EntryType::kFile},
+      // A trailing "/" does not look through the link.
+      {dir / "folder-link/", os::EntryType::kLink, os::EntryType::kFolder},
+      {dir / "missing", os::EntryType::kMissing, os::EntryType::kMissing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::TypeOf(c.path, os::Links::kDoNotFollow), c.kept) << c.path;
+    EXPECT_EQ(os::TypeOf(c.path, os::Links::kFollow), c.followed) << c.path;
+  }
+}
+
+TEST_F(OsTest, InputsAreRegularFilesOnlyAndNeverBlock) {
+  // A FIFO without a writer would block a plain open for ever; /dev/zero would never end.
+  for (const std::string& path : {dir / "fifo", std::string("/dev/zero"), dir / "folder"}) {
+    EXPECT_EQ(os::File::Open(path, os::File::Mode::kRead), nullptr) << path;
+    EXPECT_EQ(os::ReadWholeFile(path), std::nullopt) << path;
+    EXPECT_FALSE(os::CopyFile(path, dir / "copy")) << path;
+  }
+  EXPECT_EQ(os::ReadWholeFile(dir / "fifo"), std::nullopt);
+  EXPECT_EQ(os::LastErrorText(), "不是普通文件 (FIFO、设备或其他特殊文件)");
+  EXPECT_EQ(os::ReadWholeFile(dir / "folder"), std::nullopt);
+  EXPECT_EQ(os::LastErrorText(), "这是一个文件夹");
+  EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
+}
+
+TEST_F(OsTest, AnOutputThatIsALinkIsReplacedAndItsTargetKept) {
+  for (const char* how : {"write", "copy", "create"}) {
+    SCOPED_TRACE(how);
+    const std::string out = dir / "out";
+    ::unlink(out.c_str());
+    ASSERT_EQ(::symlink((dir / "source").c_str(), out.c_str()), 0);
+    if (std::string(how) == "write") {
+      os::WriteWholeFile(out, "new");
+    } else if (std::string(how) == "copy") {
+      os::WriteWholeFile(dir / "other", "new");
+      ASSERT_TRUE(os::CopyFile(dir / "other", out));
+    } else {
+      auto file = os::File::Open(out, os::File::Mode::kCreate);
+      ASSERT_NE(file, nullptr);
+      file->Write("new", 3);
+      file->Close();
+    }
+    EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
+    EXPECT_EQ(os::TypeOf(out, os::Links::kDoNotFollow), os::EntryType::kFile);
+    EXPECT_EQ(os::ReadWholeFile(out), "new");
+  }
+}
+
+TEST_F(OsTest, AFifoAHardLinkOrALinkDanglingOrNotIsNeverWrittenThrough) {
+  // A FIFO where an output goes is removed instead of blocking the writer.
+  os::WriteWholeFile(dir / "fifo", "x");
+  EXPECT_EQ(os::TypeOf(dir / "fifo", os::Links::kDoNotFollow), os::EntryType::kFile);
+  // A dangling link would otherwise create its target.
+  ::symlink((dir / "elsewhere").c_str(), (dir / "dangling").c_str());
+  os::WriteWholeFile(dir / "dangling", "x");
+  EXPECT_EQ(os::TypeOf(dir / "elsewhere", os::Links::kFollow), os::EntryType::kMissing);
+  // A second name of a source is replaced, not truncated with it.
+  ::link((dir / "source").c_str(), (dir / "hard").c_str());
+  os::WriteWholeFile(dir / "hard", "x");
+  EXPECT_EQ(os::ReadWholeFile(dir / "hard"), "x");
+  // Reopening an existing output for writing refuses a link.
+  ::symlink((dir / "source").c_str(), (dir / "rw-link").c_str());
+  EXPECT_EQ(os::File::Open(dir / "rw-link", os::File::Mode::kReadWrite), nullptr);
+  EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
+}
+
+TEST_F(OsTest, PathsCompareByWhereTheyLead) {
+  ::symlink((dir / "folder").c_str(), (dir / "alias").c_str());
+  ::link((dir / "source").c_str(), (dir / "hard").c_str());
+  struct Case {
+    std::string a, b;
+    bool same, inside;
+  } cases[] = {
+      {dir / "source", dir / "source", true, true},
+      {dir / "folder/../source", dir / "source", true, true},
+      {dir / "hard", dir / "source", true, true},  // one file under two names
+      {dir / "alias/", dir / "folder/", true, true},
+      {dir / "alias/new/x.txt", dir / "folder", false, true},  // not there yet, below it
+      {dir / "folder/sub/../../folder/y", dir / "folder/", false, true},
+      {dir / "missing/a", dir / "missing/a", true, true},
+      {dir / "folderx/a", dir / "folder", false, false},
+      {dir / "source", dir / "folder", false, false},
+      {dir / "folder", dir / "folder/inner", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(os::SamePath(c.a, c.b), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(os::IsSameOrInside(c.a, c.b), c.inside) << c.a << " " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace zun
