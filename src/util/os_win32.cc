@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,17 @@ DWORD Attributes(const std::string& path) {
 }
 
 HANDLE AsHandle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+
+// An I/O request at a file offset; on a synchronous handle ReadFile and WriteFile then act there.
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED o{};
+  o.Offset = static_cast<DWORD>(offset);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+
+// One request's size: at most 1 GiB, so that it fits a DWORD.
+DWORD Chunk(size_t left) { return static_cast<DWORD>(std::min<size_t>(left, 1u << 30)); }
 
 }  // namespace
 
@@ -304,13 +316,9 @@ size_t File::ReadAt(int64_t offset, void* buf, size_t n) {
   size_t got = 0;
   char* p = static_cast<char*>(buf);
   while (got < n) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(n - got, 1u << 30));
-    const uint64_t at = static_cast<uint64_t>(offset) + got;
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(at);
-    o.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED o = At(static_cast<uint64_t>(offset) + got);
     DWORD r = 0;
-    if (!ReadFile(AsHandle(fd_), p + got, want, &r, &o)) {
+    if (!ReadFile(AsHandle(fd_), p + got, Chunk(n - got), &r, &o)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       throw Error("读取文件失败: " + path_ + " (" + LastErrorText() + ")");
     }
@@ -325,13 +333,9 @@ void File::WriteAt(int64_t offset, const void* buf, size_t n) {
   const char* p = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
-    const uint64_t at = static_cast<uint64_t>(offset) + done;
-    OVERLAPPED o{};
-    o.Offset = static_cast<DWORD>(at);
-    o.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED o = At(static_cast<uint64_t>(offset) + done);
     DWORD w = 0;
-    if (!WriteFile(AsHandle(fd_), p + done, want, &w, &o) || w == 0) {
+    if (!WriteFile(AsHandle(fd_), p + done, Chunk(n - done), &w, &o) || w == 0) {
       throw Error("写入文件失败: " + path_ + " (" + LastErrorText() + ")");
     }
     done += w;
