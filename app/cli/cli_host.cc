@@ -15,7 +15,7 @@ bool CliHost::IsTerminating() { return os::Interrupted(); }
 
 void CliHost::SetStatus(const std::string& text) {
   if (const char* pause_at = std::getenv("ZUNMERGE_PAUSE_AT"); pause_at && text == pause_at) {
-    std::raise(SIGSTOP);
+    os::StopHere();
   }
   if (!show_) return;
   if (drawn_) std::fputs("\r\033[K", stderr);

@@ -393,12 +393,12 @@ uint64_t EstimatedSampleBytes(int64_t accounts) {
 
 std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
   // The folder may not exist yet: the room is that of its nearest existing parent.
-  std::string at = std::filesystem::absolute(options.out_dir).lexically_normal().string();
+  std::string at = os::AbsolutePath(options.out_dir);
   while (!at.empty() && !os::DirExists(at)) {
-    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    while (at.size() > 1 && os::IsSeparator(at.back())) at.pop_back();
     at = os::DirName(at);
   }
-  const std::optional<uint64_t> free = os::FreeSpace(at.empty() ? "/" : at);
+  const std::optional<uint64_t> free = os::FreeSpace(at.empty() ? "." : at);
   const uint64_t need = EstimatedSampleBytes(options.accounts);
   if (!free || *free >= need) return std::nullopt;
   constexpr double kMiB = 1024.0 * 1024.0;

@@ -234,6 +234,9 @@ void StopWatchingInterrupt();
 // Prepares standard output and error for UTF-8 text (on Windows: the console's code page, and
 // the same bytes as on Linux when redirected to a file).
 void PrepareConsole();
+// Stops the process where it stands until another one continues or kills it (SIGSTOP), for the
+// tests that kill a run at a chosen moment; does nothing on Windows.
+void StopHere();
 // True when standard error is a terminal (a console on Windows).
 bool StderrIsTerminal();
 

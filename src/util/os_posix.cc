@@ -575,6 +575,8 @@ void StopWatchingInterrupt() { std::signal(SIGINT, SIG_DFL); }
 
 void PrepareConsole() {}
 
+void StopHere() { std::raise(SIGSTOP); }
+
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 }  // namespace zun::os

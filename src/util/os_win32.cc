@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -82,6 +83,58 @@ DWORD Attributes(const std::string& path) {
 }
 
 HANDLE AsHandle(intptr_t fd) { return reinterpret_cast<HANDLE>(fd); }
+
+// The reason this layer gave for its last refusal, with the error code it set for it;
+// LastErrorText prefers it while GetLastError() still holds that code.
+thread_local const char* t_own_reason = nullptr;
+thread_local DWORD t_own_error = 0;
+
+constexpr char kIsFolder[] = "这是一个文件夹";
+constexpr char kNotRegular[] = "不是普通文件 (设备、管道或其他特殊文件)";
+constexpr char kIsLink[] = "这是一个链接 (符号链接、目录联接或其他重解析点)";
+
+void Refuse(HANDLE h, DWORD error, const char* reason) {
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  t_own_reason = reason;
+  t_own_error = error;
+  SetLastError(error);
+}
+
+// What an entry is, looked at through a handle that reads nothing: with `follow` false a link
+// (any reparse point) is opened as itself.
+HANDLE OpenToLookAt(const std::wstring& path, bool follow) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
+                     nullptr);
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> InfoOf(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  return info;
+}
+
+// The volume and file index of an existing file or folder (links followed).
+std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::wstring& path) {
+  HANDLE h = OpenToLookAt(path, /*follow=*/true);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  auto info = InfoOf(h);
+  CloseHandle(h);
+  return info;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Names on Windows compare without regard to letter case.
+bool SameName(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 // An I/O request at a file offset; on a synchronous handle ReadFile and WriteFile then act there.
 OVERLAPPED At(uint64_t offset) {
@@ -166,6 +219,7 @@ std::string ProgramDir() {
 
 std::string LastErrorText() {
   const DWORD error = GetLastError();
+  if (t_own_reason && error == t_own_error) return t_own_reason;
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -213,37 +267,100 @@ std::string AbsolutePath(const std::string& path) {
   return Narrow(FullPath(WidePlain(path.empty() ? std::string(".") : path)));
 }
 
-namespace {
-// The volume and file index that identify an existing file or folder.
-std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::string& path) {
-  HANDLE h =
-      CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+EntryType TypeOf(const std::string& path, Links links) {
+  const std::wstring wide = WithoutTrailingSeparators(Wide(path.empty() ? "." : path));
+  HANDLE h = OpenToLookAt(wide, links == Links::kFollow);
+  if (h == INVALID_HANDLE_VALUE) return EntryType::kMissing;
+  const DWORD type = GetFileType(h);
+  const auto info = InfoOf(h);
   CloseHandle(h);
-  if (!ok) return std::nullopt;
-  return info;
+  if (type != FILE_TYPE_DISK || !info) return EntryType::kSpecial;
+  const DWORD a = info->dwFileAttributes;
+  if (links == Links::kDoNotFollow && (a & FILE_ATTRIBUTE_REPARSE_POINT)) return EntryType::kLink;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return EntryType::kFolder;
+  if (a & FILE_ATTRIBUTE_DEVICE) return EntryType::kSpecial;
+  return EntryType::kFile;
 }
+
+namespace {
+
+// The absolute form of a path with its links resolved as far as it exists; the rest is appended
+// as written ("." and ".." resolved by name, "/" made "\"), without trailing separators.
+std::wstring Canonical(const std::string& path) {
+  std::wstring full = WithoutTrailingSeparators(FullPath(Wide(path.empty() ? "." : path)));
+  if (full.starts_with(L"\\?\UNC\")) {
+    full = L"\\" + full.substr(8);
+  } else if (full.starts_with(L"\\?\")) {
+    full = full.substr(4);
+  }
+  for (size_t known = full.size();;) {
+    const std::wstring prefix = full.substr(0, known);
+    HANDLE h = OpenToLookAt(Wide(Narrow(prefix)), /*follow=*/true);
+    if (h != INVALID_HANDLE_VALUE) {
+      std::wstring final_path(32768, L'\0');
+      const DWORD n = GetFinalPathNameByHandleW(h, final_path.data(),
+                                                static_cast<DWORD>(final_path.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      CloseHandle(h);
+      if (n > 0 && n < final_path.size()) {
+        final_path.resize(n);
+        if (final_path.starts_with(L"\\?\UNC\")) {
+          final_path = L"\\" + final_path.substr(8);
+        } else if (final_path.starts_with(L"\\?\")) {
+          final_path = final_path.substr(4);
+        }
+        return WithoutTrailingSeparators(final_path) + full.substr(known);
+      }
+      return full;
+    }
+    const size_t sep = prefix.find_last_of(L'\');
+    if (sep == std::wstring::npos || sep == 0) return full;
+    known = sep;
+  }
+}
+
+// The folder above a canonical path ("C:\a" gives "C:\"); empty at a root.
+std::wstring Parent(const std::wstring& path) {
+  const size_t sep = path.find_last_of(L'\');
+  if (sep == std::wstring::npos) return {};
+  std::wstring parent = path.substr(0, sep);
+  if (parent.size() == 2 && parent[1] == L':') parent += L'\';
+  return parent == path ? std::wstring() : parent;
+}
+
 }  // namespace
 
-bool SameFile(const std::string& a, const std::string& b) {
-  const auto ia = Identity(a);
-  const auto ib = Identity(b);
-  return ia && ib && ia->dwVolumeSerialNumber == ib->dwVolumeSerialNumber &&
-         ia->nFileIndexHigh == ib->nFileIndexHigh && ia->nFileIndexLow == ib->nFileIndexLow;
+bool SamePath(const std::string& a, const std::string& b) {
+  const auto ia = Identity(Wide(a.empty() ? "." : a));
+  const auto ib = Identity(Wide(b.empty() ? "." : b));
+  if (ia && ib) return SameIdentity(*ia, *ib);
+  if (ia.has_value() != ib.has_value()) return false;
+  return SameName(Canonical(a), Canonical(b));
 }
 
-bool SameFolder(const std::string& a, const std::string& b) {
-  const std::wstring fa = WithoutTrailingSeparators(FullPath(WidePlain(a.empty() ? "." : a)));
-  const std::wstring fb = WithoutTrailingSeparators(FullPath(WidePlain(b.empty() ? "." : b)));
-  // Names on Windows compare without regard to letter case.
-  if (CompareStringOrdinal(fa.data(), static_cast<int>(fa.size()), fb.data(),
-                           static_cast<int>(fb.size()), TRUE) == CSTR_EQUAL) {
-    return true;
+bool IsSameOrInside(const std::string& path, const std::string& folder) {
+  const std::wstring inner = Canonical(path);
+  const auto target = Identity(Wide(folder.empty() ? "." : folder));
+  if (!target) {
+    std::wstring outer = Canonical(folder);
+    if (SameName(inner, outer)) return true;
+    if (!outer.ends_with(L'\')) outer += L'\';
+    return inner.size() > outer.size() && SameName(inner.substr(0, outer.size()), outer);
   }
-  return SameFile(a.empty() ? "." : a, b.empty() ? "." : b);
+  // Every existing folder on the way up is compared by identity: a link or another spelling of
+  // the folder is found all the same.
+  for (std::wstring at = inner; !at.empty(); at = Parent(at)) {
+    if (auto here = Identity(Wide(Narrow(at))); here && SameIdentity(*here, *target)) return true;
+  }
+  return false;
+}
+
+std::optional<uint64_t> FreeSpace(const std::string& path) {
+  ULARGE_INTEGER available;
+  std::wstring folder = WithoutTrailingSeparators(Wide(path.empty() ? "." : path));
+  if (!folder.ends_with(L'\')) folder += L'\';
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
 }
 
 std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::string* reason) {
@@ -280,28 +397,75 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
   return entries;
 }
 
+namespace {
+
+// An input: any regular file, links followed, others may go on reading and writing it.
+HANDLE OpenInput(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
+    const DWORD error = GetLastError();
+    const DWORD a = GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES &&
+        (a & FILE_ATTRIBUTE_DIRECTORY)) {
+      Refuse(h, ERROR_DIRECTORY_NOT_SUPPORTED, kIsFolder);
+    } else {
+      SetLastError(error);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+// An output: never written through a link. A link or a file with other names (hard links) of
+// that name is removed first (the entry itself); a link put there after that is refused.
+HANDLE OpenOutput(const std::wstring& path, bool create) {
+  if (create) {
+    HANDLE old = OpenToLookAt(path, /*follow=*/false);
+    if (old != INVALID_HANDLE_VALUE) {
+      const auto info = InfoOf(old);
+      CloseHandle(old);
+      if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        const bool removed = (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? RemoveDirectoryW(path.c_str())
+                                 : DeleteFileW(path.c_str());
+        if (!removed) return INVALID_HANDLE_VALUE;
+      } else if (info && !(info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 info->nNumberOfLinks > 1 && !DeleteFileW(path.c_str())) {
+        // Truncating a file with a second name would empty the other name as well.
+        return INVALID_HANDLE_VALUE;
+      }
+    }
+  }
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         create ? CREATE_ALWAYS : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  const auto info = InfoOf(h);
+  if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Refuse(h, ERROR_CANT_ACCESS_FILE, kIsLink);
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
+}  // namespace
+
 std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
+  t_own_reason = nullptr;
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
-  DWORD access = GENERIC_READ;
-  // A source is only read, and others (a running server) may go on using it meanwhile.
-  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  DWORD disposition = OPEN_EXISTING;
-  if (mode != Mode::kRead) {
-    access |= GENERIC_WRITE;
-    share = FILE_SHARE_READ | FILE_SHARE_DELETE;
-    if (mode == Mode::kCreate) disposition = CREATE_ALWAYS;
-  }
-  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so it never answers as a file.
-  HANDLE h = CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = Wide(path);
+  HANDLE h = mode == Mode::kRead ? OpenInput(wide) : OpenOutput(wide, mode == Mode::kCreate);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     // A device name ("CON", "NUL", ...) or a pipe is no data file.
-    CloseHandle(h);
-    SetLastError(ERROR_BAD_FILE_TYPE);
+    Refuse(h, ERROR_BAD_FILE_TYPE, kNotRegular);
     return nullptr;
   }
   return std::unique_ptr<File>(new File(reinterpret_cast<intptr_t>(h), path));
@@ -392,6 +556,93 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return content;
 }
 
+void File::Sync() {
+  if (fd_ == -1) return;
+  if (!FlushFileBuffers(AsHandle(fd_))) {
+    throw Error("写入磁盘失败: " + path_ + " (" + LastErrorText() + ")");
+  }
+}
+
+void SyncFile(const std::string& path) {
+  // FlushFileBuffers needs a handle that may write.
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE || path.empty()) {
+    throw Error("无法打开文件: " + path + " (" + LastErrorText() + ")");
+  }
+  if (!FlushFileBuffers(h)) {
+    const std::string reason = LastErrorText();
+    CloseHandle(h);
+    throw Error("写入磁盘失败: " + path + " (" + reason + ")");
+  }
+  CloseHandle(h);
+}
+
+void SyncFolder(const std::string& path) {
+  // NTFS keeps folder entries in its journal, which the files' own flushes commit; a folder has
+  // nothing of its own to force.
+  if (!DirExists(path.empty() ? "." : path)) {
+    throw Error("无法打开目录: " + path + " (" + LastErrorText() + ")");
+  }
+}
+
+// Windows has no call that flushes one volume for an unprivileged program.
+bool SyncFileSystem(const std::string&) { return false; }
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::optional<FileStamp> StampFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  HANDLE h = OpenToLookAt(Wide(path), /*follow=*/true);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto info = InfoOf(h);
+  CloseHandle(h);
+  if (!info) return std::nullopt;
+  // FILETIME counts 100 ns steps since 1601-01-01.
+  constexpr int64_t kFrom1601To1970 = 116444736000000000;
+  const int64_t ticks = static_cast<int64_t>((uint64_t{info->ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info->ftLastWriteTime.dwLowDateTime);
+  FileStamp stamp;
+  stamp.size = static_cast<int64_t>((uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow);
+  stamp.mtime_ns = (ticks - kFrom1601To1970) * 100;
+  stamp.id = (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow;
+  return stamp;
+}
+
+std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
+  const std::string path = folder + kLockFileName;
+  // Opened with no sharing at all: while the handle lives, every other open of the file fails
+  // with a sharing violation, in this process or another, and the system closes it when its
+  // process dies.
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
+    throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+  }
+  return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
+}
+
+bool FolderLock::IsHeld(const std::string& folder) {
+  HANDLE h = CreateFileW(Wide(folder + kLockFileName).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(h);
+  return false;
+}
+
+FolderLock::~FolderLock() {
+  // Closed first: the file cannot be deleted while opened without sharing. Should the next
+  // holder open it in between, the delete fails and its lock file stays.
+  CloseHandle(AsHandle(fd_));
+  DeleteFileW(Wide(path_).c_str());
+}
+
 LocalTime LocalNow() {
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -460,6 +711,8 @@ void PrepareConsole() {
     SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
 }
+
+void StopHere() {}
 
 bool StderrIsTerminal() {
   DWORD mode = 0;
