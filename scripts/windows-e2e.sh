@@ -27,7 +27,7 @@ win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
 # A path of this machine as wine shows it: drive Z: is the root folder.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Messages with the run's own paths written the same way on both sides.
-normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
+normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
 same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
   local name=$1
   for part in rc out err; do
@@ -96,7 +96,17 @@ after=$(snapshot)
 set -e
 [ "$(cat "$work/merge-linux.rc")" = 0 ] || fail "the Linux merge ended with $(cat "$work/merge-linux.rc")"
 same_output merge
-diff -r "$work/save-linux" "$work/save-win" >"$work/save.diff" || fail "the save directories differ (see $work/save.diff)"
+diff -r -x zunmerge-run.json "$work/save-linux" "$work/save-win" >"$work/save.diff" ||
+  fail "the save directories differ (see $work/save.diff)"
+# The completion records differ only in the settings, which hold each run's own paths.
+python3 - "$work/save-linux/zunmerge-run.json" "$work/save-win/zunmerge-run.json" <<'EOF' ||
+import json, sys
+a, b = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:])
+for record in (a, b):
+    record.pop("settings")
+sys.exit(a != b)
+EOF
+  fail "the completion records differ beyond their settings"
 diff "$work/setup-linux/!Setup.txt" "$work/setup-win/!Setup.txt" >/dev/null || fail "the counter files differ"
 [ "$before" = "$after" ] || fail "the Windows run changed something outside its save directory: $(diff <(echo "$before") <(echo "$after") | head -n 5)"
 awkward=$(find "$work/save-win" "$work/save-linux" \( -iname 'aux.*' -o -iname 'con.*' -o -name 'a:b*' -o -name '*[?]*' -o -name 'a' \) | head -n 5)

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -339,7 +341,7 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
        "无法找到!Setup.txt"},
       // A database that is not there, not a file or too short would make a set vanish.
       {"primary ID.DB missing",
-       [](TMergeSettings& s, const std::string& d) { s.PrimaryIdPath = d + "p/Id.db"; }, "",
+       [](TMergeSettings& s, const std::string& d) { s.PrimaryIdPath = d + "p/NoSuch.DB"; }, "",
        "数据库文件不存在: "},
       {"secondary Hum.DB a folder",
        [](TMergeSettings& s, const std::string& d) { s.SecondlyHumPath = d + "s"; }, "",
@@ -350,12 +352,14 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
          s.PrimaryZunPath = d + "p/short.DB";
        },
        "", "不是数据库: "},
+#if !defined(_WIN32)
       {"secondary Zun.DB a FIFO",
        [](TMergeSettings& s, const std::string& d) {
          ::mkfifo((d + "s/fifo.DB").c_str(), 0666);
          s.SecondlyZunPath = d + "s/fifo.DB";
        },
        "", "不是普通文件"},
+#endif
       // Outputs aimed at sources.
       {"save path inside a source folder",
        [](TMergeSettings& s, const std::string& d) { s.SavePath = d + "p/merged/"; }, "",
@@ -377,6 +381,7 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
          s.PrimaryLimitPath = s.SetupPath = d + "setup/LimitItem.txt";
        },
        "", "!Setup.txt不能是源数据文件"},
+#if !defined(_WIN32)
       {"save folder a link",
        [](TMergeSettings& s, const std::string& d) {
          os::CreateDir(d + "elsewhere");
@@ -397,6 +402,7 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
          s.SecondlyLimitPath = d + "s/LimitItem.txt";
        },
        "", "s/LimitItem.txt"},
+#endif
       {"storage folder a file",
        [](TMergeSettings& s, const std::string&) { s.PrimaryStoraPath = s.PrimaryIdPath; }, "",
        "PrimaryStoraPath 不是文件夹"},
@@ -466,6 +472,7 @@ TEST_F(MergeRunTest, ConfiguredSidePathsThatDoNotExistAreSkippedAndListed) {
                                    "SecondlyStallPath=" + dir / "s/BaiTan.Sell"));
 }
 
+#if !defined(_WIN32)
 TEST_F(MergeRunTest, ARunErrorNamesTheFileAndEndsTheRunBeforeTheReports) {
   os::WriteWholeFile(dir / "p/quests.txt", "P\r\n");
   os::WriteWholeFile(dir / "s/quests.txt", "");
@@ -490,6 +497,7 @@ TEST_F(MergeRunTest, ARunErrorNamesTheFileAndEndsTheRunBeforeTheReports) {
   EXPECT_FALSE(os::FileExists(settings.SavePath + "重名人物.txt"));
   EXPECT_THAT(SavedCharacterNames(), ElementsAre("P"));
 }
+#endif
 
 }  // namespace
 }  // namespace zun::testing

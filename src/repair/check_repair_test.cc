@@ -1,9 +1,11 @@
 #include "repair/check_repair.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <optional>
@@ -157,10 +159,12 @@ TEST(CheckCharacterDataTest, NothingWithoutAFile) {
 TEST(CheckCharacterDataTest, AFolderFifoOrDeviceIsAnErrorSayingWhatItIs) {
   // None is waited on or read without end, and none passes as a clean database.
   testing::TestDir dir;
+  std::vector<std::pair<std::string, std::string>> cases = {{dir.path(), "这是一个文件夹"}};
+#if !defined(_WIN32)
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
-  const std::pair<std::string, std::string> cases[] = {{dir.path(), "这是一个文件夹"},
-                                                       {dir / "fifo", "不是普通文件"},
-                                                       {"/dev/zero", "不是普通文件"}};
+  cases.push_back({dir / "fifo", "不是普通文件"});
+  cases.push_back({"/dev/zero", "不是普通文件"});
+#endif
   for (const auto& [path, reason] : cases) {
     try {
       CheckCharacterData(path);
@@ -410,15 +414,22 @@ class AppendingClock : public Clock {
   TDateStamp Now() const override {
     if (!appended_) {
       appended_ = true;
-      pid_t child = ::fork();
-      if (child == 0) {
+      auto append = [&] {
         auto f = os::File::Open(source_, os::File::Mode::kReadWrite);
         const std::string record = ZunDbBytes({MakeCharData("Late", "acct", 1)}).substr(kHeader);
         f->WriteAt(f->Size(), record.data(), record.size());
         f->Close();
+      };
+#if defined(_WIN32)
+      append();  // through a handle of its own, sharing the file as a server's would
+#else
+      pid_t child = ::fork();
+      if (child == 0) {
+        append();
         ::_exit(0);
       }
       ::waitpid(child, nullptr, 0);
+#endif
     }
     return kNow;
   }
@@ -449,7 +460,10 @@ TEST_F(RepairTest, AnOutputFolderThatIsOrLiesInTheSourceFolderIsRefused) {
     EXPECT_THROW(RepairCharacterData(source_, folder, env_), Error) << folder;
   }
   EXPECT_EQ(os::ReadWholeFile(source_), bytes);
-  EXPECT_FALSE(os::FileExists(src_dir_ / "Zun.db"));
+  // Where letter case does not count "Zun.db" is the source, whose bytes were checked above.
+  if (!os::SamePath(src_dir_ / "Zun.db", source_)) {
+    EXPECT_FALSE(os::FileExists(src_dir_ / "Zun.db"));
+  }
   EXPECT_FALSE(os::FileExists(src_dir_ / "out/Hum.db"));
 }
 

@@ -1,7 +1,9 @@
 #include "util/ini_file.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <optional>
 #include <ostream>
@@ -181,6 +183,7 @@ TEST(WriteIniStringTest, WriteFailureNamesTheFile) {
   }
 }
 
+#if !defined(_WIN32)
 // The counter file of a live server: a reader (or a crash) must find the old file or the new one.
 // The new content is renamed over the old file, so the old file's bytes are never overwritten: a
 // second name of the old file still shows them, and a failed write leaves the file as it was.
@@ -199,6 +202,8 @@ TEST(WriteIniStringTest, ReplacesTheFileInsteadOfRewritingIt) {
   ASSERT_TRUE(entries);
   EXPECT_EQ(entries->size(), 2u);
 }
+
+#endif
 
 TEST(WriteIniStringTest, AFailedWriteLeavesTheOldFile) {
   testing::TestDir dir;

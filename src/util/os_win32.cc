@@ -15,9 +15,10 @@
 #include <system_error>
 #include <vector>
 
-// The layer's own DeleteFile and CopyFile, not the system's ANSI/wide macros.
+// The layer's own DeleteFile, CopyFile and ReplaceFile, not the system's ANSI/wide macros.
 #undef DeleteFile
 #undef CopyFile
+#undef ReplaceFile
 
 #include "util/error.h"
 #include "util/os.h"
@@ -74,6 +75,13 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
          !(path.size() == 3 && path[1] == L':')) {
     path.pop_back();
   }
+  return path;
+}
+
+// A path of the "\\?\" form in its ordinary spelling ("\\?\UNC\host\share" as "\\host\share").
+std::wstring WithoutLongPrefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
   return path;
 }
 
@@ -209,12 +217,7 @@ std::string ProgramDir() {
     }
     buf.resize(buf.size() * 2);
   }
-  if (buf.starts_with(L"\\\\?\\UNC\\")) {
-    buf = L"\\\\" + buf.substr(8);
-  } else if (buf.starts_with(L"\\\\?\\")) {
-    buf = buf.substr(4);
-  }
-  return DirName(Narrow(buf));
+  return DirName(Narrow(WithoutLongPrefix(buf)));
 }
 
 std::string LastErrorText() {
@@ -285,14 +288,10 @@ EntryType TypeOf(const std::string& path, Links links) {
 namespace {
 
 // The absolute form of a path with its links resolved as far as it exists; the rest is appended
-// as written ("." and ".." resolved by name, "/" made "\"), without trailing separators.
+// as written ("." and ".." resolved by name, "/" made "\\"), without trailing separators.
 std::wstring Canonical(const std::string& path) {
-  std::wstring full = WithoutTrailingSeparators(FullPath(Wide(path.empty() ? "." : path)));
-  if (full.starts_with(L"\\?\UNC\")) {
-    full = L"\\" + full.substr(8);
-  } else if (full.starts_with(L"\\?\")) {
-    full = full.substr(4);
-  }
+  std::wstring full =
+      WithoutLongPrefix(WithoutTrailingSeparators(FullPath(Wide(path.empty() ? "." : path))));
   for (size_t known = full.size();;) {
     const std::wstring prefix = full.substr(0, known);
     HANDLE h = OpenToLookAt(Wide(Narrow(prefix)), /*follow=*/true);
@@ -302,18 +301,11 @@ std::wstring Canonical(const std::string& path) {
                                                 static_cast<DWORD>(final_path.size()),
                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       CloseHandle(h);
-      if (n > 0 && n < final_path.size()) {
-        final_path.resize(n);
-        if (final_path.starts_with(L"\\?\UNC\")) {
-          final_path = L"\\" + final_path.substr(8);
-        } else if (final_path.starts_with(L"\\?\")) {
-          final_path = final_path.substr(4);
-        }
-        return WithoutTrailingSeparators(final_path) + full.substr(known);
-      }
-      return full;
+      if (n == 0 || n >= final_path.size()) return full;
+      final_path.resize(n);
+      return WithoutTrailingSeparators(WithoutLongPrefix(final_path)) + full.substr(known);
     }
-    const size_t sep = prefix.find_last_of(L'\');
+    const size_t sep = prefix.find_last_of(L'\\');
     if (sep == std::wstring::npos || sep == 0) return full;
     known = sep;
   }
@@ -321,10 +313,10 @@ std::wstring Canonical(const std::string& path) {
 
 // The folder above a canonical path ("C:\a" gives "C:\"); empty at a root.
 std::wstring Parent(const std::wstring& path) {
-  const size_t sep = path.find_last_of(L'\');
+  const size_t sep = path.find_last_of(L'\\');
   if (sep == std::wstring::npos) return {};
   std::wstring parent = path.substr(0, sep);
-  if (parent.size() == 2 && parent[1] == L':') parent += L'\';
+  if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
   return parent == path ? std::wstring() : parent;
 }
 
@@ -344,7 +336,7 @@ bool IsSameOrInside(const std::string& path, const std::string& folder) {
   if (!target) {
     std::wstring outer = Canonical(folder);
     if (SameName(inner, outer)) return true;
-    if (!outer.ends_with(L'\')) outer += L'\';
+    if (!outer.ends_with(L'\\')) outer += L'\\';
     return inner.size() > outer.size() && SameName(inner.substr(0, outer.size()), outer);
   }
   // Every existing folder on the way up is compared by identity: a link or another spelling of
@@ -358,7 +350,7 @@ bool IsSameOrInside(const std::string& path, const std::string& folder) {
 std::optional<uint64_t> FreeSpace(const std::string& path) {
   ULARGE_INTEGER available;
   std::wstring folder = WithoutTrailingSeparators(Wide(path.empty() ? "." : path));
-  if (!folder.ends_with(L'\')) folder += L'\';
+  if (!folder.ends_with(L'\\')) folder += L'\\';
   if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
   return available.QuadPart;
 }
@@ -410,7 +402,7 @@ HANDLE OpenInput(const std::wstring& path) {
     const DWORD a = GetFileAttributesW(path.c_str());
     if (error == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES &&
         (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      Refuse(h, ERROR_DIRECTORY_NOT_SUPPORTED, kIsFolder);
+      Refuse(h, ERROR_DIRECTORY, kIsFolder);
     } else {
       SetLastError(error);
     }

@@ -136,10 +136,13 @@ struct SampleSet {
   // A completion record that lists every file of `folder` that a merge writes, as it is now.
   static void WriteRecordOfEveryOutput(const std::string& folder) {
     std::vector<RunRecordFile> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-      const std::string rel = e.path().string().substr(folder.size());
+    // Paths as UTF-8 on every platform, named with "/" as the record names them.
+    const std::filesystem::path root(std::u8string(folder.begin(), folder.end()));
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      const std::u8string name = e.path().lexically_relative(root).generic_u8string();
+      const std::string rel(name.begin(), name.end());
       if (!e.is_regular_file() || !IsMergeOutput(rel)) continue;
-      FileDigest digest = DigestFile(e.path().string());
+      FileDigest digest = DigestFile(folder + rel);
       files.push_back({rel, digest.size, digest.sha256});
     }
     os::WriteWholeFile(folder + kRunRecordName,
