@@ -158,6 +158,44 @@ TEST(OsFileTest, PathsCompareBySpellingAndIdentity) {
   EXPECT_FALSE(os::IsSameOrInside(dir.path(), dir / "save"));
 }
 
+TEST(OsFileTest, AFolderLockHasOneHolderAndLeavesNothingBehind) {
+  testing::TestDir dir;
+  const std::string lock_file = dir / os::FolderLock::kLockFileName;
+  {
+    auto first = os::FolderLock::TryLock(dir.path());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(os::FileExists(lock_file));
+    EXPECT_FALSE(os::FolderLock::TryLock(dir.path()));
+    EXPECT_TRUE(os::FolderLock::IsHeld(dir.path()));
+  }
+  EXPECT_FALSE(os::FileExists(lock_file));
+  EXPECT_FALSE(os::FolderLock::IsHeld(dir.path()));
+  // A file left by a holder that died is taken over.
+  os::WriteWholeFile(lock_file, "");
+  EXPECT_TRUE(os::FolderLock::TryLock(dir.path()));
+  EXPECT_FALSE(os::FileExists(lock_file));
+}
+
+#if defined(_WIN32)
+TEST(OsWindowsTest, LetterCaseDoesNotTellPathsApart) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "Save"));
+  os::WriteWholeFile(dir / "Save/Zun.DB", "db");
+  EXPECT_TRUE(os::SamePath(dir / "SAVE\\zun.db", dir / "Save/Zun.DB"));
+  EXPECT_TRUE(os::IsSameOrInside(dir / "save\\new\\x.txt", dir / "SAVE"));
+  EXPECT_TRUE(os::SamePath(dir / "save/none", dir / "SAVE\\NONE"));
+  EXPECT_FALSE(os::IsSameOrInside(dir / "saved/x.txt", dir / "Save"));
+}
+
+TEST(OsWindowsTest, ADeviceNameIsNoFile) {
+  for (const char* device : {"NUL", "CON"}) {
+    EXPECT_EQ(os::File::Open(device, os::File::Mode::kRead), nullptr) << device;
+    EXPECT_EQ(os::File::Open(device, os::File::Mode::kCreate), nullptr) << device;
+  }
+  EXPECT_EQ(os::TypeOf("NUL", os::Links::kFollow), os::EntryType::kSpecial);
+}
+#endif
+
 TEST(EscapeControlsTest, ControlCharactersBecomeVisible) {
   EXPECT_EQ(EscapeControls("a\x1B]0;title\x07z"), "a\\x1B]0;title\\x07z");
   EXPECT_EQ(EscapeControls("\r\n\t\x7F"), "\\x0D\\x0A\\x09\\x7F");
