@@ -441,6 +441,9 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   if (options.awkward_names) {
     s_guilds.push_back("aux");
     s_guilds.push_back("a:b");
+    // One file where letter case does not count (Windows): the secondary guild is renamed.
+    p_guilds.push_back("Knights");
+    s_guilds.push_back("knights");
   }
 
   SetWriter primary(out + os::Native("primary/"), options.seed * 2 + 1, now);

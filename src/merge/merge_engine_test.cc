@@ -18,6 +18,7 @@ namespace {
 
 using Outcome = TMergeEngine::Outcome;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class MergeRunTest : public MergeFixture {};
 
@@ -219,6 +220,28 @@ TEST_F(MergeRunTest, StorageFilesTravelUnderTheMergedNameWithFreshSerials) {
   EXPECT_EQ(Saved("无限仓库/Bob.DB"), storage(2, {{0, 1}, {11, 0}}));
   EXPECT_EQ(Saved("无限仓库/Boba.DB"), storage(2, {{1, 1}, {11, 0}}));
   EXPECT_EQ(os::ReadWholeFile(dir / "s/store/Bob.DB").value(), source);
+}
+
+// "Ｂob" and "ｂob" are two characters (names compare case-insensitively in ASCII only) but one
+// storage file where letter case does not count: the run ends rather than let the second
+// character's storage replace the first's.
+TEST_F(MergeRunTest, StorageFilesThatWouldBeOneFileWhereCaseDoesNotCountEndTheRun) {
+  settings.PrimaryStoraPath = dir / "p/store/";
+  settings.SecondlyStoraPath = dir / "s/store/";
+  os::CreateDir(dir / "p/store");
+  os::CreateDir(dir / "s/store");
+  os::WriteWholeFile(dir / "p/store/Ｂob.DB", std::string(4, '\0'));
+  os::WriteWholeFile(dir / "s/store/ｂob.DB", std::string(4, '\0'));
+  Account(primary, "pa");
+  Character(primary, "pa", Gbk("Ｂob"));
+  Account(secondary, "sa");
+  Character(secondary, "sa", Gbk("ｂob"));
+  try {
+    Run();
+    FAIL() << "the run went through";
+  } catch (const Error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("人物 Ｂob 与 ｂob 的无限仓库文件"));
+  }
 }
 
 TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {

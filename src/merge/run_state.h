@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "db/hum_db.h"
@@ -29,6 +30,8 @@ struct TMergeEngine::RunState {
   std::unique_ptr<TFileDB> src_zun;
   // The unlimited-storage folders of both sets, listed at their first use in the run.
   std::optional<FolderListing> storage_folder[2];
+  // The characters whose storage files this run wrote, by the file's name key (FileNameKey).
+  std::unordered_map<std::string, std::string> storage_owner_by_key;
   // The names of the primary characters moved into the result, kept while a primary market
   // folder is given: the primary market records of any other seller stay out.
   std::unordered_set<std::string> primary_moved;

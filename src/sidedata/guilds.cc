@@ -132,15 +132,19 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
   if (!os::FileExists(merged_list_path)) return;
   Lines merged = LoadLines(merged_list_path);
   Lines secondary = LoadLines(secondary_list_path);
-  std::unordered_set<std::string> taken(merged.begin(), merged.end());
+  // A name is taken when it is in the merged list, or when its files would be the files of a
+  // listed guild where letter case does not count ("beta" beside "Beta"): on Windows the copy
+  // would replace that guild's members.
+  std::unordered_set<std::string> taken;
+  for (const std::string& name : merged) taken.insert(FileNameKey(name));
   for (const std::string& guild : secondary) {
     if (guild.empty()) continue;
     std::string candidate = guild;
-    for (size_t attempt = 0; taken.contains(candidate); ++attempt) {
+    for (size_t attempt = 0; taken.contains(FileNameKey(candidate)); ++attempt) {
       candidate += kSuffixLetters[attempt % 26];
     }
     merged.push_back(candidate);
-    taken.insert(candidate);
+    taken.insert(FileNameKey(candidate));
 
     std::optional<std::string> from = FileNameFromGbk(guild);
     std::optional<std::string> to = FileNameFromGbk(candidate);

@@ -58,22 +58,32 @@ TEST_F(GuildMergeTest, SecondaryGuildsTakeFreeNamesAndAreReported) {
 
   renames_ = {"earlier line"};
   guilds_.MergeSecondaryGuilds(renames_);
-  // The primary empty line stays; the secondary one is dropped; letter case counts.
-  EXPECT_EQ(Saved("GuildList.txt"), "Alpha\r\n\r\nBeta\r\nBetaa\r\nGamma\r\nbeta\r\nBetaab\r\n");
-  EXPECT_EQ(renames_, (Lines{"earlier line", "Beta <==> Betaa", "Beta <==> Betaab"}));
-  // Unchanged files are copied byte for byte; both secondary Beta entries copy the same files.
-#if !defined(_WIN32)
-  // (On Windows "beta" names the file of "Beta": its names ignore letter case.)
+  // The primary empty line stays; the secondary one is dropped. "beta" is taken by "Beta": where
+  // letter case does not count (Windows) its files are that guild's files.
+  EXPECT_EQ(Saved("GuildList.txt"),
+            "Alpha\r\n\r\nBeta\r\nBetaa\r\nGamma\r\nbetaab\r\nBetaabc\r\n");
+  EXPECT_EQ(renames_, (Lines{"earlier line", "Beta <==> Betaa", "beta <==> betaab",
+                             "Beta <==> Betaabc"}));
+  // Unchanged files are copied byte for byte; both secondary Beta entries copy the same files,
+  // and the primary's Beta keeps its own.
   EXPECT_EQ(Saved("Guilds/Beta.txt"), "primary beta");
-#endif
   EXPECT_EQ(Saved("Guilds/Betaa.txt"), "secondary beta\n");
-  EXPECT_EQ(Saved("Guilds/Betaab.txt"), "secondary beta\n");
-  EXPECT_EQ(Saved("Guilds/Betaab.ini"), "secondary ini");
+  EXPECT_EQ(Saved("Guilds/Betaabc.txt"), "secondary beta\n");
+  EXPECT_EQ(Saved("Guilds/Betaabc.ini"), "secondary ini");
   EXPECT_EQ(Saved("Guilds/Gamma.txt"), "gamma");
   EXPECT_EQ(Saved("Guilds/Gamma.ini"), "<missing>");
-#if !defined(_WIN32)
-  EXPECT_EQ(Saved("Guilds/beta.txt"), "<missing>");
-#endif
+}
+
+TEST_F(GuildMergeTest, NamesThatDifferInLetterCaseOnlyNeverShareFiles) {
+  Write(primary_, "GuildList.txt", Gbk("Ｋnights\r\nΩ队\r\n"));
+  Write(primary_, "Guilds/Ｋnights.txt", "primary knights");
+  Write(primary_, "Guilds/Ω队.txt", "primary omega");
+  Write(secondary_, "GuildList.txt", Gbk("ｋnights\r\nω队\r\n"));
+  Run();
+  guilds_.MergeSecondaryGuilds(renames_);
+  EXPECT_EQ(renames_, (Lines{Gbk("ｋnights <==> ｋnightsa"), Gbk("ω队 <==> ω队a")}));
+  EXPECT_EQ(Saved("Guilds/Ｋnights.txt"), "primary knights");
+  EXPECT_EQ(Saved("Guilds/Ω队.txt"), "primary omega");
 }
 
 TEST_F(GuildMergeTest, SuffixLettersStartAgainAfterZ) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "util/gbk.h"
 #include "util/os.h"
 
 namespace zun {
@@ -42,7 +43,50 @@ bool IsDeviceName(std::string_view name) {
          upper[3] >= '1' && upper[3] <= '9';
 }
 
+// The upper-case form of a letter whose two forms are both in GBK; other characters as they are.
+char32_t UpperInGbk(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 0x20;
+  if (c >= 0xFF41 && c <= 0xFF5A) return c - 0x20;                 // full-width Latin
+  if (c >= 0x03B1 && c <= 0x03C9 && c != 0x03C2) return c - 0x20;  // Greek, final sigma aside
+  if (c >= 0x0430 && c <= 0x044F) return c - 0x20;                 // Cyrillic
+  if (c == 0x0451) return 0x0401;                                  // Cyrillic io
+  if (c >= 0x2170 && c <= 0x217F) return c - 0x10;                 // small Roman numerals
+  return c;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    // GBK holds nothing beyond the basic multilingual plane.
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
+
+std::string FileNameKey(std::string_view gbk) {
+  const std::optional<std::string> text = GbkToUtf8(gbk);
+  if (!text) return std::string(gbk);
+  std::string key;
+  key.reserve(text->size());
+  for (size_t i = 0; i < text->size();) {
+    const auto b = static_cast<unsigned char>((*text)[i]);
+    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (size_t k = 1; k < n && i + k < text->size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>((*text)[i + k]) & 0x3F);
+    }
+    i += n;
+    AppendUtf8(UpperInGbk(c), key);
+  }
+  return key;
+}
 
 std::optional<std::string> FileNameFromGbk(std::string_view gbk) {
   if (gbk.empty() || gbk == "." || gbk == "..") return std::nullopt;

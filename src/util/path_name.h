@@ -18,4 +18,11 @@ namespace zun {
 // Linux as on Windows. The caller always adds an extension, so a name may end in "." or " ".
 std::optional<std::string> FileNameFromGbk(std::string_view gbk);
 
+// The key under which GBK names give one and the same file where the file system ignores letter
+// case (Windows: "Beta.txt" is "beta.txt", and "Ｂ" is "ｂ"): the name's characters (UTF-8) with
+// each lower-case letter that has an upper-case form in GBK made upper case (ASCII, full-width
+// Latin, Greek, Cyrillic and Roman numerals). Two names with one key must never both build a
+// file in one folder. A name that is not valid GBK is its own key.
+std::string FileNameKey(std::string_view gbk);
+
 }  // namespace zun

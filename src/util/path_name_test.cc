@@ -1,8 +1,14 @@
 #include "util/path_name.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+#endif
 
 #include <string>
+
+#include "util/gbk.h"
 
 namespace zun {
 namespace {
@@ -56,6 +62,45 @@ TEST(PathNameTest, TrailByteBackslashIsPartOfACharacter) {
   // After a complete character, a lone "\" is a separator again.
   EXPECT_EQ(FileNameFromGbk("\x81\x5C\\"), std::nullopt);
 }
+
+TEST(PathNameTest, NamesThatAreOneFileWhereCaseDoesNotCountShareAKey) {
+  const std::pair<std::string, std::string> same[] = {
+      {"Beta", "bETA"}, {Gbk("Ｂｅｔａ"), Gbk("ｂＥＴＡ")}, {Gbk("αβγ"), Gbk("ΑΒΓ")},
+      {Gbk("жёлтый"), Gbk("ЖЁЛТЫЙ")}, {Gbk("ⅰⅱ"), Gbk("ⅠⅡ")}, {Gbk("龙a"), Gbk("龙A")}};
+  for (const auto& [a, b] : same) EXPECT_EQ(FileNameKey(a), FileNameKey(b)) << Printable(a);
+  const std::pair<std::string, std::string> apart[] = {
+      {"Beta", "Betb"}, {Gbk("Ｂ"), "B"}, {Gbk("龙"), Gbk("龍")}, {"a\x81", "A\x81"}};
+  for (const auto& [a, b] : apart) EXPECT_NE(FileNameKey(a), FileNameKey(b)) << Printable(a);
+}
+
+#if !defined(_WIN32)
+// Every character of GBK whose upper-case form GBK also holds is folded to that form, and no
+// other character is changed (checked against ICU's case mapping).
+TEST(PathNameTest, TheKeyFoldsEveryCasePairOfGbk) {
+  int pairs = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const std::string gbk = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::optional<std::string> text = GbkToUtf8(gbk);
+      if (!text) continue;
+      UChar32 c;
+      int32_t at = 0;
+      U8_NEXT(reinterpret_cast<const uint8_t*>(text->data()), at,
+              static_cast<int32_t>(text->size()), c);
+      const UChar32 upper = u_toupper(c);
+      std::string upper_text;
+      char buf[4];
+      int32_t n = 0;
+      U8_APPEND_UNSAFE(reinterpret_cast<uint8_t*>(buf), n, upper);
+      upper_text.assign(buf, static_cast<size_t>(n));
+      const bool pair_in_gbk = upper != c && Utf8ToGbk(upper_text).has_value();
+      pairs += pair_in_gbk;
+      EXPECT_EQ(FileNameKey(gbk), pair_in_gbk ? upper_text : *text) << *text;
+    }
+  }
+  EXPECT_GT(pairs, 26 + 24 + 33);
+}
+#endif
 
 }  // namespace
 }  // namespace zun
