@@ -4,6 +4,8 @@
 # a broken property, a hang (10 s on one input) or an allocation of more than 1 GB.
 #
 # usage: fuzz/run.sh [SECONDS_PER_TARGET (default 20)] [TARGET ...]
+#        ZUN_FUZZ_SEED=N fixes libFuzzer's random seed (CI uses 1, so that its smoke run walks
+#                        the same inputs each time); unset, every run draws a new one
 #        fuzz/run.sh --seeds    writes the seed corpora fuzz/corpus/<target>/ anew from a
 #                               generated sample pair (make_seeds), then stops
 #
@@ -59,7 +61,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 run_one() {
   local target="$1"
   mkdir -p "$build/corpus/$target"
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$build/fuzz/$target" -max_total_time="$seconds" -seed="${ZUN_FUZZ_SEED:-0}" \
+      -timeout=10 -rss_limit_mb=2048 \
       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
       "$build/corpus/$target" "fuzz/corpus/$target" >"$build/logs/$target.log" 2>&1; then
     echo "fuzz: $target: ok ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' \
