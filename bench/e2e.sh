@@ -10,7 +10,11 @@
 #   bench/e2e.sh N --growth   the merge at N and at 10 x N accounts, and the growth factor.
 #   bench/e2e.sh N --window   alternates the command line's merge and the window's (offscreen,
 #                             bench/window_merge), 3 runs each, and prints their medians and
-#                             ratio; both run on the system clock.
+#                             ratio; both run on the system clock and are timed as whole
+#                             processes.
+#
+# Before every timed copy or merge the sources are read once, so that each starts with them in
+# the page cache. The data is generated again when N or the sample generator changed.
 #
 # Data goes to ${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}; it needs about 30 KB per account (a set
 # of N accounts is about 15 KB x N, the merged output somewhat less). The release build goes to
@@ -24,11 +28,11 @@ runs=${RUNS:-3}
 work=${ZUN_BENCH_DIR:-/tmp/zunmerge-bench}
 build=${ZUN_BENCH_BUILD:-build/release}
 bash scripts/setup.sh
+# One configuration for every mode, so that no call reconfigures the build of another.
+cmake --preset release -B "$build" -DZUN_BUILD_GUI=ON >/dev/null
 if [ "$mode" = "--window" ]; then
-  cmake --preset release -B "$build" -DZUN_BUILD_GUI=ON >/dev/null
   cmake --build "$build" -j 2 --target zunmerge window_merge >/dev/null
 else
-  cmake --preset release -B "$build" -DZUN_BUILD_GUI=OFF >/dev/null
   cmake --build "$build" -j 2 --target zunmerge >/dev/null
 fi
 bin=$PWD/$build/app/cli/zunmerge
@@ -36,10 +40,17 @@ bin=$PWD/$build/app/cli/zunmerge
 median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); print a[m]}'; }
 
 generate() {  # generate N DIR
-  if [ ! -f "$2/run.ini" ]; then
+  local stamp
+  stamp="$1 $(cat app/samples/sample_servers.cc app/samples/sample_servers.h | sha256sum | cut -c1-16)"
+  if [ ! -f "$2/run.ini" ] || [ "$(cat "$2/generated" 2>/dev/null)" != "$stamp" ]; then
     rm -rf "$2"
     "$bin" gen --out "$2" --accounts "$1" >/dev/null
+    echo "$stamp" >"$2/generated"
   fi
+}
+
+warm() {  # warm DIR: reads both source sets once, so that every timed run finds them cached
+  find "$1/primary" "$1/secondary" -type f -exec cat {} + >/dev/null
 }
 
 merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_seconds sync_seconds"
@@ -47,6 +58,7 @@ merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_sec
   shift
   rm -rf "$d/merged"
   sync
+  warm "$d"
   /usr/bin/time -f "%e %M %U %S" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
     --text-pairs "$d/text-pairs.txt" --json "$@" >"$d/summary.json"
   local s
@@ -60,6 +72,7 @@ copy_once() {  # copy_once DIR -> prints seconds
   rm -rf "$d/copy"
   mkdir -p "$d/copy"
   sync
+  warm "$d"
   /usr/bin/time -f "%e" -o "$d/time.txt" cp -r "$d/primary" "$d/secondary" "$d/copy/"
   cat "$d/time.txt"
   rm -rf "$d/copy"
@@ -88,11 +101,14 @@ measure() {  # measure N -> "copy_median merge_median peak_kb merge_cpu_median n
   echo "$cm $mm $peak $um $nm $sm"
 }
 
-window_once() {  # window_once DIR -> prints seconds (the window's own timing of its run)
+window_once() {  # window_once DIR -> prints seconds, of the whole process as for the command line
   local d=$1
   rm -rf "$d/merged"
   sync
-  "$PWD/$build/bench/window_merge" "$d/run.ini" "$d/text-pairs.txt" 2>/dev/null
+  warm "$d"
+  /usr/bin/time -f "%e" -o "$d/time.txt" "$PWD/$build/bench/window_merge" "$d/run.ini" \
+    "$d/text-pairs.txt" >/dev/null 2>&1
+  cat "$d/time.txt"
 }
 
 if [ "$mode" = "--window" ]; then

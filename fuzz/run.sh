@@ -24,10 +24,11 @@ seconds="${1:-20}"
 shift || true
 build=build/fuzz
 
-# Debian packages clang and libclang-rt-14-dev (libFuzzer and the sanitizer runtimes).
+# Debian packages clang and libclang-rt-<clang's major version>-dev (libFuzzer and the sanitizer
+# runtimes); scripts/setup.sh installs them.
 if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer -x c++ -o /dev/null - \
     <<<'extern "C" int LLVMFuzzerTestOneInput(const char*, long) { return 0; }' 2>/dev/null; then
-  echo "fuzz: clang++ with libFuzzer is needed (Debian: clang libclang-rt-14-dev)" >&2
+  echo "fuzz: clang++ with libFuzzer is needed (Debian: clang and its libclang-rt-N-dev; run scripts/setup.sh)" >&2
   exit 1
 fi
 

@@ -4,16 +4,32 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libfmt-dev libicu-dev
           libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev fonts-noto-cjk xvfb xauth time
-          clang libclang-rt-14-dev
+          clang
           g++-mingw-w64-x86-64-posix wine wine64 zip python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+updated=false
+# A fresh machine often runs its own package updates at boot: wait for the lock instead of
+# failing at once.
+apt_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   echo "installing: ${missing[*]}" >&2
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+  if ! "$updated"; then
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+    updated=true
+  fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+apt_install "${packages[@]}"
+# Node.js drives the browser tests of the report pages; a node already on the path is kept.
+command -v node >/dev/null || apt_install nodejs npm
+# libFuzzer and the sanitizer runtimes of the clang that is installed.
+clang_major="$(clang -dumpversion | cut -d. -f1)"
+apt_install "libclang-rt-${clang_major}-dev"

@@ -147,7 +147,7 @@ TEST_F(SourcesUntouchedTest, CheckAndRepairOnlyReadTheirDatabase) {
 TEST_F(SourcesUntouchedTest, TheCommandLineOnlyReadsTheSources) {
   const std::string ini = RunIniWith(sample, dir / "run.ini", {{"SavePath", dir / "save/"}});
   EXPECT_EQ(RunZunmerge(MergeArgs(sample, ini)).exit_code, 0);
-  RunZunmerge({"check", sample.dir + "primary/Zun.DB"});
+  EXPECT_EQ(RunZunmerge({"check", sample.dir + "primary/Zun.DB"}).exit_code, 0);
   os::CreateDir(dir / "repaired");
   EXPECT_EQ(RunZunmerge({"repair", sample.dir + "secondary/Zun.DB", "--out", dir / "repaired",
                          "--clock", "2026-12-12 12:00:00"})
@@ -169,10 +169,7 @@ TEST_F(SourcesUntouchedTest, ASaveDirectoryThatIsASourceFolderWritesNothingThere
     TMergeSettings s = loaded;
     s.SavePath = *folder;
     TMergeEngine engine(host, clock);
-    try {
-      engine.StartMerge(s);
-    } catch (const Error&) {
-    }
+    EXPECT_EQ(engine.StartMerge(s), TMergeEngine::Outcome::kRejected);
     EXPECT_THAT(TreeDifferences(before, Sources()), IsEmpty());
   }
 }

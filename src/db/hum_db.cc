@@ -11,10 +11,7 @@ namespace {
 
 constexpr int64_t kRecordSize = TCharIndexRecord::kSize;
 
-const std::string& NewFileDescription() {
-  static const std::string text = Gbk("VOR引擎数据库 2009/11/20");
-  return text;
-}
+void NewHeader(TDbFileHeader& header) { header.SetDescription(Gbk("VOR引擎数据库 2009/11/20")); }
 
 // A record whose slot is in use: not deleted and filed under a name.
 bool IsLive(const TCharIndexRecord& record) {
@@ -24,75 +21,11 @@ bool IsLive(const TCharIndexRecord& record) {
 }  // namespace
 
 TFileHumDB::TFileHumDB(std::string path, StoreMode mode, StoreEnv env)
-    : path_(std::move(path)), mode_(mode), env_(env) {
+    : DbStore(std::move(path), mode, env, NewHeader) {
   LoadIndex();
 }
 
 TFileHumDB::~TFileHumDB() = default;
-
-bool TFileHumDB::OpenFile(os::File::Mode mode) {
-  auto file = os::File::Open(path_, mode);
-  if (!file) return false;
-  file_ = std::make_unique<StoreFile>(std::move(file));
-  if (defer_writes_) file_->DeferWrites();
-  return true;
-}
-
-bool TFileHumDB::Open() {
-  if (mode_ == StoreMode::kSource) return OpenExisting();
-  open_ = false;
-  if (file_) {
-    if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
-  } else if (os::FileExists(path_)) {
-    if (!OpenFile(os::File::Mode::kReadWrite)) return false;
-    header_in_sync_ = ReadStoreHeader(*file_, header_, false);
-  } else {
-    if (!OpenFile(os::File::Mode::kCreate)) return false;
-    header_.SetDescription(NewFileDescription());
-    header_.SetRecordCount(0);
-    header_.SetReserved108(0);
-    file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
-    header_in_sync_ = true;
-  }
-  open_ = true;
-  return true;
-}
-
-bool TFileHumDB::OpenExisting() {
-  open_ = false;
-  if (!file_) {
-    if (!os::FileExists(path_)) return false;
-    if (!OpenFile(mode_ == StoreMode::kSource ? os::File::Mode::kRead
-                                              : os::File::Mode::kReadWrite)) {
-      return false;
-    }
-  }
-  if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
-  open_ = true;
-  return true;
-}
-
-void TFileHumDB::Close() { open_ = false; }
-
-void TFileHumDB::DeferWrites() {
-  defer_writes_ = true;
-  if (file_) file_->DeferWrites();
-}
-
-void TFileHumDB::CloseFile() { CloseStoreFile(file_, header_in_sync_, open_); }
-
-void TFileHumDB::Flush() {
-  if (!file_) return;
-  try {
-    file_->Flush();
-  } catch (...) {
-    // The file holds only part of what this store wrote; the next open reads its header again.
-    header_in_sync_ = false;
-    throw;
-  }
-}
-
-int TFileHumDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
 
 int TFileHumDB::FindAccount(std::string_view account, std::vector<TQuickIDEntry>& list) const {
   if (const TQuickIDList::Group* group = accounts_.FindGroup(account)) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/bytes.h"
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/os.h"
@@ -12,28 +13,13 @@
 namespace zun {
 namespace {
 
+using testing::BytesOf;
+using testing::FileBytes;
+using testing::Hex;
 using testing::CountingHost;
 using testing::MakeCharIndex;
 using testing::StepClock;
 using testing::TestDir;
-
-std::string Hex(std::string_view hex) {
-  std::string out;
-  std::string digits;
-  for (char c : hex) {
-    if (c != ' ') digits += c;
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
-std::string FileBytes(const std::string& path) { return os::ReadWholeFile(path).value(); }
-
-std::string BytesOf(const TCharIndexRecord& r) {
-  return std::string(reinterpret_cast<const char*>(r.data()), r.kSize);
-}
 
 std::vector<std::string> Names(const std::vector<TQuickIDEntry>& list) {
   std::vector<std::string> out;
@@ -114,26 +100,20 @@ TEST_F(TFileHumDBTest, AccountIndexYieldsEveryHundredEntries) {
   EXPECT_EQ(host_.events(), 201 + 3);  // after entries 0, 100 and 200
 }
 
-TEST_F(TFileHumDBTest, ScanStopsWhenTheApplicationClosesLeavingNoAccounts) {
+// The name index of a scan cut short is left as the shared store tests check; the account index,
+// built after the scan, stays empty, and a refused add touches neither.
+TEST_F(TFileHumDBTest, TheAccountIndexHoldsNothingOfAStoppedScanOrARefusedAdd) {
   testing::WriteHumDb(db(), {MakeCharIndex("b", "x", 1.0), MakeCharIndex("a", "x", 1.0),
                              MakeCharIndex("c", "x", 1.0)});
   CountingHost closing(2);
-  TFileHumDB store(db(), StoreMode::kSource, {&clock_, &closing});
-  EXPECT_EQ(closing.events(), 2);
-  EXPECT_LT(store.FindName("c"), 0);
+  TFileHumDB stopped(db(), StoreMode::kSource, {&clock_, &closing});
   std::vector<TQuickIDEntry> list;
-  EXPECT_EQ(store.FindAccount("x", list), 0);
-}
+  EXPECT_EQ(stopped.FindAccount("x", list), 0);
 
-TEST_F(TFileHumDBTest, RefusesATakenNameInAnotherCase) {
-  testing::WriteHumDb(db(), {MakeCharIndex("Hero", "abc", 1.0)});
   TFileHumDB store(db(), StoreMode::kOutput, env());
-  const std::string before = FileBytes(db());
   ASSERT_TRUE(store.Open());
-  EXPECT_FALSE(store.AddRecord(MakeCharIndex("hERO", "xyz", 1.0)));
+  EXPECT_FALSE(store.AddRecord(MakeCharIndex("B", "xyz", 1.0)));
   store.Close();
-  EXPECT_EQ(FileBytes(db()), before);
-  std::vector<TQuickIDEntry> list;
   EXPECT_EQ(store.FindAccount("xyz", list), 0);
 }
 
@@ -188,25 +168,6 @@ TEST_F(TFileHumDBTest, ReadRecordRefusesANegativeNumberAndKeepsTheBufferPastTheE
   EXPECT_EQ(buffer.KeyName(), "Hero");
   store.Close();
   EXPECT_FALSE(store.ReadRecord(0, buffer));
-}
-
-TEST_F(TFileHumDBTest, SourceStoreNeverCreatesOrWrites) {
-  {
-    TFileHumDB store(db(), StoreMode::kSource, env());
-    EXPECT_FALSE(store.Open());
-    EXPECT_FALSE(store.OpenExisting());
-    EXPECT_FALSE(store.AddRecord(MakeCharIndex("Hero", "abc", 1.0)));
-    store.Close();
-  }
-  EXPECT_FALSE(os::FileExists(db()));
-
-  testing::WriteHumDb(db(), {MakeCharIndex("Hero", "abc", 1.0)});
-  const std::string before = FileBytes(db());
-  TFileHumDB store(db(), StoreMode::kSource, env());
-  ASSERT_TRUE(store.Open());
-  EXPECT_FALSE(store.AddRecord(MakeCharIndex("Other", "abc", 1.0)));
-  store.Close();
-  EXPECT_EQ(FileBytes(db()), before);
 }
 
 TEST_F(TFileHumDBTest, OnlyOpenTakesAShortHeader) {

@@ -11,76 +11,19 @@ namespace {
 
 constexpr int64_t kRecordSize = TAccountRecord::kSize;
 
-const std::string& NewFileDescription() {
-  static const std::string text = Gbk("Dasu游戏ID数据库文件 2005/04/20");
-  return text;
+void NewHeader(TDbFileHeader& header) {
+  header.SetDescription(Gbk("Dasu游戏ID数据库文件 2005/04/20"));
+  header.SetFreeHead(-1);
 }
 
 }  // namespace
 
 TFileIDDB::TFileIDDB(std::string path, StoreEnv env, IndexFileUse index_use)
-    : path_(std::move(path)), index_path_(path_ + ".idx"), env_(env) {
+    : DbStore(std::move(path), StoreMode::kOutput, env, NewHeader), index_path_(path_ + ".idx") {
   if (index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
 }
 
 TFileIDDB::~TFileIDDB() = default;
-
-// Bytes that do not arrive leave the rest of the in-memory header as it was.
-void TFileIDDB::ReadHeader() {
-  header_in_sync_ = ReadStoreHeader(*file_, header_, /*whole_only=*/false);
-}
-
-bool TFileIDDB::OpenFile(os::File::Mode mode) {
-  auto file = os::File::Open(path_, mode);
-  if (!file) return false;
-  file_ = std::make_unique<StoreFile>(std::move(file));
-  if (defer_writes_) file_->DeferWrites();
-  return true;
-}
-
-bool TFileIDDB::Open() {
-  open_ = false;
-  if (!file_) {
-    if (os::FileExists(path_)) {
-      if (!OpenFile(os::File::Mode::kReadWrite)) return false;
-      ReadHeader();
-    } else {
-      if (!OpenFile(os::File::Mode::kCreate)) return false;
-      header_.SetDescription(NewFileDescription());
-      header_.SetRecordCount(0);
-      header_.SetReserved108(0);
-      header_.SetFreeHead(-1);
-      file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
-      header_in_sync_ = true;
-    }
-  } else if (!header_in_sync_) {
-    ReadHeader();
-  }
-  open_ = true;
-  return true;
-}
-
-void TFileIDDB::Close() { open_ = false; }
-
-void TFileIDDB::DeferWrites() {
-  defer_writes_ = true;
-  if (file_) file_->DeferWrites();
-}
-
-void TFileIDDB::CloseFile() { CloseStoreFile(file_, header_in_sync_, open_); }
-
-void TFileIDDB::Flush() {
-  if (!file_) return;
-  try {
-    file_->Flush();
-  } catch (...) {
-    // The file holds only part of what this store wrote; the next Open reads its header again.
-    header_in_sync_ = false;
-    throw;
-  }
-}
-
-int TFileIDDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
 
 bool TFileIDDB::AddRecord(const TAccountRecord& record) {
   if (!open_) return false;

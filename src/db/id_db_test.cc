@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "testing/bytes.h"
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/bytes.h"
@@ -13,28 +14,13 @@
 namespace zun {
 namespace {
 
+using testing::BytesOf;
+using testing::FileBytes;
+using testing::Hex;
 using testing::CountingHost;
 using testing::MakeAccount;
 using testing::StepClock;
 using testing::TestDir;
-
-std::string Hex(std::string_view hex) {
-  std::string out;
-  std::string digits;
-  for (char c : hex) {
-    if (c != ' ') digits += c;
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
-std::string FileBytes(const std::string& path) { return os::ReadWholeFile(path).value(); }
-
-std::string BytesOf(const TAccountRecord& r) {
-  return std::string(reinterpret_cast<const char*>(r.data()), r.kSize);
-}
 
 class TFileIDDBTest : public ::testing::Test {
  protected:
@@ -75,22 +61,6 @@ TEST_F(TFileIDDBTest, NewFileThenFirstRecordHoldExactBytes) {
   EXPECT_EQ(FileBytes(db()), expected_header + BytesOf(expected_record));
   EXPECT_EQ(store.header().RecordCount(), 1);
   EXPECT_GE(store.FindName("ALICE"), 0);
-}
-
-TEST_F(TFileIDDBTest, RefusesATakenNameInAnyCaseAndAddsOnlyWhileOpen) {
-  TFileIDDB store(db(), env());
-  ASSERT_TRUE(store.Open());
-  ASSERT_TRUE(store.AddRecord(MakeAccount("abc", 1.0)));
-  const std::string before = FileBytes(db());
-  const TDbFileHeader header_before = store.header();
-  EXPECT_FALSE(store.AddRecord(MakeAccount("Abc", 1.0)));
-  EXPECT_EQ(FileBytes(db()), before);
-  EXPECT_EQ(store.header(), header_before);
-  store.Close();
-
-  EXPECT_FALSE(store.AddRecord(MakeAccount("other", 1.0)));
-  EXPECT_EQ(FileBytes(db()), before);
-  EXPECT_LT(store.FindName("other"), 0);
 }
 
 TEST_F(TFileIDDBTest, AppendsAtRecordCountAndCarriesOtherHeaderBytes) {
@@ -160,15 +130,6 @@ TEST_F(TFileIDDBTest, ScanIndexesEveryNamedRecordAndYieldsPerRecord) {
   EXPECT_EQ(store.names().RecordAt(store.FindName("c")), 3);
   EXPECT_EQ(store.names().RecordAt(store.FindName("d")), 4);
   EXPECT_LT(store.FindName(""), 0);
-}
-
-TEST_F(TFileIDDBTest, ScanStopsWhenTheApplicationCloses) {
-  testing::WriteIdDb(db(), {MakeAccount("c", 1.0), MakeAccount("a", 1.0), MakeAccount("b", 1.0)});
-  CountingHost closing(2);
-  TFileIDDB store(db(), {&clock_, &closing});
-  EXPECT_EQ(closing.events(), 2);
-  EXPECT_EQ(store.names().Count(), 2);
-  EXPECT_LT(store.FindName("b"), 0);
 }
 
 // A database with one record "real"; an index that would list "ghost" instead. Which of the two

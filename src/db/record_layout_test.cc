@@ -12,9 +12,12 @@
 
 #include "db/records.h"
 #include "db/storage_file.h"
+#include "testing/bytes.h"
 
 namespace zun {
 namespace {
+
+using testing::BytesOf;
 
 // A record's bytes, written field by field at literal offsets.
 class HandMade {
@@ -52,11 +55,6 @@ class HandMade {
   }
   std::vector<uint8_t> bytes_;
 };
-
-template <typename Record>
-std::string BytesOf(const Record& r) {
-  return {reinterpret_cast<const char*>(r.data()), Record::kSize};
-}
 
 constexpr double kUpdate = 46000.25, kCreate = 45000.5;
 

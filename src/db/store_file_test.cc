@@ -10,6 +10,7 @@
 #include "db/hum_db.h"
 #include "db/id_db.h"
 #include "db/zun_db.h"
+#include "testing/bytes.h"
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/error.h"
@@ -18,14 +19,13 @@
 namespace zun {
 namespace {
 
+using testing::FileBytes;
 using testing::CountingHost;
 using testing::MakeAccount;
 using testing::MakeCharData;
 using testing::MakeCharIndex;
 using testing::StepClock;
 using testing::TestDir;
-
-std::string FileBytes(const std::string& path) { return os::ReadWholeFile(path).value(); }
 
 std::unique_ptr<StoreFile> OpenStoreFile(const std::string& path, os::File::Mode mode) {
   auto file = os::File::Open(path, mode);

@@ -25,17 +25,6 @@ inline bool ReadStoreHeader(StoreFile& file, TDbFileHeader& header, bool whole_o
   return true;
 }
 
-// A store's CloseFile: brings every held write to the file and closes it, checked (a delayed
-// write error throws zun::Error naming the file); the store then holds no file and reads its
-// header again at its next open.
-inline void CloseStoreFile(std::unique_ptr<StoreFile>& file, bool& header_in_sync, bool& open) {
-  if (!file) return;
-  std::unique_ptr<StoreFile> closing = std::move(file);
-  header_in_sync = false;
-  open = false;
-  closing->Close();
-}
-
 // RecordCount + 1 as the stores keep it: a signed 32-bit counter that wraps instead of
 // overflowing, so that a corrupt count ends in a negative record number, which positioning
 // then refuses.

@@ -15,10 +15,7 @@ constexpr int64_t kRecordSize = TCharDataRecord::kSize;
 // Records read at a time by the scan at creation.
 constexpr int32_t kScanChunkRecords = 64;
 
-const std::string& NewFileDescription() {
-  static const std::string text = Gbk("VOR引擎数据库 2009/11/20");
-  return text;
-}
+void NewHeader(TDbFileHeader& header) { header.SetDescription(Gbk("VOR引擎数据库 2009/11/20")); }
 
 // The only Description under which Zun.DB.idx is taken; compared byte for byte.
 const std::string& IndexDescription() {
@@ -29,75 +26,11 @@ const std::string& IndexDescription() {
 }  // namespace
 
 TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env, IndexFileUse index_use)
-    : path_(std::move(path)), index_path_(path_ + ".idx"), mode_(mode), env_(env) {
+    : DbStore(std::move(path), mode, env, NewHeader), index_path_(path_ + ".idx") {
   if (index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
 }
 
 TFileDB::~TFileDB() = default;
-
-bool TFileDB::OpenFile(os::File::Mode mode) {
-  auto file = os::File::Open(path_, mode);
-  if (!file) return false;
-  file_ = std::make_unique<StoreFile>(std::move(file));
-  if (defer_writes_) file_->DeferWrites();
-  return true;
-}
-
-bool TFileDB::Open() {
-  if (mode_ == StoreMode::kSource) return OpenExisting();
-  open_ = false;
-  if (file_) {
-    if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
-  } else if (os::FileExists(path_)) {
-    if (!OpenFile(os::File::Mode::kReadWrite)) return false;
-    header_in_sync_ = ReadStoreHeader(*file_, header_, false);
-  } else {
-    if (!OpenFile(os::File::Mode::kCreate)) return false;
-    header_.SetDescription(NewFileDescription());
-    header_.SetRecordCount(0);
-    header_.SetReserved108(0);
-    file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
-    header_in_sync_ = true;
-  }
-  open_ = true;
-  return true;
-}
-
-bool TFileDB::OpenExisting() {
-  open_ = false;
-  if (!file_) {
-    if (!os::FileExists(path_)) return false;
-    if (!OpenFile(mode_ == StoreMode::kSource ? os::File::Mode::kRead
-                                              : os::File::Mode::kReadWrite)) {
-      return false;
-    }
-  }
-  if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
-  open_ = true;
-  return true;
-}
-
-void TFileDB::Close() { open_ = false; }
-
-void TFileDB::DeferWrites() {
-  defer_writes_ = true;
-  if (file_) file_->DeferWrites();
-}
-
-void TFileDB::CloseFile() { CloseStoreFile(file_, header_in_sync_, open_); }
-
-void TFileDB::Flush() {
-  if (!file_) return;
-  try {
-    file_->Flush();
-  } catch (...) {
-    // The file holds only part of what this store wrote; the next open reads its header again.
-    header_in_sync_ = false;
-    throw;
-  }
-}
-
-int TFileDB::FindName(std::string_view name) const { return names_.FindIndex(name); }
 
 bool TFileDB::ReadRecord(int32_t n, TCharDataRecord& record) {
   int64_t offset = RecordOffset(kRecordSize, n);

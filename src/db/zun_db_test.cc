@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/bytes.h"
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/bytes.h"
@@ -14,30 +15,15 @@
 namespace zun {
 namespace {
 
+using testing::BytesOf;
+using testing::FileBytes;
+using testing::Hex;
 using testing::CountingHost;
 using testing::MakeCharData;
 using testing::StepClock;
 using testing::TestDir;
 
 constexpr size_t kRecord = TCharDataRecord::kSize;
-
-std::string Hex(std::string_view hex) {
-  std::string out;
-  std::string digits;
-  for (char c : hex) {
-    if (c != ' ') digits += c;
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    out += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-  }
-  return out;
-}
-
-std::string FileBytes(const std::string& path) { return os::ReadWholeFile(path).value(); }
-
-std::string BytesOf(const TCharDataRecord& r) {
-  return std::string(reinterpret_cast<const char*>(r.data()), r.kSize);
-}
 
 // The KeyName stored in record n of the file.
 std::string KeyNameInFile(const std::string& path, size_t n) {
@@ -130,29 +116,6 @@ TEST_F(TFileDBTest, ScanReadsOnlyThePrefixOfEachRecord) {
   TFileDB shorter(db(), StoreMode::kSource, env());
   EXPECT_LT(shorter.FindName("cut"), 0);
   EXPECT_EQ(shorter.names().Count(), 1);
-}
-
-TEST_F(TFileDBTest, ScanStopsWhenTheApplicationCloses) {
-  testing::WriteZunDb(
-      db(), {MakeCharData("c", "x", 1), MakeCharData("a", "x", 1), MakeCharData("b", "x", 1)});
-  CountingHost closing(2);
-  TFileDB store(db(), StoreMode::kSource, {&clock_, &closing});
-  EXPECT_EQ(closing.events(), 2);
-  EXPECT_EQ(store.names().Count(), 2);
-  EXPECT_LT(store.FindName("b"), 0);
-}
-
-TEST_F(TFileDBTest, RefusesATakenNameInAnotherCase) {
-  testing::WriteZunDb(db(), {MakeCharData("Aa", "x", 1)});
-  TFileDB store(db(), StoreMode::kOutput, env());
-  const std::string before = FileBytes(db());
-  TCharDataRecord r = MakeCharData("aa", "y", 1);
-  const TCharDataRecord original = r;
-  ASSERT_TRUE(store.Open());
-  EXPECT_FALSE(store.AddRecord(r));
-  store.Close();
-  EXPECT_EQ(FileBytes(db()), before);
-  EXPECT_EQ(r, original);
 }
 
 TEST_F(TFileDBTest, AFreeSlotHoldingALiveRecordIsDroppedAndNothingWritten) {
@@ -289,16 +252,14 @@ TEST_F(TFileDBTest, ATrustedIndexIsSortedAndKeepsItsFreeSlots) {
   EXPECT_EQ(FileBytes(db()).size(), 124 + kRecord * 10);
 }
 
-TEST_F(TFileDBTest, SourceStoreNeverCreatesOrWrites) {
+// Beyond what every store's source mode keeps (see db_store_test.cc): no index file beside a
+// missing source database is taken, and a source record is never updated.
+TEST_F(TFileDBTest, ASourceStoreTakesNoIndexOfAMissingDatabaseAndNeverUpdates) {
   // A missing source database is empty even beside an index file that would match a new one.
   testing::WriteZunIndex(idx(), testing::ZunIndexMatching(TDbFileHeader(), {{"Ghost", 0}}));
   {
     TFileDB store(db(), StoreMode::kSource, env());
     EXPECT_LT(store.FindName("ghost"), 0);
-    EXPECT_FALSE(store.Open());
-    TCharDataRecord r = MakeCharData("a", "x", 1);
-    EXPECT_FALSE(store.AddRecord(r));
-    store.Close();
   }
   EXPECT_FALSE(os::FileExists(db()));
   os::DeleteFile(idx());
@@ -308,7 +269,6 @@ TEST_F(TFileDBTest, SourceStoreNeverCreatesOrWrites) {
   TFileDB store(db(), StoreMode::kSource, env());
   ASSERT_TRUE(store.Open());
   TCharDataRecord r = MakeCharData("new", "x", 1);
-  EXPECT_FALSE(store.AddRecord(r));
   EXPECT_FALSE(store.UpdateRecordAt(0, r));
   store.Close();
   EXPECT_EQ(FileBytes(db()), before);

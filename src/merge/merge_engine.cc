@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <iterator>
 #include <new>
 #include <set>
@@ -254,124 +253,39 @@ void TMergeEngine::WriteRunRecord(const std::vector<std::string>& relative_files
 
 bool TMergeEngine::RunMerge() {
   const TMergeSettings& s = settings_;
-  run_ = std::make_unique<RunState>();
-  for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
-  for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
-  for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
-  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath});
-  text_merge_.BeginRun(s.SavePath, text_pairs_);
+  StartRunState();
   StageTimer timer(stats_);
   try {
-    // 1. The merged databases are made anew; their index files and every other file stay.
-    for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
-      std::string path = s.SavePath + name;
-      if (os::FileExists(path) && !os::DeleteFile(path)) {
-        throw Error("无法删除旧的数据库: " + path + " (" + os::LastErrorText() + ")");
-      }
-    }
-    // 2. Both account headers, with the handles kept for the passes.
-    const std::string* id_paths[2] = {&s.PrimaryIdPath, &s.SecondlyIdPath};
-    for (int set = 0; set < 2; ++set) {
-      run_->account_header[set].Clear();
-      if (!os::FileExists(*id_paths[set])) continue;
-      run_->account_file[set] = os::File::Open(*id_paths[set], os::File::Mode::kRead);
-      if (run_->account_file[set]) {
-        run_->account_file[set]->ReadAt(0, run_->account_header[set].data(), TDbFileHeader::kSize);
-      }
-    }
-    int64_t primary_count = run_->account_header[0].RecordCount();
-    int64_t secondary_count = run_->account_header[1].RecordCount();
-    stats_.primary.accounts_counted = primary_count;
-    stats_.secondary.accounts_counted = secondary_count;
-    // 3. Progress.
-    host_.SetProgressPosition(0);
-    host_.SetProgressMax(static_cast<int>(
-        (std::max<int64_t>(primary_count, 0) + std::max<int64_t>(secondary_count, 0)) / 5));
-    // 4. Side lists of both sets.
-    if (!s.PrimaryLimitPath.empty() && os::FileExists(s.PrimaryLimitPath)) {
-      limit_items_[0].LoadReplace(s.PrimaryLimitPath);
-    }
-    if (!s.SecondlyLimitPath.empty() && os::FileExists(s.SecondlyLimitPath)) {
-      limit_items_[1].LoadReplace(s.SecondlyLimitPath);
-    }
-    if (!s.PrimaryStallPath.empty()) stalls_[0].Load(s.PrimaryStallPath);
-    if (!s.SecondlyStallPath.empty()) stalls_[1].Load(s.SecondlyStallPath);
-    for (int set = 0; set < 2; ++set) {
-      const std::string& id_path = *id_paths[set];
-      if (id_path.empty() || !os::FileExists(id_path)) continue;
-      const std::string paid = PaidListPath(id_path);
-      if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
-    }
+    DeleteMergedDatabases();
+    ReadAccountHeaders();
+    LoadSideLists();
     timer.Mark("headers and side lists");
-    // 5. Guild folders and the primary guilds.
     guilds_.PrepareSideFolders();
     timer.Mark("primary guilds");
-    // 6. The merged databases, then the primary character databases.
-    StoreEnv env{&clock_, &host_};
-    run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
-    // Step 1 deleted these databases; an index file left beside one describes another file.
-    run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env,
-                                              IndexFileUse::kIgnore);
-    run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env, IndexFileUse::kIgnore);
-    // A merged database that cannot be created would make every add a silent no-op.
-    for (auto [opened, path] : {std::pair{run_->out_hum->Open(), s.SavePath + "Hum.DB"},
-                                {run_->out_zun->Open(), s.SavePath + "Zun.DB"},
-                                {run_->out_id->Open(), s.SavePath + "ID.DB"}}) {
-      if (!opened)
-        throw Error("无法创建合并后的数据库: " + path + " (" + os::LastErrorText() + ")");
-    }
-    run_->out_hum->Close();
-    run_->out_zun->Close();
-    run_->out_id->Close();
-    for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) run_files_.push_back(s.SavePath + name);
-    // The merged databases take one add after another for the whole run: their writes are
-    // batched in memory and reach the files in large blocks (CloseRun flushes them).
-    run_->out_hum->DeferWrites();
-    run_->out_zun->DeferWrites();
-    run_->out_id->DeferWrites();
-    run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
-    run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env);
+    OpenDatabases();
     timer.Mark("opening databases");
-    // 7. The primary account pass.
     host_.SetStatus("开始合并主库数据...");
     if (!AccountPass(Set::kPrimary)) {
       CloseRun();
       return false;
     }
     timer.Mark("primary accounts and characters");
-    // 8. The primary text files.
     text_merge_.CopyPrimaryTextFiles();
     timer.Mark("primary text files");
-    // 9. Both sets' market files.
     if (!s.PrimarySellPath.empty()) LoadMarket();
     timer.Mark("market files");
-    // 10. The secondary character databases.
-    run_->src_hum.reset();
-    run_->src_zun.reset();
-    host_.SetStatus("开始合并从库数据...");
-    run_->src_hum = std::make_unique<TFileHumDB>(s.SecondlyHumPath, StoreMode::kSource, env);
-    run_->src_zun = std::make_unique<TFileDB>(s.SecondlyZunPath, StoreMode::kSource, env);
+    OpenSecondarySources();
     timer.Mark("opening secondary databases");
-    // 11. The secondary account pass.
     if (!AccountPass(Set::kSecondary)) {
       CloseRun();
       return false;
     }
     timer.Mark("secondary accounts and characters");
-    // 12.-15.
     guilds_.MergeSecondaryGuilds(guild_renames_);
     timer.Mark("secondary guilds");
     if (s.boCompanionEdition) ApplyCompanionRenames();
     timer.Mark("companions");
-    if (!s.PrimarySellPath.empty()) {
-      stats_.secondary.sell_records_left_out +=
-          market_.DropUncarried(SellOffMarket::kSell, /*from_secondary=*/true);
-      stats_.secondary.gold_records_left_out +=
-          market_.DropUncarried(SellOffMarket::kGold, /*from_secondary=*/true);
-      market_.SaveSellOffFiles(s.SavePath);
-      NoteWritten(s.SavePath + "UserSellOff.sell");
-      NoteWritten(s.SavePath + "UserSellOff.gold");
-    }
+    SaveMarketFiles();
     // The merged databases are complete on disk before any report of the run exists.
     CloseMergedDatabases();
     timer.Mark("closing databases");
@@ -398,6 +312,114 @@ bool TMergeEngine::RunMerge() {
   CloseRun();
   timer.Mark("closing");
   return true;
+}
+
+void TMergeEngine::StartRunState() {
+  const TMergeSettings& s = settings_;
+  run_ = std::make_unique<RunState>();
+  for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
+  for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
+  for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
+  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath});
+  text_merge_.BeginRun(s.SavePath, text_pairs_);
+}
+
+void TMergeEngine::DeleteMergedDatabases() {
+  // The merged databases are made anew; their index files and every other file stay.
+  for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
+    std::string path = settings_.SavePath + name;
+    if (os::FileExists(path) && !os::DeleteFile(path)) {
+      throw Error("无法删除旧的数据库: " + path + " (" + os::LastErrorText() + ")");
+    }
+  }
+}
+
+void TMergeEngine::ReadAccountHeaders() {
+  const std::string* id_paths[2] = {&settings_.PrimaryIdPath, &settings_.SecondlyIdPath};
+  for (int set = 0; set < 2; ++set) {
+    run_->account_header[set].Clear();
+    if (!os::FileExists(*id_paths[set])) continue;
+    run_->account_file[set] = os::File::Open(*id_paths[set], os::File::Mode::kRead);
+    if (run_->account_file[set]) {
+      run_->account_file[set]->ReadAt(0, run_->account_header[set].data(), TDbFileHeader::kSize);
+    }
+  }
+  int64_t primary_count = run_->account_header[0].RecordCount();
+  int64_t secondary_count = run_->account_header[1].RecordCount();
+  stats_.primary.accounts_counted = primary_count;
+  stats_.secondary.accounts_counted = secondary_count;
+  // The progress bar steps once per five accounts of both sets.
+  host_.SetProgressPosition(0);
+  host_.SetProgressMax(static_cast<int>(
+      (std::max<int64_t>(primary_count, 0) + std::max<int64_t>(secondary_count, 0)) / 5));
+}
+
+void TMergeEngine::LoadSideLists() {
+  const TMergeSettings& s = settings_;
+  if (!s.PrimaryLimitPath.empty() && os::FileExists(s.PrimaryLimitPath)) {
+    limit_items_[0].LoadReplace(s.PrimaryLimitPath);
+  }
+  if (!s.SecondlyLimitPath.empty() && os::FileExists(s.SecondlyLimitPath)) {
+    limit_items_[1].LoadReplace(s.SecondlyLimitPath);
+  }
+  if (!s.PrimaryStallPath.empty()) stalls_[0].Load(s.PrimaryStallPath);
+  if (!s.SecondlyStallPath.empty()) stalls_[1].Load(s.SecondlyStallPath);
+  const std::string* id_paths[2] = {&s.PrimaryIdPath, &s.SecondlyIdPath};
+  for (int set = 0; set < 2; ++set) {
+    const std::string& id_path = *id_paths[set];
+    if (id_path.empty() || !os::FileExists(id_path)) continue;
+    const std::string paid = PaidListPath(id_path);
+    if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
+  }
+}
+
+void TMergeEngine::OpenDatabases() {
+  const TMergeSettings& s = settings_;
+  StoreEnv env{&clock_, &host_};
+  run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
+  // The run deleted these databases; an index file left beside one describes another file.
+  run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env,
+                                            IndexFileUse::kIgnore);
+  run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env, IndexFileUse::kIgnore);
+  // A merged database that cannot be created would make every add a silent no-op.
+  for (auto [opened, path] : {std::pair{run_->out_hum->Open(), s.SavePath + "Hum.DB"},
+                              {run_->out_zun->Open(), s.SavePath + "Zun.DB"},
+                              {run_->out_id->Open(), s.SavePath + "ID.DB"}}) {
+    if (!opened) throw Error("无法创建合并后的数据库: " + path + " (" + os::LastErrorText() + ")");
+  }
+  run_->out_hum->Close();
+  run_->out_zun->Close();
+  run_->out_id->Close();
+  for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) run_files_.push_back(s.SavePath + name);
+  // The merged databases take one add after another for the whole run: their writes are
+  // batched in memory and reach the files in large blocks (CloseRun flushes them).
+  run_->out_hum->DeferWrites();
+  run_->out_zun->DeferWrites();
+  run_->out_id->DeferWrites();
+  run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
+  run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env);
+}
+
+void TMergeEngine::OpenSecondarySources() {
+  run_->src_hum.reset();
+  run_->src_zun.reset();
+  host_.SetStatus("开始合并从库数据...");
+  StoreEnv env{&clock_, &host_};
+  run_->src_hum =
+      std::make_unique<TFileHumDB>(settings_.SecondlyHumPath, StoreMode::kSource, env);
+  run_->src_zun = std::make_unique<TFileDB>(settings_.SecondlyZunPath, StoreMode::kSource, env);
+}
+
+void TMergeEngine::SaveMarketFiles() {
+  const std::string& save = settings_.SavePath;
+  if (settings_.PrimarySellPath.empty()) return;
+  stats_.secondary.sell_records_left_out +=
+      market_.DropUncarried(SellOffMarket::kSell, /*from_secondary=*/true);
+  stats_.secondary.gold_records_left_out +=
+      market_.DropUncarried(SellOffMarket::kGold, /*from_secondary=*/true);
+  market_.SaveSellOffFiles(save);
+  NoteWritten(save + "UserSellOff.sell");
+  NoteWritten(save + "UserSellOff.gold");
 }
 
 void TMergeEngine::CloseMergedDatabases() {

@@ -131,11 +131,9 @@ class File {
   size_t ReadAt(int64_t offset, void* buf, size_t n);
   // Writes n bytes at offset; throws zun::Error on any failure or short write.
   void WriteAt(int64_t offset, const void* buf, size_t n);
-  // Sequential read and write from the current position.
+  // Sequential read and write from the current position (the start after Open).
   size_t Read(void* buf, size_t n);
   void Write(const void* buf, size_t n);
-  // Positions the file; false for a negative offset.
-  bool Seek(int64_t offset);
   int64_t Size();
   // Forces the file's bytes and size to stable storage (fsync; FlushFileBuffers on Windows).
   // Requires a handle opened for writing (kReadWrite or kCreate); throws zun::Error naming the
@@ -152,7 +150,7 @@ class File {
   File(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   intptr_t fd_;
   std::string path_;
-  int64_t position_ = 0;  // for Read, Write and Seek where the system has no pread (Windows)
+  int64_t position_ = 0;  // for Read and Write where the system has no pread (Windows)
 };
 
 // Reads a whole regular file (opened as File::Mode::kRead); nullopt when it cannot be opened

@@ -395,11 +395,6 @@ void File::Write(const void* buf, size_t n) {
   }
 }
 
-bool File::Seek(int64_t offset) {
-  if (offset < 0) return false;
-  return ::lseek(fd_, offset, SEEK_SET) == offset;
-}
-
 int64_t File::Size() {
   struct stat st;
   if (::fstat(fd_, &st) != 0) return 0;

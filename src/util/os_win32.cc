@@ -509,12 +509,6 @@ void File::Write(const void* buf, size_t n) {
   position_ += static_cast<int64_t>(n);
 }
 
-bool File::Seek(int64_t offset) {
-  if (offset < 0) return false;
-  position_ = offset;
-  return true;
-}
-
 int64_t File::Size() {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(AsHandle(fd_), &size)) return 0;

@@ -1,0 +1,82 @@
+#include "db/db_store.h"
+
+#include <utility>
+
+#include "db/store_io.h"
+#include "util/os.h"
+
+namespace zun {
+
+DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env,
+                 void (*new_header)(TDbFileHeader&))
+    : path_(std::move(path)), mode_(mode), env_(env), new_header_(new_header) {}
+
+DbStore::~DbStore() = default;
+
+bool DbStore::OpenFile(os::File::Mode mode) {
+  auto file = os::File::Open(path_, mode);
+  if (!file) return false;
+  file_ = std::make_unique<StoreFile>(std::move(file));
+  if (defer_writes_) file_->DeferWrites();
+  return true;
+}
+
+bool DbStore::Open() {
+  if (mode_ == StoreMode::kSource) return OpenExisting();
+  open_ = false;
+  if (file_) {
+    if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
+  } else if (os::FileExists(path_)) {
+    if (!OpenFile(os::File::Mode::kReadWrite)) return false;
+    header_in_sync_ = ReadStoreHeader(*file_, header_, false);
+  } else {
+    if (!OpenFile(os::File::Mode::kCreate)) return false;
+    new_header_(header_);
+    header_.SetRecordCount(0);
+    header_.SetReserved108(0);
+    file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
+    header_in_sync_ = true;
+  }
+  open_ = true;
+  return true;
+}
+
+bool DbStore::OpenExisting() {
+  open_ = false;
+  if (!file_) {
+    if (!os::FileExists(path_)) return false;
+    if (!OpenFile(mode_ == StoreMode::kSource ? os::File::Mode::kRead
+                                              : os::File::Mode::kReadWrite)) {
+      return false;
+    }
+  }
+  if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, true);
+  open_ = true;
+  return true;
+}
+
+void DbStore::DeferWrites() {
+  defer_writes_ = true;
+  if (file_) file_->DeferWrites();
+}
+
+void DbStore::CloseFile() {
+  if (!file_) return;
+  std::unique_ptr<StoreFile> closing = std::move(file_);
+  header_in_sync_ = false;
+  open_ = false;
+  closing->Close();
+}
+
+void DbStore::Flush() {
+  if (!file_) return;
+  try {
+    file_->Flush();
+  } catch (...) {
+    // The file holds only part of what this store wrote; the next open reads its header again.
+    header_in_sync_ = false;
+    throw;
+  }
+}
+
+}  // namespace zun

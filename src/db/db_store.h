@@ -1,0 +1,74 @@
+// The life cycle that the three database stores (ID.DB, Hum.DB, Zun.DB) share: the file, taken
+// at the first successful open and kept until the store is destroyed or CloseFile; the 124-byte
+// header held in memory; the open/Close bracket outside which a store refuses reads and writes;
+// write-behind after DeferWrites; and the name index. Each store adds its record type, its name
+// field and its index rules.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "db/mud_util.h"
+#include "db/records.h"
+#include "db/store_env.h"
+#include "db/store_file.h"
+
+namespace zun {
+
+class DbStore {
+ public:
+  // kOutput: opens the file read and write, or creates it with a new header when it is missing.
+  // kSource: as OpenExisting. The header is read again only when the file may hold other bytes
+  // than the ones this store wrote; bytes that do not arrive leave the rest of it as it was.
+  bool Open();
+  // Opens an existing file only (read-only in kSource mode); the header is taken only when all
+  // 124 bytes arrive.
+  bool OpenExisting();
+  // Ends the open/Close bracket; the file stays open.
+  void Close() { open_ = false; }
+
+  // A position in the name index, or -1. Needs no open file.
+  int FindName(std::string_view name) const { return names_.FindIndex(name); }
+
+  // Lets writes stay in memory (a megabyte or two) until Flush(), which the owner calls before
+  // it destroys the store. By default every write reaches the file at once.
+  void DeferWrites();
+  // Brings every held write to the file; throws zun::Error naming the file when one fails.
+  void Flush();
+  // Flush(), then closes the file, checked (a delayed write error throws zun::Error naming the
+  // file). The next Open() opens the file again.
+  void CloseFile();
+
+  const TDbFileHeader& header() const { return header_; }
+  const std::string& path() const { return path_; }
+  const NameIndex& names() const { return names_; }
+
+ protected:
+  // `new_header` fills the Description (and whatever else a new file of this kind starts with)
+  // of the header that Open writes when it creates the file.
+  DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&));
+  ~DbStore();
+  DbStore(const DbStore&) = delete;
+  DbStore& operator=(const DbStore&) = delete;
+
+  std::string path_;
+  StoreMode mode_;
+  StoreEnv env_;
+  std::unique_ptr<StoreFile> file_;
+  bool open_ = false;
+  TDbFileHeader header_;
+  // True while header_ is known to equal the file's first 124 bytes: an open then need not
+  // read them again.
+  bool header_in_sync_ = false;
+  NameIndex names_;
+
+ private:
+  // Opens the file into file_; false when no handle results.
+  bool OpenFile(os::File::Mode mode);
+
+  void (*new_header_)(TDbFileHeader&);
+  bool defer_writes_ = false;
+};
+
+}  // namespace zun
