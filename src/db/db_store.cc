@@ -7,8 +7,7 @@
 
 namespace zun {
 
-DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env,
-                 void (*new_header)(TDbFileHeader&))
+DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&))
     : path_(std::move(path)), mode_(mode), env_(env), new_header_(new_header) {}
 
 DbStore::~DbStore() = default;

@@ -14,9 +14,9 @@ namespace zun {
 namespace {
 
 using testing::BytesOf;
+using testing::CountingHost;
 using testing::FileBytes;
 using testing::Hex;
-using testing::CountingHost;
 using testing::MakeCharIndex;
 using testing::StepClock;
 using testing::TestDir;

@@ -15,9 +15,9 @@ namespace zun {
 namespace {
 
 using testing::BytesOf;
+using testing::CountingHost;
 using testing::FileBytes;
 using testing::Hex;
-using testing::CountingHost;
 using testing::MakeAccount;
 using testing::StepClock;
 using testing::TestDir;

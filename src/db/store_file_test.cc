@@ -19,8 +19,8 @@
 namespace zun {
 namespace {
 
-using testing::FileBytes;
 using testing::CountingHost;
+using testing::FileBytes;
 using testing::MakeAccount;
 using testing::MakeCharData;
 using testing::MakeCharIndex;

@@ -4,8 +4,8 @@
 //
 // The file's life cycle is DbStore's (read-only in kSource mode); outside the open/Close bracket
 // reads and writes are refused. The store assumes that nobody else writes its file while it
-// lives. Creating the store reads only the 28-byte prefix of each record, so its memory grows with the
-// number of names, not with the size of the file. A failing write throws zun::Error naming the
+// lives. Creating the store reads only the 28-byte prefix of each record, so its memory grows with
+// the number of names, not with the size of the file. A failing write throws zun::Error naming the
 // file; a refused add or update answers false.
 // After DeferWrites() reads see the held writes all along.
 #pragma once

@@ -16,9 +16,9 @@ namespace zun {
 namespace {
 
 using testing::BytesOf;
+using testing::CountingHost;
 using testing::FileBytes;
 using testing::Hex;
-using testing::CountingHost;
 using testing::MakeCharData;
 using testing::StepClock;
 using testing::TestDir;

@@ -151,8 +151,8 @@ void TMergeEngine::CarryStorage(const std::string& source, const std::string& st
   // Character names that differ only in the case of letters beyond ASCII ("Ｂob", "ｂob") are
   // two characters, but one file where letter case does not count: the second copy would
   // replace the first character's storage.
-  auto [owner, added] = run_->storage_owner_by_key.try_emplace(FileNameKey(target_name),
-                                                               target_name);
+  auto [owner, added] =
+      run_->storage_owner_by_key.try_emplace(FileNameKey(target_name), target_name);
   if (!added && owner->second != target_name) {
     throw Error("人物 " + Printable(owner->second) + " 与 " + Printable(target_name) +
                 " 的无限仓库文件在不区分大小写的文件系统上是同一个文件: " + target +

@@ -405,8 +405,7 @@ void TMergeEngine::OpenSecondarySources() {
   run_->src_zun.reset();
   host_.SetStatus("开始合并从库数据...");
   StoreEnv env{&clock_, &host_};
-  run_->src_hum =
-      std::make_unique<TFileHumDB>(settings_.SecondlyHumPath, StoreMode::kSource, env);
+  run_->src_hum = std::make_unique<TFileHumDB>(settings_.SecondlyHumPath, StoreMode::kSource, env);
   run_->src_zun = std::make_unique<TFileDB>(settings_.SecondlyZunPath, StoreMode::kSource, env);
 }
 

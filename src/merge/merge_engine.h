@@ -98,13 +98,13 @@ class TMergeEngine {
   // The run, stage after stage; false when the application closed during an account pass.
   bool RunMerge();
   // The stages of RunMerge that are not a pass or a side-data step of their own.
-  void StartRunState();           // fresh run state and side lists, nothing read yet
-  void DeleteMergedDatabases();   // the save directory's ID.DB, Hum.DB and Zun.DB
-  void ReadAccountHeaders();      // both ID.DB headers (kept open for the passes), and progress
-  void LoadSideLists();           // time-limited, stall and paid lists of both sets
-  void OpenDatabases();           // the merged databases and the primary character databases
-  void OpenSecondarySources();    // the secondary character databases in place of the primary
-  void SaveMarketFiles();         // the merged market files, uncarried records left out
+  void StartRunState();          // fresh run state and side lists, nothing read yet
+  void DeleteMergedDatabases();  // the save directory's ID.DB, Hum.DB and Zun.DB
+  void ReadAccountHeaders();     // both ID.DB headers (kept open for the passes), and progress
+  void LoadSideLists();          // time-limited, stall and paid lists of both sets
+  void OpenDatabases();          // the merged databases and the primary character databases
+  void OpenSecondarySources();   // the secondary character databases in place of the primary
+  void SaveMarketFiles();        // the merged market files, uncarried records left out
   // Flushes and closes the merged databases, checked; the first failure is thrown after all
   // three were tried.
   void CloseMergedDatabases();

@@ -8,6 +8,8 @@
 #endif
 
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "testing/merge_fixture.h"
 #include "util/error.h"
@@ -328,7 +330,7 @@ struct RejectCase {
 };
 
 TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
-  const RejectCase cases[] = {
+  std::vector<RejectCase> cases = {
       {"no primary ID.DB", [](TMergeSettings& s, const std::string&) { s.PrimaryIdPath = ""; },
        "ID.DB不能为空!"},
       {"no secondary Hum.DB", [](TMergeSettings& s, const std::string&) { s.SecondlyHumPath = ""; },
@@ -375,14 +377,6 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
          s.PrimaryZunPath = d + "p/short.DB";
        },
        "", "不是数据库: "},
-#if !defined(_WIN32)
-      {"secondary Zun.DB a FIFO",
-       [](TMergeSettings& s, const std::string& d) {
-         ::mkfifo((d + "s/fifo.DB").c_str(), 0666);
-         s.SecondlyZunPath = d + "s/fifo.DB";
-       },
-       "", "不是普通文件"},
-#endif
       // Outputs aimed at sources.
       {"save path inside a source folder",
        [](TMergeSettings& s, const std::string& d) { s.SavePath = d + "p/merged/"; }, "",
@@ -404,7 +398,19 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
          s.PrimaryLimitPath = s.SetupPath = d + "setup/LimitItem.txt";
        },
        "", "!Setup.txt不能是源数据文件"},
+      {"storage folder a file",
+       [](TMergeSettings& s, const std::string&) { s.PrimaryStoraPath = s.PrimaryIdPath; }, "",
+       "PrimaryStoraPath 不是文件夹"},
+  };
 #if !defined(_WIN32)
+  // FIFOs and symbolic links: kinds of entries that Windows does not have.
+  const RejectCase posix_cases[] = {
+      {"secondary Zun.DB a FIFO",
+       [](TMergeSettings& s, const std::string& d) {
+         ::mkfifo((d + "s/fifo.DB").c_str(), 0666);
+         s.SecondlyZunPath = d + "s/fifo.DB";
+       },
+       "", "不是普通文件"},
       {"save folder a link",
        [](TMergeSettings& s, const std::string& d) {
          os::CreateDir(d + "elsewhere");
@@ -425,11 +431,9 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
          s.SecondlyLimitPath = d + "s/LimitItem.txt";
        },
        "", "s/LimitItem.txt"},
-#endif
-      {"storage folder a file",
-       [](TMergeSettings& s, const std::string&) { s.PrimaryStoraPath = s.PrimaryIdPath; }, "",
-       "PrimaryStoraPath 不是文件夹"},
   };
+  cases.insert(cases.end(), std::begin(posix_cases), std::end(posix_cases));
+#endif
   WriteSets();
   os::WriteWholeFile(settings.SavePath + "ID.DB", "keep me");
   for (const auto& c : cases) {

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "testing/merge_fixture.h"
 #include "merge/run_record.h"
+#include "testing/merge_fixture.h"
 #include "util/error.h"
 #include "util/sha256.h"
 

@@ -60,10 +60,9 @@ TEST_F(GuildMergeTest, SecondaryGuildsTakeFreeNamesAndAreReported) {
   guilds_.MergeSecondaryGuilds(renames_);
   // The primary empty line stays; the secondary one is dropped. "beta" is taken by "Beta": where
   // letter case does not count (Windows) its files are that guild's files.
-  EXPECT_EQ(Saved("GuildList.txt"),
-            "Alpha\r\n\r\nBeta\r\nBetaa\r\nGamma\r\nbetaab\r\nBetaabc\r\n");
-  EXPECT_EQ(renames_, (Lines{"earlier line", "Beta <==> Betaa", "beta <==> betaab",
-                             "Beta <==> Betaabc"}));
+  EXPECT_EQ(Saved("GuildList.txt"), "Alpha\r\n\r\nBeta\r\nBetaa\r\nGamma\r\nbetaab\r\nBetaabc\r\n");
+  EXPECT_EQ(renames_,
+            (Lines{"earlier line", "Beta <==> Betaa", "beta <==> betaab", "Beta <==> Betaabc"}));
   // Unchanged files are copied byte for byte; both secondary Beta entries copy the same files,
   // and the primary's Beta keeps its own.
   EXPECT_EQ(Saved("Guilds/Beta.txt"), "primary beta");

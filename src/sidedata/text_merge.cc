@@ -65,9 +65,8 @@ void TextPairs::Save(const std::string& config_path) const {
     // UTF-8 ("注" is D7 A2, which reads as U+05E2) would come back as other text.
     // GBK bytes at the very start that spell a byte-order mark ("锘" is EF BB) would make Load
     // read the file in another encoding.
-    const bool reads_as_mark =
-        gbk.empty() && converted &&
-        DecodeSettingsText(*converted)->encoding != TextEncoding::kPlain;
+    const bool reads_as_mark = gbk.empty() && converted &&
+                               DecodeSettingsText(*converted)->encoding != TextEncoding::kPlain;
     if (!converted || (*converted != line && IsValidUtf8(*converted)) || reads_as_mark) {
       SaveLines(config_path, lines);
       return;

@@ -1,8 +1,6 @@
 // The operating-system layer where POSIX has its own kinds of entries and processes: locking
 // across processes, outputs never written through a link, inputs only regular files and never
 // waited on, and paths compared by where they lead through links.
-#include "util/os.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +12,7 @@
 #include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/gbk.h"
-
+#include "util/os.h"
 
 namespace zun::os {
 namespace {

@@ -112,8 +112,7 @@ void Refuse(HANDLE h, DWORD error, const char* reason) {
 // (any reparse point) is opened as itself.
 HANDLE OpenToLookAt(const std::wstring& path, bool follow) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
                      nullptr);
 }
@@ -134,8 +133,8 @@ std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::wstring& path) {
 }
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // Names on Windows compare without regard to letter case.
@@ -297,9 +296,9 @@ std::wstring Canonical(const std::string& path) {
     HANDLE h = OpenToLookAt(Wide(Narrow(prefix)), /*follow=*/true);
     if (h != INVALID_HANDLE_VALUE) {
       std::wstring final_path(32768, L'\0');
-      const DWORD n = GetFinalPathNameByHandleW(h, final_path.data(),
-                                                static_cast<DWORD>(final_path.size()),
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      const DWORD n =
+          GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
       CloseHandle(h);
       if (n == 0 || n >= final_path.size()) return full;
       final_path.resize(n);
@@ -431,10 +430,10 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
       }
     }
   }
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         create ? CREATE_ALWAYS : OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
   const auto info = InfoOf(h);
   if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -590,8 +589,8 @@ std::optional<FileStamp> StampFile(const std::string& path) {
   if (!info) return std::nullopt;
   // FILETIME counts 100 ns steps since 1601-01-01.
   constexpr int64_t kFrom1601To1970 = 116444736000000000;
-  const int64_t ticks = static_cast<int64_t>((uint64_t{info->ftLastWriteTime.dwHighDateTime} << 32) |
-                                             info->ftLastWriteTime.dwLowDateTime);
+  const int64_t ticks = static_cast<int64_t>(
+      (uint64_t{info->ftLastWriteTime.dwHighDateTime} << 32) | info->ftLastWriteTime.dwLowDateTime);
   FileStamp stamp;
   stamp.size = static_cast<int64_t>((uint64_t{info->nFileSizeHigh} << 32) | info->nFileSizeLow);
   stamp.mtime_ns = (ticks - kFrom1601To1970) * 100;
@@ -604,8 +603,8 @@ std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
   // Opened with no sharing at all: while the handle lives, every other open of the file fails
   // with a sharing violation, in this process or another, and the system closes it when its
   // process dies.
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
     throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");

@@ -4,6 +4,7 @@
 
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/utf8.h"
 
 namespace zun {
 namespace {
@@ -54,20 +55,6 @@ char32_t UpperInGbk(char32_t c) {
   return c;
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    // GBK holds nothing beyond the basic multilingual plane.
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string FileNameKey(std::string_view gbk) {
@@ -75,16 +62,7 @@ std::string FileNameKey(std::string_view gbk) {
   if (!text) return std::string(gbk);
   std::string key;
   key.reserve(text->size());
-  for (size_t i = 0; i < text->size();) {
-    const auto b = static_cast<unsigned char>((*text)[i]);
-    const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < n && i + k < text->size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>((*text)[i + k]) & 0x3F);
-    }
-    i += n;
-    AppendUtf8(UpperInGbk(c), key);
-  }
+  for (size_t i = 0; i < text->size();) AppendUtf8(UpperInGbk(NextUtf8(*text, i)), key);
   return key;
 }
 

@@ -65,8 +65,9 @@ TEST(PathNameTest, TrailByteBackslashIsPartOfACharacter) {
 
 TEST(PathNameTest, NamesThatAreOneFileWhereCaseDoesNotCountShareAKey) {
   const std::pair<std::string, std::string> same[] = {
-      {"Beta", "bETA"}, {Gbk("Ｂｅｔａ"), Gbk("ｂＥＴＡ")}, {Gbk("αβγ"), Gbk("ΑΒΓ")},
-      {Gbk("жёлтый"), Gbk("ЖЁЛТЫЙ")}, {Gbk("ⅰⅱ"), Gbk("ⅠⅡ")}, {Gbk("龙a"), Gbk("龙A")}};
+      {"Beta", "bETA"},         {Gbk("Ｂｅｔａ"), Gbk("ｂＥＴＡ")},
+      {Gbk("αβγ"), Gbk("ΑΒΓ")}, {Gbk("жёлтый"), Gbk("ЖЁЛТЫЙ")},
+      {Gbk("ⅰⅱ"), Gbk("ⅠⅡ")},   {Gbk("龙a"), Gbk("龙A")}};
   for (const auto& [a, b] : same) EXPECT_EQ(FileNameKey(a), FileNameKey(b)) << Printable(a);
   const std::pair<std::string, std::string> apart[] = {
       {"Beta", "Betb"}, {Gbk("Ｂ"), "B"}, {Gbk("龙"), Gbk("龍")}, {"a\x81", "A\x81"}};

@@ -12,10 +12,10 @@
 
 #include "db/records.h"
 #include "merge/run_record.h"
-#include "testing/merge_fixture.h"
 #include "sidedata/market.h"
 #include "sidedata/stall_goods.h"
 #include "testing/db_builder.h"
+#include "testing/merge_fixture.h"
 #include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/error.h"
