@@ -305,8 +305,9 @@ std::wstring Canonical(const std::string& path) {
       return WithoutTrailingSeparators(WithoutLongPrefix(final_path)) + full.substr(known);
     }
     const size_t sep = prefix.find_last_of(L'\\');
-    if (sep == std::wstring::npos || sep == 0) return full;
-    known = sep;
+    if (sep == std::wstring::npos || sep == 0 || known <= 3) return full;
+    // "C:" alone is the working folder of drive C: the drive's root is "C:\\".
+    known = sep == 2 && prefix[1] == L':' ? 3 : sep;
   }
 }
 
