@@ -29,7 +29,7 @@ namespace {
 using zun::TMergeSettings;
 
 template <typename W>
-W* Control(zun::gui::TForm1& form, const char* name) {
+W* Control(zun::gui::MainWindow& form, const char* name) {
   W* control = form.findChild<W*>(QString::fromUtf8(name));
   if (control == nullptr) {
     std::fprintf(stderr, "window_merge: no control %s\n", name);
@@ -38,8 +38,8 @@ W* Control(zun::gui::TForm1& form, const char* name) {
   return control;
 }
 
-void FillControls(zun::gui::TForm1& form, const TMergeSettings& s) {
-  for (const zun::gui::PathFieldDef& row : zun::gui::kPathRows) {
+void FillControls(zun::gui::MainWindow& form, const TMergeSettings& s) {
+  for (const zun::form::PathFieldDef& row : zun::form::kPathRows) {
     Control<QLineEdit>(form, row.name)->setText(QString::fromStdString(s.*(row.setting)));
   }
   Control<QLineEdit>(form, "SetupPath")->setText(QString::fromStdString(s.SetupPath));
@@ -75,22 +75,22 @@ int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   const TMergeSettings settings = zun::LoadRunSettings(run_ini.string());
-  zun::gui::PathSettings stored;
-  for (const zun::gui::PathFieldDef& row : zun::gui::kPathRows) {
-    if (row.key != zun::gui::kPathKeyCount) stored[row.key] = settings.*(row.setting);
+  zun::form::PathSettings stored;
+  for (const zun::form::PathFieldDef& row : zun::form::kPathRows) {
+    if (row.key != zun::form::kPathKeyCount) stored[row.key] = settings.*(row.setting);
   }
-  zun::gui::SavePathSettings((home / "!Config.ini").string(), stored);
+  zun::form::SavePathSettings((home / "!Config.ini").string(), stored);
   std::filesystem::copy_file(argv[2], home / "Config.ini",
                              std::filesystem::copy_options::overwrite_existing);
 
   QApplication app(argc, argv);
   zun::gui::testing::FakeDialogs dialogs;
-  zun::gui::TForm1 form(&dialogs);
+  zun::gui::MainWindow form(&dialogs);
   form.show();
   FillControls(form, settings);
 
   const auto start = std::chrono::steady_clock::now();
-  form.StartMerge();
+  form.form().OnMergeClicked();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!dialogs.errors.isEmpty()) {

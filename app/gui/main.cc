@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 
+#include "layout.h"
 #include "main_window.h"
 #include "util/large_pages.h"
 
@@ -28,14 +29,14 @@ int main(int argc, char** argv) {
   parser.addOption(tab);
   parser.process(app);
 
-  zun::gui::TForm1 form;
-  form.show();
+  zun::gui::MainWindow window;
+  window.show();
   if (parser.isSet(screenshot)) {
-    if (auto* pages = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"))) {
+    if (auto* pages = qobject_cast<QTabWidget*>(window.control(zun::form::keys::kPages))) {
       pages->setCurrentIndex(parser.value(tab).toInt());
     }
     QApplication::processEvents();
-    return form.grab().save(parser.value(screenshot)) ? 0 : 1;
+    return window.grab().save(parser.value(screenshot)) ? 0 : 1;
   }
   return QApplication::exec();
 }

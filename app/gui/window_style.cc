@@ -6,17 +6,15 @@
 namespace zun::gui {
 
 QFont WindowFont() {
-  static const QStringList kFamilies = {QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                                        QStringLiteral("Noto Sans CJK SC"),
-                                        QStringLiteral("Noto Serif CJK SC")};
-  QFont font;
+  QStringList families;
+  for (const char* family : form::kFontFamilies) families << QString::fromUtf8(family);
   QStringList installed;
-  for (const QString& family : kFamilies) {
+  for (const QString& family : families) {
     if (QFontDatabase::hasFamily(family)) installed << family;
   }
-  // With none installed the first name still asks the font matcher for a substitute.
-  font.setFamilies(installed.isEmpty() ? kFamilies : installed);
-  font.setPixelSize(12);
+  QFont font;
+  font.setFamilies(installed.isEmpty() ? families : installed);
+  font.setPixelSize(form::kFontPixels);
   return font;
 }
 

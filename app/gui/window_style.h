@@ -1,14 +1,16 @@
-// What the main window and the report viewer share in look: the font, the fixed frame and the
-// text colours of the notices.
+// What the Qt windows share in look: the font, the fixed frame, the group boxes' frame and the
+// colours of the layout table.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 
+#include "layout.h"
+
 namespace zun::gui {
 
-// "宋体" at 12 pixels; where that family is not installed, an installed CJK family
-// ("Noto Sans CJK SC") so the Chinese captions render.
+// The table's font (kFontFamilies at kFontPixels): the first of its families that is installed;
+// where none is, the first name still asks the font matcher for a substitute.
 QFont WindowFont();
 
 // Group boxes draw their caption on the top line of their frame, so the rows placed from y 16
@@ -24,10 +26,6 @@ inline constexpr Qt::WindowFlags kFixedWindowFlags =
     Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
-inline const QColor kRed{0xFF, 0x00, 0x00};
-inline const QColor kBlue{0x00, 0x00, 0xFF};
-inline const QColor kPurple{0x80, 0x00, 0x80};
-// The menu colour that marks a field which cannot be used.
-inline const QColor kMenuColour{0xF0, 0xF0, 0xF0};
+inline QColor ToQColor(form::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
 
 }  // namespace zun::gui

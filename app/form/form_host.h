@@ -2,34 +2,31 @@
 // boxes, pending events and the "window closed during a run" flag.
 //
 // ProcessEvents is called every fifth account record and after every record of a database scan,
-// so it lets Qt handle events at most every kEventInterval milliseconds (and at the first call
-// after BeginRun): a large merge is not slowed by repainting.
+// so it lets the view handle events at most every kEventInterval milliseconds (and at the first
+// call after BeginRun): a large merge is not slowed by repainting.
 #pragma once
 
-#include <QElapsedTimer>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "form_view.h"
 #include "util/host.h"
 
-class QLabel;
-class QProgressBar;
+namespace zun::form {
 
-namespace zun::gui {
-
-class Dialogs;
-
-class GuiHost : public Host {
+class FormHost : public Host {
  public:
-  static constexpr qint64 kEventInterval = 40;
+  static constexpr int64_t kEventInterval = 40;
 
-  // The label, the bar and the dialogs must outlive the host. `close_window` closes the main
-  // window for good (a cancelled run ends the program).
-  GuiHost(QLabel& status, QProgressBar& progress, Dialogs& dialogs,
-          std::function<void()> close_window);
+  // A steady clock in milliseconds (the steady system clock when null). The view must outlive
+  // the host. `close_window` closes the main window for good (a cancelled run ends the program).
+  FormHost(FormView& view, std::function<void()> close_window,
+           std::function<int64_t()> now_ms = nullptr);
 
   // A run starts: the next ProcessEvents handles events at once.
-  void BeginRun() { since_events_.invalidate(); }
+  void BeginRun() { last_events_.reset(); }
   // The operator closed the main window; a run under way stops at its next check.
   void SetTerminating() { terminating_ = true; }
 
@@ -51,14 +48,13 @@ class GuiHost : public Host {
  private:
   void ShowProgress();
 
-  QLabel& status_;
-  QProgressBar& progress_;
-  Dialogs& dialogs_;
+  FormView& view_;
   std::function<void()> close_window_;
-  QElapsedTimer since_events_;
+  std::function<int64_t()> now_ms_;
+  std::optional<int64_t> last_events_;
   bool terminating_ = false;
   int max_ = 0;
   int position_ = 0;
 };
 
-}  // namespace zun::gui
+}  // namespace zun::form

@@ -1,6 +1,6 @@
 #include "path_rows.h"
 
-namespace zun::gui {
+namespace zun::form {
 namespace {
 
 constexpr int RowY(int row) { return 16 + 24 * row; }
@@ -54,4 +54,11 @@ const std::array<PathFieldDef, kPathRowCount> kPathRows = {{
      22},
 }};
 
-}  // namespace zun::gui
+}  // namespace zun::form
+
+namespace zun::form {
+
+std::string PathLabelKey(const PathFieldDef& row) { return std::string(row.name) + "Label"; }
+std::string PathButtonKey(const PathFieldDef& row) { return std::string(row.name) + "Button"; }
+
+}  // namespace zun::form

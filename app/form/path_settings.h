@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-namespace zun::gui {
+namespace zun::form {
 
 // The keys in the order the file holds them.
 enum PathKey : size_t {
@@ -48,4 +48,4 @@ PathSettings LoadPathSettings(const std::string& ini_path);
 // zun::Error naming the file when it cannot be read or written.
 void SavePathSettings(const std::string& ini_path, const PathSettings& settings);
 
-}  // namespace zun::gui
+}  // namespace zun::form

@@ -1,5 +1,5 @@
-// The path fields of tab "数据合并": for each, its label, where it sits in its group box, its
-// picker (a file picker with a filter, or the folder picker), the hint of the picker button,
+// The path fields of tab "数据合并": for each, its key and label, where it sits in its group box,
+// its picker (a file picker with a filter, or the folder picker), the hint of the picker button,
 // the merge setting it fills and the stored path it is remembered as.
 #pragma once
 
@@ -10,10 +10,10 @@
 #include "merge/settings.h"
 #include "path_settings.h"
 
-namespace zun::gui {
+namespace zun::form {
 
 struct PathFieldDef {
-  const char* name;    // object name of the field: the name of its merge setting
+  const char* name;    // key of the field: the name of its merge setting
   const char* label;   // caption of the label at x 8
   const char* filter;  // the file picker's "description|pattern" filter; nullptr: folder picker
   const char* hint;    // hint of the picker button, or nullptr
@@ -33,4 +33,8 @@ inline constexpr size_t kPathRowCount = 17;
 
 extern const std::array<PathFieldDef, kPathRowCount> kPathRows;
 
-}  // namespace zun::gui
+// The keys of a row's label and picker button: the field's key followed by "Label", "Button".
+std::string PathLabelKey(const PathFieldDef& row);
+std::string PathButtonKey(const PathFieldDef& row);
+
+}  // namespace zun::form

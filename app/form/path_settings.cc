@@ -9,7 +9,7 @@
 #include "util/os.h"
 #include "util/settings_text.h"
 
-namespace zun::gui {
+namespace zun::form {
 
 const char* PathKeyName(PathKey key) {
   static constexpr std::array<const char*, kPathKeyCount> kNames = {
@@ -71,4 +71,4 @@ void SavePathSettings(const std::string& ini_path, const PathSettings& settings)
   os::WriteWholeFile(ini_path, *encoded);
 }
 
-}  // namespace zun::gui
+}  // namespace zun::form

@@ -8,7 +8,7 @@
 #include "util/os.h"
 #include "util/settings_text.h"
 
-namespace zun::gui {
+namespace zun::form {
 namespace {
 
 using zun::testing::TestDir;
@@ -116,4 +116,4 @@ TEST(PathSettingsTest, AFolderThatCannotBeWrittenRaisesAnErrorNamingTheFile) {
 }
 
 }  // namespace
-}  // namespace zun::gui
+}  // namespace zun::form

@@ -1,0 +1,230 @@
+#include "main_form.h"
+
+#include <exception>
+#include <utility>
+
+#include "layout.h"
+#include "merge/merge_engine.h"
+#include "path_rows.h"
+#include "pickers.h"
+#include "repair/check_repair.h"
+#include "report_viewer.h"
+#include "sidedata/text_merge.h"
+#include "util/os.h"
+
+namespace zun::form {
+namespace {
+
+constexpr char kTextPairsFile[] = "Config.ini";
+constexpr char kTextFileFilter[] = "文本文件|*.txt";
+constexpr char kZunDbFilter[] = "Zun.db|Zun.db";
+
+std::string LinePair(const std::string& primary, const std::string& secondary) {
+  return primary + " <== " + secondary;
+}
+
+// The picker buttons of tabs "文本设置" and "数据修正" and the fields they fill.
+struct OtherPicker {
+  const char* button;
+  const char* field;
+  const char* filter;
+};
+constexpr OtherPicker kOtherPickers[] = {
+    {keys::kTextPrimaryButton, keys::kTextPrimaryPath, kTextFileFilter},
+    {keys::kTextSecondaryButton, keys::kTextSecondaryPath, kTextFileFilter},
+    {keys::kRepairPathButton, keys::kRepairPath, kZunDbFilter},
+};
+
+}  // namespace
+
+MainForm::MainForm(FormView& view, std::string program_dir, std::function<int64_t()> now_ms)
+    : view_(view),
+      program_dir_(std::move(program_dir)),
+      host_(
+          view, [this] { CloseForGood(); }, std::move(now_ms)),
+      engine_(std::make_unique<TMergeEngine>(host_, clock_)) {
+  LoadTextPairs();
+  stored_paths_ = LoadPathSettings(program_dir_ + kPathSettingsFile);
+  for (const PathFieldDef& row : kPathRows) {
+    if (row.key != kPathKeyCount) view_.SetText(row.name, stored_paths_[row.key]);
+  }
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::LoadTextPairs() {
+  try {
+    // A line that is not a pair stays, shown as it is: saving the pairs must not lose it. The
+    // merge refuses such a pair before anything is deleted.
+    engine_->text_pairs() =
+        TextPairs::Load(program_dir_ + kTextPairsFile, TextPairs::BadLines::kKeep);
+  } catch (const std::exception& e) {
+    view_.ShowError(e.what());
+  }
+}
+
+TMergeSettings MainForm::SettingsFromView() const {
+  TMergeSettings s;
+  for (const PathFieldDef& row : kPathRows) s.*(row.setting) = view_.Text(row.name);
+  s.SetupPath = view_.Text(keys::kSetupPath);
+  s.boCleanCharacters = view_.Checked("boCleanCharacters");
+  s.nCleanCharDays = view_.Value("nCleanCharDays");
+  s.nCleanCharLevel = view_.Value("nCleanCharLevel");
+  s.boCleanAccounts = view_.Checked("boCleanAccounts");
+  s.nCleanAccountDays = view_.Value("nCleanAccountDays");
+  s.boCleanEmptyAccounts = view_.Checked("boCleanEmptyAccounts");
+  s.boCleanDeletedChars = view_.Checked("boCleanDeletedChars");
+  s.boDeleteCopiedItems = view_.Checked("boDeleteCopiedItems");
+  s.boRenumberItems = view_.Checked("boRenumberItems");
+  s.boCompanionEdition = view_.Checked("boCompanionEdition");
+  s.boMergePaidList = view_.Checked("boMergePaidList");
+  return s;
+}
+
+void MainForm::OnPickerClicked(std::string_view button_key) {
+  for (const PathFieldDef& row : kPathRows) {
+    if (PathButtonKey(row) != button_key) continue;
+    view_.SetText(row.name, row.filter ? PickFile(view_, row.filter) : PickFolder(view_));
+    if (row.key != kPathKeyCount) stored_paths_[row.key] = view_.Text(row.name);
+    return;
+  }
+  for (const OtherPicker& picker : kOtherPickers) {
+    if (button_key == picker.button) view_.SetText(picker.field, PickFile(view_, picker.filter));
+  }
+}
+
+void MainForm::OnMergeClicked() {
+  if (running_) return;
+  try {
+    SavePathSettings(program_dir_ + kPathSettingsFile, stored_paths_);
+  } catch (const std::exception& e) {
+    view_.ShowError(e.what());
+    return;
+  }
+  const TMergeSettings settings = SettingsFromView();
+
+  running_ = true;
+  view_.SetEnabled(keys::kMergeButton, false);
+  view_.SetBusy(true);
+  host_.BeginRun();
+  std::string failure;
+  try {
+    engine_->StartMerge(settings);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  running_ = false;
+  view_.SetBusy(false);
+  view_.SetEnabled(keys::kMergeButton, true);
+  if (!failure.empty()) view_.ShowError(failure);
+  // The operator closed the window while the run went on past its last check.
+  if (host_.IsTerminating() && !closing_for_good_) CloseForGood();
+}
+
+void MainForm::CloseForGood() {
+  closing_for_good_ = true;
+  view_.Close();
+}
+
+bool MainForm::OnCloseRequested() {
+  if (running_ && !closing_for_good_) {
+    // The run notices the flag at its next check and closes the window itself, after it has
+    // closed its files.
+    host_.SetTerminating();
+    return false;
+  }
+  return true;
+}
+
+void MainForm::OnReportClicked() {
+  FillReportViewer(view_, engine_->AccountRenames(), engine_->CharacterRenames(),
+                   engine_->GuildRenames(), engine_->stats());
+  view_.ShowModal(keys::kReportViewer);
+}
+
+void MainForm::OnTabChanged() {
+  const TextPairs& pairs = engine_->text_pairs();
+  std::vector<std::string> lines;
+  for (size_t k = 0; k < pairs.primary.size(); ++k) {
+    lines.push_back(LinePair(pairs.primary[k], pairs.secondary[k]));
+  }
+  view_.SetLines(keys::kTextPairList, lines);
+}
+
+void MainForm::OnPairSelected() {
+  if (view_.SelectedLine(keys::kTextPairList) >= 0) {
+    view_.SetEnabled(keys::kDeletePairButton, true);
+  }
+}
+
+void MainForm::OnDeletePairClicked() {
+  const int k = view_.SelectedLine(keys::kTextPairList);
+  TextPairs& pairs = engine_->text_pairs();
+  if (k < 0 || static_cast<size_t>(k) >= pairs.primary.size()) return;
+  pairs.primary.erase(pairs.primary.begin() + k);
+  pairs.secondary.erase(pairs.secondary.begin() + k);
+  view_.RemoveLine(keys::kTextPairList, k);
+  view_.SetEnabled(keys::kDeletePairButton, false);
+}
+
+void MainForm::OnAddPairClicked() {
+  const std::string primary = view_.Text(keys::kTextPrimaryPath);
+  const std::string secondary = view_.Text(keys::kTextSecondaryPath);
+  if (primary.empty() || secondary.empty()) return;
+  TextPairs& pairs = engine_->text_pairs();
+  pairs.primary.push_back(primary);
+  pairs.secondary.push_back(secondary);
+  view_.AddLine(keys::kTextPairList, LinePair(primary, secondary));
+}
+
+void MainForm::OnSavePairsClicked() {
+  try {
+    engine_->text_pairs().Save(program_dir_ + kTextPairsFile);
+  } catch (const std::exception& e) {
+    view_.ShowError(e.what());
+  }
+}
+
+void MainForm::OnCheckClicked() {
+  CheckResult result;
+  try {
+    result = CheckCharacterData(view_.Text(keys::kRepairPath));
+  } catch (const std::exception& e) {
+    view_.ShowError(e.what());
+    return;
+  }
+  switch (result.outcome) {
+    case CheckOutcome::kNothing:
+      break;
+    case CheckOutcome::kInvalid:
+      view_.ShowInfo("检查到Zun.DB中有无效数据,点击修复按钮进行修复!");
+      view_.SetEnabled(keys::kRepairButton, true);
+      break;
+    case CheckOutcome::kClean:
+      view_.ShowInfo("没有检测到错误!");
+      break;
+  }
+}
+
+void MainForm::OnRepairClicked() {
+  const std::string path = view_.Text(keys::kRepairPath);
+  if (path.empty()) {
+    view_.SetEnabled(keys::kRepairButton, false);
+    return;
+  }
+  // A source that cannot be opened is reported and leaves the button as it was; a repair that
+  // fails part way disables it all the same.
+  if (!os::File::Open(path, os::File::Mode::kRead)) {
+    view_.ShowError("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
+    return;
+  }
+  try {
+    RepairCharacterData(path, program_dir_, {&clock_, &repair_host_});
+    view_.ShowInfo("修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中");
+  } catch (const std::exception& e) {
+    view_.ShowError(e.what());
+  }
+  view_.SetEnabled(keys::kRepairButton, false);
+}
+
+}  // namespace zun::form

@@ -1,0 +1,42 @@
+#include "report_viewer.h"
+
+#include "layout.h"
+#include "util/gbk.h"
+
+namespace zun::form {
+
+std::string RenameCaption(int k, size_t count) {
+  static constexpr const char* kNames[3] = {"帐号重名", "人物重名", "行会重名"};
+  return std::string(kNames[k]) + "(" + std::to_string(count) + ")";
+}
+
+std::string RenameBoxText(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += Printable(line);
+  }
+  return text;
+}
+
+std::string LeftOutText(const MergeStats& stats) {
+  auto both = [&](int64_t SetStats::*field) {
+    return std::to_string(stats.primary.*field + stats.secondary.*field);
+  };
+  return "未随人物合并而略去: 摆摊物品 " + both(&SetStats::stall_goods_left_out) + ", 拍卖物品 " +
+         both(&SetStats::sell_records_left_out) + ", 拍卖金币 " +
+         both(&SetStats::gold_records_left_out) + ", 限时物品 " +
+         both(&SetStats::limit_lines_left_out);
+}
+
+void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
+                      const Lines& guild_renames, const MergeStats& stats) {
+  const Lines* lists[3] = {&account_renames, &character_renames, &guild_renames};
+  for (int k = 0; k < 3; ++k) {
+    view.SetText(keys::kRenameBoxes[k], RenameBoxText(*lists[k]));
+    view.SetText(keys::kRenameGroups[k], RenameCaption(k, lists[k]->size()));
+  }
+  view.SetText(keys::kLeftOut, LeftOutText(stats));
+}
+
+}  // namespace zun::form

@@ -1,0 +1,30 @@
+// The report viewer's rules: the three collision lists of the merge engine (accounts,
+// characters, guilds), one text box each, captioned with the number of lines, and the line of
+// side entries the last run left out. It shows the lists in memory, so it works before any run
+// and during one; text typed into a box changes nothing and is gone at the next fill.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "form_view.h"
+#include "merge/merge_stats.h"
+#include "util/text_file.h"
+
+namespace zun::form {
+
+// "帐号重名(%d)", "人物重名(%d)", "行会重名(%d)" for list k (0 to 2).
+std::string RenameCaption(int k, size_t count);
+
+// The lines of one list as its box shows them: GBK converted to UTF-8, one per line.
+std::string RenameBoxText(const Lines& lines);
+
+// The side entries the last run left out because the character or item they belonged to was
+// not carried, both sets together.
+std::string LeftOutText(const MergeStats& stats);
+
+// Sets the viewer's captions, boxes and left-out line.
+void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
+                      const Lines& guild_renames, const MergeStats& stats);
+
+}  // namespace zun::form
