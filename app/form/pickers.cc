@@ -22,7 +22,7 @@ std::string PickFolder(FormView& view) {
   std::string result;
   std::string start = kFolderStartFolder;
   if (BrowseForFolder(view, kFolderTitle, start)) result = start;
-  if (!result.empty() && result.back() != '/') result += '/';
+  if (!result.empty() && !os::IsSeparator(result.back())) result += os::Separator();
   return result;
 }
 

@@ -1,5 +1,5 @@
 // The path pickers of the window: a file picker with a start folder, and a folder picker whose
-// answer ends with "/". Both answer "" when the operator cancels, and the window puts that
+// answer ends with a separator. Both answer "" when the operator cancels, and the window puts that
 // empty text into the field like any other answer.
 #pragma once
 
@@ -26,7 +26,8 @@ std::string PickFile(FormView& view, const std::string& filter);
 bool BrowseForFolder(FormView& view, const std::string& title, std::string& folder);
 
 // The folder chooser titled kFolderTitle starting at kFolderStartFolder. Answers the chosen
-// folder ending with "/" (a root "/" stays as it is), or "" when cancelled.
+// folder ending with a separator (os::Separator() is added where the folder does not end with
+// one, so a root keeps its single separator), or "" when cancelled.
 std::string PickFolder(FormView& view);
 
 }  // namespace zun::form

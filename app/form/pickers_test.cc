@@ -24,15 +24,16 @@ TEST(PickFileTest, PassesTheFilterAndLeavesAMissingStartFolderToTheDialog) {
   EXPECT_EQ(PickFile(view, "ID.DB|id.db"), "") << "cancelled";
 }
 
-TEST(PickFolderTest, AnswersTheChosenFolderEndingWithASlash) {
+TEST(PickFolderTest, AnswersTheChosenFolderEndingWithASeparator) {
+  const std::string sep(1, os::Separator());
   const struct {
-    const char* chosen;
-    const char* answer;
+    std::string chosen;
+    std::string answer;
   } cases[] = {
-      {"/srv/abc", "/srv/abc/"},
-      {"/srv/abc/", "/srv/abc/"},
-      {"/", "/"},
-      {"/srv/无限仓库", "/srv/无限仓库/"},
+      {sep + "srv" + sep + "abc", sep + "srv" + sep + "abc" + sep},
+      {sep + "srv" + sep + "abc" + sep, sep + "srv" + sep + "abc" + sep},
+      {sep, sep},
+      {sep + "srv" + sep + "无限仓库", sep + "srv" + sep + "无限仓库" + sep},
       {"", ""},  // cancelled
   };
   for (const auto& c : cases) {
