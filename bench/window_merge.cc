@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "fake_dialogs.h"
+#include "layout.h"
 #include "main_window.h"
 #include "merge/run_settings.h"
 #include "merge/settings.h"
@@ -29,8 +30,8 @@ namespace {
 using zun::TMergeSettings;
 
 template <typename W>
-W* Control(zun::gui::MainWindow& form, const char* name) {
-  W* control = form.findChild<W*>(QString::fromUtf8(name));
+W* Control(zun::gui::MainWindow& window, const char* name) {
+  W* control = window.findChild<W*>(QString::fromUtf8(name));
   if (control == nullptr) {
     std::fprintf(stderr, "window_merge: no control %s\n", name);
     std::exit(2);
@@ -38,11 +39,11 @@ W* Control(zun::gui::MainWindow& form, const char* name) {
   return control;
 }
 
-void FillControls(zun::gui::MainWindow& form, const TMergeSettings& s) {
+void FillControls(zun::gui::MainWindow& window, const TMergeSettings& s) {
   for (const zun::form::PathFieldDef& row : zun::form::kPathRows) {
-    Control<QLineEdit>(form, row.name)->setText(QString::fromStdString(s.*(row.setting)));
+    Control<QLineEdit>(window, row.name)->setText(QString::fromStdString(s.*(row.setting)));
   }
-  Control<QLineEdit>(form, "SetupPath")->setText(QString::fromStdString(s.SetupPath));
+  Control<QLineEdit>(window, "SetupPath")->setText(QString::fromStdString(s.SetupPath));
   const struct {
     const char* name;
     bool value;
@@ -54,10 +55,10 @@ void FillControls(zun::gui::MainWindow& form, const TMergeSettings& s) {
                {"boRenumberItems", s.boRenumberItems},
                {"boCompanionEdition", s.boCompanionEdition},
                {"boMergePaidList", s.boMergePaidList}};
-  for (const auto& box : boxes) Control<QCheckBox>(form, box.name)->setChecked(box.value);
-  Control<QSpinBox>(form, "nCleanCharDays")->setValue(s.nCleanCharDays);
-  Control<QSpinBox>(form, "nCleanCharLevel")->setValue(s.nCleanCharLevel);
-  Control<QSpinBox>(form, "nCleanAccountDays")->setValue(s.nCleanAccountDays);
+  for (const auto& box : boxes) Control<QCheckBox>(window, box.name)->setChecked(box.value);
+  Control<QSpinBox>(window, "nCleanCharDays")->setValue(s.nCleanCharDays);
+  Control<QSpinBox>(window, "nCleanCharLevel")->setValue(s.nCleanCharLevel);
+  Control<QSpinBox>(window, "nCleanAccountDays")->setValue(s.nCleanAccountDays);
 }
 
 }  // namespace
@@ -85,12 +86,12 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   zun::gui::testing::FakeDialogs dialogs;
-  zun::gui::MainWindow form(&dialogs);
-  form.show();
-  FillControls(form, settings);
+  zun::gui::MainWindow window(&dialogs);
+  window.show();
+  FillControls(window, settings);
 
   const auto start = std::chrono::steady_clock::now();
-  form.form().OnMergeClicked();
+  window.form().OnClicked(zun::form::keys::kMergeButton);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!dialogs.errors.isEmpty()) {

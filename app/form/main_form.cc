@@ -81,6 +81,25 @@ TMergeSettings MainForm::SettingsFromView() const {
   return s;
 }
 
+void MainForm::OnClicked(std::string_view key) {
+  static constexpr struct {
+    const char* key;
+    void (MainForm::*handler)();
+  } kButtons[] = {
+      {keys::kMergeButton, &MainForm::OnMergeClicked},
+      {keys::kReportButton, &MainForm::OnReportClicked},
+      {keys::kSavePairsButton, &MainForm::OnSavePairsClicked},
+      {keys::kAddPairButton, &MainForm::OnAddPairClicked},
+      {keys::kDeletePairButton, &MainForm::OnDeletePairClicked},
+      {keys::kCheckButton, &MainForm::OnCheckClicked},
+      {keys::kRepairButton, &MainForm::OnRepairClicked},
+  };
+  for (const auto& button : kButtons) {
+    if (key == button.key) return (this->*button.handler)();
+  }
+  OnPickerClicked(key);
+}
+
 void MainForm::OnPickerClicked(std::string_view button_key) {
   for (const PathFieldDef& row : kPathRows) {
     if (PathButtonKey(row) != button_key) continue;

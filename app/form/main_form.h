@@ -42,22 +42,14 @@ class MainForm {
   MainForm(const MainForm&) = delete;
   MainForm& operator=(const MainForm&) = delete;
 
-  // A picker button of any tab (its key).
-  void OnPickerClicked(std::string_view button_key);
-  // "开始合并(&S)": stores the fourteen paths, then runs the merge with the controls' settings.
-  void OnMergeClicked();
-  // "合并日志(&O)": fills the report viewer from the engine's lists and shows it modally.
-  void OnReportClicked();
+  // A click on the button `key` (a push button or a picker button): a view forwards every
+  // button's click here, and the form runs the button's handler ("单独合并" has none).
+  void OnClicked(std::string_view key);
+
   // A tab change: refills the text-pair list.
   void OnTabChanged();
-  // Tab "文本设置": the list's selection changed; delete, add, save.
+  // Tab "文本设置": the list's selection changed.
   void OnPairSelected();
-  void OnDeletePairClicked();
-  void OnAddPairClicked();
-  void OnSavePairsClicked();
-  // Tab "数据修正": check, repair.
-  void OnCheckClicked();
-  void OnRepairClicked();
   // The operator asks to close the window. Answers whether it may close now; during a run it
   // may not: the run stops at its next check and then closes the window itself.
   bool OnCloseRequested();
@@ -72,6 +64,20 @@ class MainForm {
   bool running() const { return running_; }
 
  private:
+  // A picker button of any tab (its key).
+  void OnPickerClicked(std::string_view button_key);
+  // "开始合并(&S)": stores the fourteen paths, then runs the merge with the controls' settings.
+  void OnMergeClicked();
+  // "合并日志(&O)": fills the report viewer from the engine's lists and shows it modally.
+  void OnReportClicked();
+  // Tab "文本设置": delete, add, save.
+  void OnDeletePairClicked();
+  void OnAddPairClicked();
+  void OnSavePairsClicked();
+  // Tab "数据修正": check, repair.
+  void OnCheckClicked();
+  void OnRepairClicked();
+
   void LoadTextPairs();
   void CloseForGood();
 

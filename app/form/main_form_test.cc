@@ -77,11 +77,11 @@ TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
   MainForm form(view_, home_.path());
 
   view_.folder_answers = {"/srv/guilds"};
-  form.OnPickerClicked("SecondlyGuildPathButton");
+  form.OnClicked("SecondlyGuildPathButton");
   EXPECT_EQ(view_.Text("SecondlyGuildPath"), "/srv/guilds/");
   EXPECT_EQ(form.stored_paths()[kSecondlyGuildPath], "/srv/guilds/");
 
-  form.OnPickerClicked("PrimaryIdPathButton");  // cancelled
+  form.OnClicked("PrimaryIdPathButton");  // cancelled
   ASSERT_EQ(view_.file_picks.size(), 1u);
   EXPECT_EQ(view_.file_picks[0].filter_or_title, "ID.DB|id.db");
   EXPECT_EQ(view_.Text("PrimaryIdPath"), "");
@@ -89,12 +89,12 @@ TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
 
   // The save folder is picked but not stored; a typed path is used but not stored.
   view_.folder_answers = {"/srv/out"};
-  form.OnPickerClicked("SavePathButton");
+  form.OnClicked("SavePathButton");
   EXPECT_EQ(view_.Text("SavePath"), "/srv/out/");
   view_.SetText("SecondlyIdPath", "/typed/ID.DB");
   EXPECT_EQ(form.SettingsFromView().SecondlyIdPath, "/typed/ID.DB");
 
-  form.OnMergeClicked();  // stops at the validation, after storing the paths
+  form.OnClicked(keys::kMergeButton);  // stops at the validation, after storing the paths
   EXPECT_EQ(view_.errors, Texts{"ID.DB不能为空!"});
   PathSettings written = LoadPathSettings(ConfigPath());
   EXPECT_EQ(written[kPrimaryIdPath], "");
@@ -105,10 +105,10 @@ TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
 TEST_F(MainFormTest, FilePickersOfTheOtherTabsUseTheirFilters) {
   MainForm form(view_, home_.path());
   view_.file_answers = {"/srv/a.txt", "/srv/b.txt", "/srv/Zun.DB"};
-  form.OnPickerClicked(keys::kTextPrimaryButton);
-  form.OnPickerClicked(keys::kTextSecondaryButton);
-  form.OnPickerClicked(keys::kRepairPathButton);
-  form.OnPickerClicked("PrimaryLimitPathButton");  // cancelled
+  form.OnClicked(keys::kTextPrimaryButton);
+  form.OnClicked(keys::kTextSecondaryButton);
+  form.OnClicked(keys::kRepairPathButton);
+  form.OnClicked("PrimaryLimitPathButton");  // cancelled
   ASSERT_EQ(view_.file_picks.size(), 4u);
   EXPECT_EQ(view_.file_picks[0].filter_or_title, "文本文件|*.txt");
   EXPECT_EQ(view_.file_picks[2].filter_or_title, "Zun.db|Zun.db");
@@ -123,7 +123,7 @@ TEST_F(MainFormTest, FilePickersOfTheOtherTabsUseTheirFilters) {
 
 TEST_F(MainFormTest, WithoutConfigTheFirstCommandWritesFourteenEmptyPathsThenValidates) {
   MainForm form(view_, home_.path());
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   EXPECT_EQ(view_.errors, Texts{"ID.DB不能为空!"});
   std::string expected = "[Path]\r\n";
   for (size_t k = 0; k < kPathKeyCount; ++k)
@@ -149,7 +149,7 @@ TEST_F(MainFormTest, ValidationMessagesComeInOrder) {
   for (const auto& c : cases) {
     for (auto [key, text] : c.fields) view_.SetText(key, text);
     view_.errors.clear();
-    form.OnMergeClicked();
+    form.OnClicked(keys::kMergeButton);
     EXPECT_EQ(view_.errors, Texts{c.message});
     EXPECT_EQ(view_.Text(keys::kStatus), "准备合并...");
   }
@@ -157,12 +157,12 @@ TEST_F(MainFormTest, ValidationMessagesComeInOrder) {
 
 TEST_F(MainFormTest, AProgramFolderThatCannotBeWrittenStopsTheCommandWithItsError) {
   MainForm form(view_, home_ / "missing/");
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_NE(view_.errors[0].find("!Config.ini"), std::string::npos) << view_.errors[0];
   EXPECT_TRUE(view_[keys::kMergeButton].enabled);
   EXPECT_FALSE(view_.busy);
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   EXPECT_EQ(view_.errors.size(), 2u) << "the window keeps working";
 }
 
@@ -197,7 +197,7 @@ class MergeFromFormTest : public MainFormTest {
     view_.on_modal = [&] {
       for (const char* group : keys::kRenameGroups) captions.push_back(view_.Text(group));
     };
-    form.OnReportClicked();
+    form.OnClicked(keys::kReportButton);
     view_.on_modal = nullptr;
     return captions;
   }
@@ -217,7 +217,7 @@ TEST_F(MergeFromFormTest, ARunWritesTheOutputsAndTheViewerShowsItsCollisions) {
 
   bool busy_during_run = false;
   view_.on_events = [&] { busy_during_run = view_.busy && !view_[keys::kMergeButton].enabled; };
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   EXPECT_TRUE(view_.errors.empty()) << view_.errors.front();
   EXPECT_TRUE(busy_during_run) << "busy, the merge button disabled";
   EXPECT_GT(view_.events_handled, 0);
@@ -247,7 +247,7 @@ TEST_F(MergeFromFormTest, ARunWritesTheOutputsAndTheViewerShowsItsCollisions) {
             Printable(form.engine().AccountRenames().front()));
 
   // A second run in the same program start appends to the lists and to the reports.
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   EXPECT_TRUE(view_.errors.empty());
   EXPECT_EQ(ViewerCaptions(form), captions(2 * accounts, 2 * characters, 2 * guilds));
   EXPECT_EQ(LoadLines(settings_.SavePath + "重名ID.txt").size(), 2 * accounts);
@@ -258,14 +258,14 @@ TEST_F(MergeFromFormTest, AnErrorOfTheRunIsShownAndTheWindowStaysUsable) {
   FillRest();
   os::WriteWholeFile(data_ / "blocker", "");
   view_.SetText("SavePath", data_ / "blocker/out/");
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_NE(view_.errors[0].find("blocker"), std::string::npos) << view_.errors[0];
   EXPECT_TRUE(view_[keys::kMergeButton].enabled);
   EXPECT_FALSE(view_.busy);
 
   FillRest();
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   EXPECT_EQ(view_.errors.size(), 1u);
   EXPECT_EQ(view_.Text(keys::kStatus), "合并完成...");
 }
@@ -277,11 +277,11 @@ TEST_F(MergeFromFormTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow)
   view_.on_events = [&] {
     view_.on_events = nullptr;
     EXPECT_TRUE(form.running());
-    form.OnMergeClicked();  // a second click during the run does nothing
+    form.OnClicked(keys::kMergeButton);  // a second click during the run does nothing
     EXPECT_FALSE(form.OnCloseRequested()) << "the run closes the window itself";
     EXPECT_EQ(view_.closes, 0);
   };
-  form.OnMergeClicked();
+  form.OnClicked(keys::kMergeButton);
   EXPECT_TRUE(form.host().IsTerminating());
   EXPECT_EQ(view_.closes, 1);
   EXPECT_TRUE(form.OnCloseRequested()) << "the close the run asked for goes through";
@@ -310,24 +310,25 @@ TEST_F(MainFormTest, TextPairsLoadEditAndSaveThroughConfigIni) {
   view_[keys::kTextPairList].selected = 1;
   form.OnPairSelected();
   EXPECT_TRUE(remove.enabled);
-  form.OnDeletePairClicked();
+  form.OnClicked(keys::kDeletePairButton);
   EXPECT_FALSE(remove.enabled);
   EXPECT_EQ(list.lines.size(), 2u);
   EXPECT_EQ(list.selected, -1);
-  form.OnDeletePairClicked();  // nothing selected: nothing removed
+  form.OnClicked(keys::kDeletePairButton);  // nothing selected: nothing removed
   EXPECT_EQ(list.lines.size(), 2u);
 
   view_.SetText(keys::kTextPrimaryPath, "D:/c.txt");
-  form.OnAddPairClicked();  // the secondary field is empty
+  form.OnClicked(keys::kAddPairButton);  // the secondary field is empty
   EXPECT_EQ(list.lines.size(), 2u);
   view_.SetText(keys::kTextSecondaryPath, "E:/c.txt");
-  form.OnAddPairClicked();
+  form.OnClicked(keys::kAddPairButton);
   ASSERT_EQ(list.lines.size(), 3u);
   EXPECT_EQ(list.lines[2], "D:/c.txt <== E:/c.txt");
   EXPECT_EQ(view_.Text(keys::kTextPrimaryPath), "D:/c.txt");
   EXPECT_EQ(form.engine().text_pairs().secondary, (Lines{"E:/b/任务.txt", "", "E:/c.txt"}));
 
-  form.OnSavePairsClicked();
+  form.OnClicked(keys::kSingleMergeButton);  // bound to nothing
+  form.OnClicked(keys::kSavePairsButton);
   EXPECT_TRUE(view_.errors.empty());
   EXPECT_EQ(os::ReadWholeFile(home_ / "Config.ini").value_or(""),
             Gbk("D:/a/任务.txt|<==|E:/b/任务.txt\r\nonly-one|<==|\r\nD:/c.txt|<==|E:/c.txt\r\n"));
@@ -344,7 +345,7 @@ TEST_F(MainFormTest, ASaveThatFailsIsShownAndKeepsThePairs) {
   os::WriteWholeFile(folder + "Config.ini", "a.txt|<==|b.txt\r\n");
   MainForm form(view_, folder);
   os::RemoveTree(folder);
-  form.OnSavePairsClicked();
+  form.OnClicked(keys::kSavePairsButton);
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_NE(view_.errors[0].find("Config.ini"), std::string::npos) << view_.errors[0];
   EXPECT_EQ(form.engine().text_pairs().primary, Lines{"a.txt"});
@@ -361,22 +362,22 @@ TEST_F(MainFormTest, CheckFindsAnInvalidRecordAndRepairWritesTheCleanCopy) {
   MainForm form(view_, home_.path());
   const FakeView::ControlState& repair = view_[keys::kRepairButton];
 
-  form.OnCheckClicked();  // the default path does not exist: nothing to say
+  form.OnClicked(keys::kCheckButton);  // the default path does not exist: nothing to say
   EXPECT_TRUE(view_.infos.empty());
   EXPECT_TRUE(view_.errors.empty());
 
   view_.SetText(keys::kRepairPath, data / "bad.DB");
-  form.OnCheckClicked();
+  form.OnClicked(keys::kCheckButton);
   EXPECT_EQ(view_.infos, Texts{"检查到Zun.DB中有无效数据,点击修复按钮进行修复!"});
   EXPECT_TRUE(repair.enabled);
 
   view_.SetText(keys::kRepairPath, data / "good.DB");
-  form.OnCheckClicked();
+  form.OnClicked(keys::kCheckButton);
   EXPECT_EQ(view_.infos.back(), "没有检测到错误!");
   EXPECT_TRUE(repair.enabled) << "a clean check keeps the button's state";
 
   view_.SetText(keys::kRepairPath, data / "bad.DB");
-  form.OnRepairClicked();
+  form.OnClicked(keys::kRepairButton);
   EXPECT_EQ(view_.infos.back(), "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中");
   EXPECT_FALSE(repair.enabled);
   EXPECT_TRUE(view_.errors.empty());
@@ -391,18 +392,18 @@ TEST_F(MainFormTest, RepairWithAnEmptyPathDisablesTheButtonAndAMissingFileKeepsI
   MainForm form(view_, home_.path());
   const FakeView::ControlState& repair = view_[keys::kRepairButton];
   view_.SetText(keys::kRepairPath, data / "bad.DB");
-  form.OnCheckClicked();
+  form.OnClicked(keys::kCheckButton);
   ASSERT_TRUE(repair.enabled);
   view_.SetText(keys::kRepairPath, "");
-  form.OnRepairClicked();
+  form.OnClicked(keys::kRepairButton);
   EXPECT_FALSE(repair.enabled);
   EXPECT_TRUE(view_.errors.empty());
   EXPECT_EQ(view_.infos.size(), 1u);
 
   view_.SetText(keys::kRepairPath, data / "bad.DB");
-  form.OnCheckClicked();
+  form.OnClicked(keys::kCheckButton);
   view_.SetText(keys::kRepairPath, data / "missing.DB");
-  form.OnRepairClicked();
+  form.OnClicked(keys::kRepairButton);
   ASSERT_EQ(view_.errors.size(), 1u);
   EXPECT_NE(view_.errors[0].find("missing.DB"), std::string::npos);
   EXPECT_TRUE(repair.enabled) << "a source that cannot be opened keeps the button's state";

@@ -51,25 +51,11 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::ConnectControls() {
   for (const form::ControlDef& row : form::Controls()) {
-    if (row.kind != form::ControlKind::kPickerButton) continue;
+    if (row.kind != form::ControlKind::kButton && row.kind != form::ControlKind::kPickerButton) {
+      continue;
+    }
     connect(Find<QAbstractButton>(row.key), &QAbstractButton::clicked, this,
-            [this, key = std::string(row.key)] { form_->OnPickerClicked(key); });
-  }
-  const struct {
-    const char* key;
-    void (form::MainForm::*handler)();
-  } buttons[] = {
-      {keys::kMergeButton, &form::MainForm::OnMergeClicked},
-      {keys::kReportButton, &form::MainForm::OnReportClicked},
-      {keys::kSavePairsButton, &form::MainForm::OnSavePairsClicked},
-      {keys::kAddPairButton, &form::MainForm::OnAddPairClicked},
-      {keys::kDeletePairButton, &form::MainForm::OnDeletePairClicked},
-      {keys::kCheckButton, &form::MainForm::OnCheckClicked},
-      {keys::kRepairButton, &form::MainForm::OnRepairClicked},
-  };
-  for (const auto& button : buttons) {
-    connect(Find<QAbstractButton>(button.key), &QAbstractButton::clicked, this,
-            [this, handler = button.handler] { (form_.get()->*handler)(); });
+            [this, key = std::string(row.key)] { form_->OnClicked(key); });
   }
   connect(Find<QTabWidget>(keys::kPages), &QTabWidget::currentChanged, this,
           [this] { form_->OnTabChanged(); });
@@ -102,6 +88,7 @@ void MainWindow::SetText(std::string_view key, const std::string& text) {
   if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(Q(text));
   if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(Q(text));
   if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) box->setPlainText(Q(text));
+  if (widget && widget->isWindow()) widget->setWindowTitle(Q(text));
 }
 
 void MainWindow::Repaint(std::string_view key) {
