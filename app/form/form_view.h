@@ -1,7 +1,10 @@
 // What the window's behaviour needs from a toolkit: the controls of the layout table, addressed
 // by their keys, message boxes, pickers, pending events and closing. A view creates every
 // control of the table (Controls()) with its caption, default, range, hint, colour and state,
-// and forwards the operator's actions to MainForm's handlers; it holds no rule of its own.
+// and forwards the operator's actions to MainForm: a click on any button to OnClicked(key), a
+// tab change to OnTabChanged, a selection change of the pair list to OnPairSelected, and a
+// request to close the main window to OnCloseRequested (closing only when it answers true). It
+// holds no rule of its own.
 //
 // Texts are UTF-8. A key that names no control of the right kind is a programming error; a view
 // may ignore it.

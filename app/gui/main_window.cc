@@ -47,7 +47,13 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent)
   ConnectControls();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The controls outlive the form by a moment (Qt deletes them after this body and the
+  // members); what they report while they go must not reach it.
+  for (const auto& [key, widget] : controls_) {
+    if (widget != this) widget->disconnect(this);
+  }
+}
 
 void MainWindow::ConnectControls() {
   for (const form::ControlDef& row : form::Controls()) {
