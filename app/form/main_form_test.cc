@@ -76,10 +76,12 @@ TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
   SavePathSettings(ConfigPath(), stored);
   MainForm form(view_, home_.path());
 
+  // A picked folder ends with the platform's separator ("\\" on Windows).
+  const std::string guilds = os::WithSeparator("/srv/guilds");
   view_.folder_answers = {"/srv/guilds"};
   form.OnClicked("SecondlyGuildPathButton");
-  EXPECT_EQ(view_.Text("SecondlyGuildPath"), "/srv/guilds/");
-  EXPECT_EQ(form.stored_paths()[kSecondlyGuildPath], "/srv/guilds/");
+  EXPECT_EQ(view_.Text("SecondlyGuildPath"), guilds);
+  EXPECT_EQ(form.stored_paths()[kSecondlyGuildPath], guilds);
 
   form.OnClicked("PrimaryIdPathButton");  // cancelled
   ASSERT_EQ(view_.file_picks.size(), 1u);
@@ -90,7 +92,7 @@ TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
   // The save folder is picked but not stored; a typed path is used but not stored.
   view_.folder_answers = {"/srv/out"};
   form.OnClicked("SavePathButton");
-  EXPECT_EQ(view_.Text("SavePath"), "/srv/out/");
+  EXPECT_EQ(view_.Text("SavePath"), os::WithSeparator("/srv/out"));
   view_.SetText("SecondlyIdPath", "/typed/ID.DB");
   EXPECT_EQ(form.SettingsFromView().SecondlyIdPath, "/typed/ID.DB");
 
@@ -98,7 +100,7 @@ TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
   EXPECT_EQ(view_.errors, Texts{"ID.DB不能为空!"});
   PathSettings written = LoadPathSettings(ConfigPath());
   EXPECT_EQ(written[kPrimaryIdPath], "");
-  EXPECT_EQ(written[kSecondlyGuildPath], "/srv/guilds/");
+  EXPECT_EQ(written[kSecondlyGuildPath], guilds);
   EXPECT_EQ(written[kSecondlyIdPath], "");
 }
 
