@@ -1,0 +1,246 @@
+// The Win32 view against the layout table: every row is a child window with the row's id, parent,
+// position, size, caption and state (read from the real windows, compared with the table), and
+// the operator's actions reach the form.
+#include "win32_view.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "layout.h"
+#include "merge/merge_engine.h"
+#include "testing/test_dir.h"
+#include "wide_text.h"
+
+namespace zun::win32 {
+namespace {
+
+using form::ControlDef;
+using form::ControlKind;
+namespace keys = form::keys;
+
+// The rectangle of `hwnd` in its parent's client area.
+RECT InParent(HWND hwnd) {
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::string Caption(HWND hwnd) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+BOOL CALLBACK Collect(HWND hwnd, LPARAM found) {
+  (*reinterpret_cast<std::map<int, HWND>*>(found))[GetDlgCtrlID(hwnd)] = hwnd;
+  return TRUE;
+}
+
+// Every child window of `top`, by control id.
+std::map<int, HWND> Children(HWND top) {
+  std::map<int, HWND> found;
+  EnumChildWindows(top, Collect, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool HasStyle(HWND hwnd, LONG_PTR style) {
+  return (GetWindowLongPtrW(hwnd, GWL_STYLE) & style) != 0;
+}
+
+class Win32ViewTest : public ::testing::Test {
+ protected:
+  int Scale(int pixels) const { return MulDiv(pixels, view.dpi(), USER_DEFAULT_SCREEN_DPI); }
+  // The operator's click on a button.
+  void Click(std::string_view key) { SendMessageW(view.control(key), BM_CLICK, 0, 0); }
+  // A change the operator makes in a control, as the control reports it to its parent.
+  void Report(std::string_view key, WORD code) {
+    HWND hwnd = view.control(key);
+    SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code),
+                 reinterpret_cast<LPARAM>(hwnd));
+  }
+  int LineCount(std::string_view key) {
+    return static_cast<int>(SendMessageW(view.control(key), LB_GETCOUNT, 0, 0));
+  }
+
+  testing::TestDir dir;
+  Win32View view{dir.path()};
+};
+
+TEST_F(Win32ViewTest, EveryRowOfTheTableIsAChildWindowWhereTheTablePutsIt) {
+  std::map<int, HWND> children = Children(view.main_window());
+  children.merge(Children(view.viewer_window()));
+
+  for (const ControlDef& row : form::Controls()) {
+    SCOPED_TRACE(row.key);
+    if (row.kind == ControlKind::kWindow) {
+      HWND top = view.control(row.key);
+      RECT client;
+      GetClientRect(top, &client);
+      EXPECT_EQ(client.right, Scale(row.width));
+      EXPECT_EQ(client.bottom, Scale(row.height));
+      EXPECT_EQ(Caption(top), row.caption);
+      EXPECT_FALSE(HasStyle(top, WS_MAXIMIZEBOX | WS_THICKFRAME));  // a fixed size
+      continue;
+    }
+    const int id = Win32View::ControlId(row.key);
+    ASSERT_EQ(children.count(id), 1u);
+    HWND hwnd = children[id];
+    children.erase(id);
+    EXPECT_EQ(hwnd, view.control(row.key));
+    ASSERT_EQ(GetParent(hwnd), view.control(row.parent));
+
+    RECT rect = InParent(hwnd);
+    if (row.kind == ControlKind::kSpinBox) {
+      const int arrow_id = Win32View::ArrowId(row.key);
+      ASSERT_EQ(children.count(arrow_id), 1u);
+      HWND arrows = children[arrow_id];
+      children.erase(arrow_id);
+      EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(arrows, UDM_GETBUDDY, 0, 0)), hwnd);
+      const RECT arrow_rect = InParent(arrows);
+      EXPECT_EQ(arrow_rect.left, rect.right);
+      EXPECT_EQ(arrow_rect.top, rect.top);
+      rect.right = arrow_rect.right;
+      int min = 0, max = 0;
+      SendMessageW(arrows, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&min),
+                   reinterpret_cast<LPARAM>(&max));
+      EXPECT_EQ(min, row.min);
+      EXPECT_EQ(max, row.max);
+      EXPECT_EQ(view.Value(row.key), row.value);
+    }
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+
+    // Nothing sticks out of its parent.
+    RECT parent;
+    GetClientRect(GetParent(hwnd), &parent);
+    EXPECT_GE(rect.left, 0);
+    EXPECT_GE(rect.top, 0);
+    EXPECT_LE(rect.right, parent.right);
+    EXPECT_LE(rect.bottom, parent.bottom);
+
+    if (row.kind == ControlKind::kPage) {
+      // The tab control places its pages below its tabs.
+      EXPECT_GT(rect.top, 0);
+    } else {
+      if (row.width == form::kFitText) {
+        EXPECT_GT(width, 0);
+      } else {
+        EXPECT_EQ(width, Scale(row.width));
+      }
+      if (row.height == form::kFitText) {
+        EXPECT_GT(height, 0);
+      } else {
+        EXPECT_EQ(height, Scale(row.height));
+      }
+      if (row.anchor == form::Anchor::kRightEnd) {
+        EXPECT_EQ(rect.right, Scale(row.x));
+      } else {
+        EXPECT_EQ(rect.left, Scale(row.x));
+      }
+      EXPECT_EQ(rect.top, Scale(row.y));
+    }
+
+    switch (row.kind) {
+      case ControlKind::kGroup:
+      case ControlKind::kLabel:
+      case ControlKind::kField:
+      case ControlKind::kButton:
+      case ControlKind::kCheckBox:
+      case ControlKind::kTextBox:
+        EXPECT_EQ(view.Text(row.key), row.caption);
+        break;
+      default:
+        break;
+    }
+    if (row.kind == ControlKind::kCheckBox) {
+      EXPECT_EQ(view.Checked(row.key), row.checked);
+    }
+    EXPECT_EQ(IsWindowEnabled(hwnd) != FALSE, row.enabled);
+    if (row.kind != ControlKind::kPage) {
+      EXPECT_EQ(HasStyle(hwnd, WS_VISIBLE), !row.hidden);
+    }
+  }
+  // No window beyond the table's.
+  for (const auto& [id, hwnd] : children)
+    ADD_FAILURE() << "control id " << id << " not in the table";
+
+  // The tabs carry their pages' captions; the first page shows.
+  HWND tabs = view.control(keys::kPages);
+  ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+  for (int k = 0; k < 3; ++k) {
+    const char* page = k == 0 ? keys::kMergePage : k == 1 ? keys::kTextPage : keys::kRepairPage;
+    wchar_t text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(Narrow(text), form::Control(page).caption);
+    EXPECT_EQ(HasStyle(view.control(page), WS_VISIBLE), k == 0);
+  }
+}
+
+TEST_F(Win32ViewTest, ClicksTabChangesAndSelectionsReachTheForm) {
+  view.SetText(keys::kTextPrimaryPath, "D:/主/a.txt");
+  view.SetText(keys::kTextSecondaryPath, "D:/从/a.txt");
+  Click(keys::kAddPairButton);
+  Click(keys::kAddPairButton);
+  ASSERT_EQ(LineCount(keys::kTextPairList), 2);
+  EXPECT_EQ(view.form().engine().text_pairs().primary.size(), 2u);
+
+  // Selecting a line lets it be deleted.
+  SendMessageW(view.control(keys::kTextPairList), LB_SETCURSEL, 1, 0);
+  EXPECT_FALSE(IsWindowEnabled(view.control(keys::kDeletePairButton)));
+  Report(keys::kTextPairList, LBN_SELCHANGE);
+  EXPECT_TRUE(IsWindowEnabled(view.control(keys::kDeletePairButton)));
+  Click(keys::kDeletePairButton);
+  EXPECT_EQ(LineCount(keys::kTextPairList), 1);
+  EXPECT_EQ(view.SelectedLine(keys::kTextPairList), -1);
+
+  // A tab change shows its page and refills the list from the form.
+  SendMessageW(view.control(keys::kTextPairList), LB_RESETCONTENT, 0, 0);
+  HWND tabs = view.control(keys::kPages);
+  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
+  NMHDR change{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), TCN_SELCHANGE};
+  SendMessageW(GetParent(tabs), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
+  EXPECT_TRUE(HasStyle(view.control(keys::kTextPage), WS_VISIBLE));
+  EXPECT_FALSE(HasStyle(view.control(keys::kMergePage), WS_VISIBLE));
+  EXPECT_EQ(LineCount(keys::kTextPairList), 1);
+
+  // Closing the window when no run is on closes it.
+  SendMessageW(view.main_window(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(view.closed());
+  EXPECT_FALSE(IsWindow(view.main_window()));
+}
+
+TEST_F(Win32ViewTest, TheReportViewerOpensModallyFromItsButton) {
+  // The operator closes the viewer as soon as it shows.
+  PostMessageW(view.viewer_window(), WM_CLOSE, 0, 0);
+  Click(keys::kReportButton);
+  EXPECT_EQ(view.Text(keys::kRenameGroups[0]), "帐号重名(0)");
+  EXPECT_FALSE(HasStyle(view.viewer_window(), WS_VISIBLE));
+  EXPECT_TRUE(IsWindowEnabled(view.main_window()));
+
+  // The text boxes keep the form's line breaks.
+  view.SetText(keys::kRenameBoxes[1], "甲\n乙\n");
+  EXPECT_EQ(view.Text(keys::kRenameBoxes[1]), "甲\n乙\n");
+  EXPECT_EQ(SendMessageW(view.control(keys::kRenameBoxes[1]), EM_GETLINECOUNT, 0, 0), 3);
+}
+
+TEST_F(Win32ViewTest, ASpinBoxAnswersWithinItsRange) {
+  const ControlDef& days = form::Control("nCleanCharDays");
+  for (const auto& [typed, value] :
+       {std::pair{"120", 120}, std::pair{"99999", days.max}, std::pair{"0", days.min}}) {
+    SCOPED_TRACE(typed);
+    SetWindowTextW(view.control(days.key), Wide(typed).c_str());
+    EXPECT_EQ(view.Value(days.key), value);
+  }
+}
+
+}  // namespace
+}  // namespace zun::win32
