@@ -37,9 +37,11 @@ constexpr OtherPicker kOtherPickers[] = {
 
 }  // namespace
 
-MainForm::MainForm(FormView& view, std::string program_dir, std::function<int64_t()> now_ms)
+MainForm::MainForm(FormView& view, std::string program_dir, std::function<int64_t()> now_ms,
+                   const Clock* clock)
     : view_(view),
       program_dir_(std::move(program_dir)),
+      clock_(clock ? *clock : system_clock_),
       host_(
           view, [this] { CloseForGood(); }, std::move(now_ms)),
       engine_(std::make_unique<TMergeEngine>(host_, clock_)) {

@@ -36,8 +36,10 @@ class MainForm {
  public:
   // `view` has created the controls of the layout table and must outlive the form.
   // `program_dir` is the program's folder ending with a separator, where the settings live and
-  // the repair writes its copies. `now_ms` is the host's steady clock (see FormHost).
-  MainForm(FormView& view, std::string program_dir, std::function<int64_t()> now_ms = nullptr);
+  // the repair writes its copies. `now_ms` is the host's steady clock (see FormHost). `clock` is
+  // the "now" of the runs and the repair (the system clock when null); it must outlive the form.
+  MainForm(FormView& view, std::string program_dir, std::function<int64_t()> now_ms = nullptr,
+           const Clock* clock = nullptr);
   ~MainForm();
   MainForm(const MainForm&) = delete;
   MainForm& operator=(const MainForm&) = delete;
@@ -83,7 +85,8 @@ class MainForm {
 
   FormView& view_;
   std::string program_dir_;
-  SystemClock clock_;
+  SystemClock system_clock_;
+  const Clock& clock_;
   NullHost repair_host_;  // the check and the repair do not yield to the window
   FormHost host_;
   std::unique_ptr<TMergeEngine> engine_;

@@ -232,7 +232,7 @@ int Win32View::ControlId(std::string_view key) {
 
 int Win32View::ArrowId(std::string_view key) { return ControlId(key) + kArrowIdOffset; }
 
-Win32View::Win32View(std::string program_dir) {
+Win32View::Win32View(std::string program_dir, const Clock* clock) {
   RegisterClasses(WindowProc);
 
   INITCOMMONCONTROLSEX common{sizeof(common), ICC_TAB_CLASSES | ICC_UPDOWN_CLASS |
@@ -246,13 +246,15 @@ Win32View::Win32View(std::string program_dir) {
   if (SUCCEEDED(SHGetStockIconInfo(SIID_FOLDEROPEN, SHGSI_ICON | SHGSI_SMALLICON, &folder))) {
     folder_icon_ = folder.hIcon;
   }
+  // Systems without the stock icon have the same picture in the shell's icon file.
+  if (!folder_icon_) ExtractIconExW(L"shell32.dll", 4, nullptr, &folder_icon_, 1);
 
   const std::vector<ControlDef>& rows = form::Controls();
   controls_.resize(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) CreateControl(rows[i], i);
   Layout(WindowDpi(main_));
   ShowPage(0);
-  form_ = std::make_unique<form::MainForm>(*this, std::move(program_dir));
+  form_ = std::make_unique<form::MainForm>(*this, std::move(program_dir), nullptr, clock);
 }
 
 Win32View::~Win32View() {

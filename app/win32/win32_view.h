@@ -20,8 +20,9 @@ namespace zun::win32 {
 
 class Win32View : public form::FormView {
  public:
-  // Creates both windows (hidden); the form reads its settings from `program_dir`.
-  explicit Win32View(std::string program_dir);
+  // Creates both windows (hidden); the form reads its settings from `program_dir`. `clock` is the
+  // "now" of the runs (the system clock when null); it must outlive the view.
+  explicit Win32View(std::string program_dir, const Clock* clock = nullptr);
   ~Win32View() override;
   Win32View(const Win32View&) = delete;
   Win32View& operator=(const Win32View&) = delete;

@@ -11,7 +11,13 @@
 
 #include "layout.h"
 #include "merge/merge_engine.h"
+#include "merge/run_record.h"
+#include "merge/run_settings.h"
+#include "path_rows.h"
+#include "samples/sample_servers.h"
 #include "testing/test_dir.h"
+#include "util/clock.h"
+#include "util/os.h"
 #include "wide_text.h"
 
 namespace zun::win32 {
@@ -239,6 +245,118 @@ TEST_F(Win32ViewTest, ASpinBoxAnswersWithinItsRange) {
     SCOPED_TRACE(typed);
     SetWindowTextW(view.control(days.key), Wide(typed).c_str());
     EXPECT_EQ(view.Value(days.key), value);
+  }
+}
+
+// ---- A merge started from the window -----------------------------------------------------------
+
+// The window with message boxes that are recorded instead of shown.
+class RecordingView : public Win32View {
+ public:
+  using Win32View::Win32View;
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInfo(const std::string& text) override { infos.push_back(text); }
+  std::vector<std::string> errors, infos;
+};
+
+// Every file below `root` by its path relative to it, with its bytes ("/" for a folder).
+void ReadTree(const std::string& root, const std::string& relative,
+              std::map<std::string, std::string>& tree) {
+  const std::optional<std::vector<os::DirEntry>> entries = os::ListDir(root + relative);
+  ASSERT_TRUE(entries.has_value()) << relative;
+  for (const os::DirEntry& entry : *entries) {
+    const std::string path = relative + entry.name;
+    if (entry.kind == os::DirEntry::Kind::kDir) {
+      tree[path] = "/";
+      ReadTree(root, os::WithSeparator(path), tree);
+    } else {
+      tree[path] = os::ReadWholeFile(root + path).value_or("(unreadable)");
+    }
+  }
+}
+
+std::string Quoted(const std::string& arg) { return "\"" + arg + "\""; }
+
+// Runs zunmerge.exe, built beside the tests, and answers its exit code.
+int RunZunmerge(const std::vector<std::string>& args) {
+  const std::string program = os::ProgramDir() + "..\\cli\\zunmerge.exe";
+  std::string line = Quoted(program);
+  for (const std::string& arg : args) line += " " + Quoted(arg);
+  std::wstring command = Wide(line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(Wide(program).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    return -1;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+TEST(Win32MergeTest, AMergeStartedFromTheWindowWritesWhatTheCommandLineWrites) {
+  testing::TestDir home, data;
+  SampleOptions options;
+  options.out_dir = data.path();
+  options.accounts = 12;
+  const SampleResult sample = GenerateSampleServers(options);
+  const TMergeSettings settings = LoadRunSettings(sample.run_ini);
+  // The sample's paths are the stored ones, its text pairs the window's.
+  form::PathSettings stored;
+  for (const form::PathFieldDef& row : form::kPathRows) {
+    if (row.key != form::kPathKeyCount) stored[row.key] = settings.*(row.setting);
+  }
+  form::SavePathSettings(home / form::kPathSettingsFile, stored);
+  // (windows.h makes CopyFile a macro.)
+  os::WriteWholeFile(home / "Config.ini", os::ReadWholeFile(sample.text_pairs).value_or(""));
+
+  const std::unique_ptr<Clock> clock = OperatorClock(sample.clock, SystemClock().Now());
+  RecordingView view(home.path(), clock.get());
+  view.SetText("SavePath", settings.SavePath);
+  view.SetText(keys::kSetupPath, settings.SetupPath);
+  for (const auto& [key, checked] : {std::pair{"boCompanionEdition", settings.boCompanionEdition},
+                                     std::pair{"boMergePaidList", settings.boMergePaidList}}) {
+    SendMessageW(view.control(key), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+  SendMessageW(view.control(keys::kMergeButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.Text(keys::kStatus), "合并完成...");
+
+  // The command line, with the settings the window ran with and another save folder.
+  TMergeSettings command_settings = view.form().SettingsFromView();
+  command_settings.SavePath = os::WithSeparator(data / "command-save");
+  os::WriteWholeFile(data / "window.ini", FormatRunSettings(command_settings));
+  ASSERT_EQ(RunZunmerge({"merge", "--settings", data / "window.ini", "--text-pairs",
+                         sample.text_pairs, "--clock", sample.clock, "--no-sync"}),
+            0);
+
+  std::map<std::string, std::string> from_window, from_command;
+  ReadTree(settings.SavePath, "", from_window);
+  ReadTree(command_settings.SavePath, "", from_command);
+  // The completion records name their own save folders; the rest of them must agree.
+  const std::optional<RunRecord> window_record = ReadRunRecord(settings.SavePath);
+  const std::optional<RunRecord> command_record = ReadRunRecord(command_settings.SavePath);
+  ASSERT_TRUE(window_record && command_record);
+  EXPECT_EQ(window_record->clock, sample.clock);
+  EXPECT_EQ(window_record->clock, command_record->clock);
+  EXPECT_EQ(window_record->summary, command_record->summary);
+  ASSERT_EQ(window_record->files.size(), command_record->files.size());
+  for (size_t k = 0; k < window_record->files.size(); ++k) {
+    EXPECT_EQ(window_record->files[k].path, command_record->files[k].path);
+    EXPECT_EQ(window_record->files[k].sha256, command_record->files[k].sha256);
+  }
+  from_window.erase(kRunRecordName);
+  from_command.erase(kRunRecordName);
+
+  EXPECT_GT(from_window.count("ID.DB"), 0u);
+  EXPECT_EQ(from_window.size(), from_command.size());
+  for (const auto& [path, bytes] : from_window) {
+    auto other = from_command.find(path);
+    EXPECT_TRUE(other != from_command.end() && other->second == bytes) << path;
   }
 }
 
