@@ -15,6 +15,7 @@
 #include "merge/run_settings.h"
 #include "path_rows.h"
 #include "samples/sample_servers.h"
+#include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/clock.h"
 #include "util/os.h"
@@ -56,6 +57,14 @@ std::map<int, HWND> Children(HWND top) {
 
 bool HasStyle(HWND hwnd, LONG_PTR style) {
   return (GetWindowLongPtrW(hwnd, GWL_STYLE) & style) != 0;
+}
+
+// The operator's click on tab `index`, as the tab control reports it.
+void SelectTab(Win32View& view, int index) {
+  HWND tabs = view.control(keys::kPages);
+  SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  NMHDR change{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), TCN_SELCHANGE};
+  SendMessageW(GetParent(tabs), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
 }
 
 class Win32ViewTest : public ::testing::Test {
@@ -210,10 +219,7 @@ TEST_F(Win32ViewTest, ClicksTabChangesAndSelectionsReachTheForm) {
 
   // A tab change shows its page and refills the list from the form.
   SendMessageW(view.control(keys::kTextPairList), LB_RESETCONTENT, 0, 0);
-  HWND tabs = view.control(keys::kPages);
-  SendMessageW(tabs, TCM_SETCURSEL, 1, 0);
-  NMHDR change{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), TCN_SELCHANGE};
-  SendMessageW(GetParent(tabs), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
+  SelectTab(view, 1);
   EXPECT_TRUE(HasStyle(view.control(keys::kTextPage), WS_VISIBLE));
   EXPECT_FALSE(HasStyle(view.control(keys::kMergePage), WS_VISIBLE));
   EXPECT_EQ(LineCount(keys::kTextPairList), 1);
@@ -248,8 +254,6 @@ TEST_F(Win32ViewTest, ASpinBoxAnswersWithinItsRange) {
   }
 }
 
-// ---- A merge started from the window -----------------------------------------------------------
-
 // The window with message boxes that are recorded instead of shown.
 class RecordingView : public Win32View {
  public:
@@ -258,6 +262,37 @@ class RecordingView : public Win32View {
   void ShowInfo(const std::string& text) override { infos.push_back(text); }
   std::vector<std::string> errors, infos;
 };
+
+// ---- Check and repair ------------------------------------------------------------------------
+
+TEST(Win32RepairTest, CheckAndRepairRunFromTheThirdTab) {
+  testing::TestDir home, data;
+  using zun::testing::MakeCharData;
+  zun::testing::WriteZunDb(data / "bad.DB",
+                           {MakeCharData("Hero", "alice", 40), MakeCharData("", "bob", 5)});
+  RecordingView view(home.path());
+  SelectTab(view, 2);
+  ASSERT_TRUE(HasStyle(view.control(keys::kRepairPage), WS_VISIBLE));
+
+  // The operator types the database's path and checks it: the repair button comes on.
+  HWND repair = view.control(keys::kRepairButton);
+  EXPECT_FALSE(IsWindowEnabled(repair));
+  SetWindowTextW(view.control(keys::kRepairPath), Wide(data / "bad.DB").c_str());
+  SendMessageW(view.control(keys::kCheckButton), BM_CLICK, 0, 0);
+  EXPECT_EQ(view.infos, std::vector<std::string>{"检查到Zun.DB中有无效数据,点击修复按钮进行修复!"});
+  EXPECT_TRUE(IsWindowEnabled(repair));
+
+  // The repair writes the clean copy into the program folder and turns the button off again.
+  SendMessageW(repair, BM_CLICK, 0, 0);
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.infos.back(), "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中");
+  EXPECT_FALSE(IsWindowEnabled(repair));
+  // One kept record of 6987 bytes and its 72-byte index record, after the 124-byte headers.
+  EXPECT_EQ(os::ReadWholeFile(home / "Zun.db").value_or("").size(), 124u + 6987u);
+  EXPECT_EQ(os::ReadWholeFile(home / "Hum.db").value_or("").size(), 124u + 72u);
+}
+
+// ---- A merge started from the window -----------------------------------------------------------
 
 // Every file below `root` by its path relative to it, with its bytes ("/" for a folder).
 void ReadTree(const std::string& root, const std::string& relative,
