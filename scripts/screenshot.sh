@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the window for the documentation: builds zunmerge-gui, starts it under a virtual
 # X server (so the installed fonts render as on a desktop) and lets it save its own picture:
-# docs/window.png (tab "数据合并") and docs/window-repair.png (tab "数据修正").
+# docs/window.png (tab "数据合并") and docs/window-repair.png (tab "数据修正"). Then the same for
+# the native Windows window, zunmerge-gui.exe under wine: docs/window-windows.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,4 +17,20 @@ export ZUNMERGE_HOME="$home"
 unset QT_QPA_PLATFORM
 xvfb-run -a "$build/app/gui/zunmerge-gui" --screenshot docs/window.png --tab 0
 xvfb-run -a "$build/app/gui/zunmerge-gui" --screenshot docs/window-repair.png --tab 2
-echo "saved docs/window.png and docs/window-repair.png" >&2
+
+# The Windows window, in a wine prefix of its own that draws through wine's X11 driver, started
+# from an empty program folder of its own.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j 2 --target zunmerge-gui
+wine_home="$(mktemp -d)"
+trap 'rm -rf "$home" "$wine_home"' EXIT
+mkdir "$wine_home/program"
+cp build/windows/app/win32/zunmerge-gui.exe "$wine_home/program/"
+if command -v wine64 >/dev/null 2>&1; then wine=wine64; else wine=wine; fi
+WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  xvfb-run -a sh -c "$wine wineboot -i && \
+    $wine '$wine_home/program/zunmerge-gui.exe' --screenshot '$wine_home/window.bmp' --tab 0 && \
+    wineserver -w"
+python3 scripts/bmp_to_png.py "$wine_home/window.bmp" docs/window-windows.png
+echo "saved docs/window.png, docs/window-repair.png and docs/window-windows.png" >&2
