@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -87,6 +88,10 @@ class Win32ViewTest : public ::testing::Test {
 };
 
 TEST_F(Win32ViewTest, EveryRowOfTheTableIsAChildWindowWhereTheTablePutsIt) {
+  // A run on a screen of another DPI names it: the table's pixels are scaled to it.
+  if (const char* dpi = std::getenv("ZUN_TEST_DPI")) {
+    EXPECT_EQ(view.dpi(), std::atoi(dpi));
+  }
   std::map<int, HWND> children = Children(view.main_window());
   children.merge(Children(view.viewer_window()));
 
