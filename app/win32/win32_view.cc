@@ -28,6 +28,8 @@ constexpr int kArrowIdOffset = 2000;
 constexpr int kArrowWidth = 16;
 // A check box's text starts this far right of its left edge.
 constexpr int kCheckTextIndent = 18;
+// The pickers' folder icon, at 96 DPI.
+constexpr int kIconPixels = 16;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -113,6 +115,19 @@ SIZE WindowSize(HWND hwnd, int width, int height, int dpi) {
 int CALLBACK FoundFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
   *reinterpret_cast<bool*>(found) = true;
   return 0;
+}
+
+// The shell's "open folder" icon, `pixels` square (the caller destroys it): resource 5 of
+// shell32.dll, on every Windows since 95 and in wine (whose stock-icon lookup answers a
+// document).
+HICON FolderIcon(int pixels) {
+  constexpr int kOpenFolderResource = 5;
+  HICON icon = nullptr;
+  if (SHDefExtractIconW(L"shell32.dll", -kOpenFolderResource, 0, &icon, nullptr,
+                        static_cast<UINT>(pixels)) != S_OK) {
+    return nullptr;
+  }
+  return icon;
 }
 
 // The first installed family of the table's font; the first name when none is (the font
@@ -241,14 +256,6 @@ Win32View::Win32View(std::string program_dir, const Clock* clock) {
   InitCommonControlsEx(&common);
   const form::Rgb grey = form::kDisabledFieldBackground;
   disabled_field_brush_ = CreateSolidBrush(RGB(grey.r, grey.g, grey.b));
-  SHSTOCKICONINFO folder{};
-  folder.cbSize = sizeof(folder);
-  if (SUCCEEDED(SHGetStockIconInfo(SIID_FOLDEROPEN, SHGSI_ICON | SHGSI_SMALLICON, &folder))) {
-    folder_icon_ = folder.hIcon;
-  }
-  // Systems without the stock icon have the same picture in the shell's icon file.
-  if (!folder_icon_) ExtractIconExW(L"shell32.dll", 4, nullptr, &folder_icon_, 1);
-
   const std::vector<ControlDef>& rows = form::Controls();
   controls_.resize(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) CreateControl(rows[i], i);
@@ -374,11 +381,6 @@ void Win32View::CreateControl(const ControlDef& row, size_t index) {
     case ControlKind::kGroup:
       SetWindowSubclass(hwnd, GroupProc, 0, 0);
       break;
-    case ControlKind::kPickerButton:
-      if (folder_icon_) {
-        SendMessageW(hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folder_icon_));
-      }
-      break;
     case ControlKind::kCheckBox:
       SendMessageW(hwnd, BM_SETCHECK, row.checked ? BST_CHECKED : BST_UNCHECKED, 0);
       // A themed check box draws its text in the theme's colour; the table's colour needs the
@@ -446,6 +448,9 @@ void Win32View::Layout(int dpi) {
   HFONT old_font = font_;
   font_ = CreateFontIndirectW(&font);
 
+  HICON old_icon = folder_icon_;
+  folder_icon_ = FolderIcon(scale(kIconPixels));
+
   HDC dc = GetDC(main_);
   HGDIOBJ saved = SelectObject(dc, font_);
   auto text_size = [dc](const std::wstring& text) {
@@ -460,6 +465,9 @@ void Win32View::Layout(int dpi) {
     SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     if (control.arrows) {
       SendMessageW(control.arrows, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    if (row.kind == ControlKind::kPickerButton) {
+      SendMessageW(control.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folder_icon_));
     }
     if (row.kind == ControlKind::kWindow) {
       const SIZE size = WindowSize(control.hwnd, scale(row.width), scale(row.height), dpi);
@@ -499,6 +507,7 @@ void Win32View::Layout(int dpi) {
   ReleaseDC(main_, dc);
   FitPages();
   if (old_font) DeleteObject(old_font);
+  if (old_icon) DestroyIcon(old_icon);
   InvalidateRect(main_, nullptr, TRUE);
   if (viewer_) InvalidateRect(viewer_, nullptr, TRUE);
 }

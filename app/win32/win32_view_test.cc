@@ -180,6 +180,17 @@ TEST_F(Win32ViewTest, EveryRowOfTheTableIsAChildWindowWhereTheTablePutsIt) {
     if (row.kind == ControlKind::kCheckBox) {
       EXPECT_EQ(view.Checked(row.key), row.checked);
     }
+    if (row.kind == ControlKind::kPickerButton) {
+      // The folder icon, 16 px at 96 DPI, scales with the screen too.
+      const auto icon = reinterpret_cast<HICON>(SendMessageW(hwnd, BM_GETIMAGE, IMAGE_ICON, 0));
+      ICONINFO info{};
+      ASSERT_TRUE(icon && GetIconInfo(icon, &info));
+      BITMAP mask{};
+      GetObjectW(info.hbmMask, sizeof(mask), &mask);
+      DeleteObject(info.hbmMask);
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      EXPECT_EQ(mask.bmWidth, Scale(16));
+    }
     EXPECT_EQ(IsWindowEnabled(hwnd) != FALSE, row.enabled);
     if (row.kind != ControlKind::kPage) {
       EXPECT_EQ(HasStyle(hwnd, WS_VISIBLE), !row.hidden);
