@@ -411,5 +411,41 @@ TEST(Win32MergeTest, AMergeStartedFromTheWindowWritesWhatTheCommandLineWrites) {
   }
 }
 
+TEST(Win32MergeTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow) {
+  testing::TestDir home, data;
+  SampleOptions options;
+  options.out_dir = data.path();
+  options.accounts = 12;
+  const SampleResult sample = GenerateSampleServers(options);
+  const TMergeSettings settings = LoadRunSettings(sample.run_ini);
+  // The operator closes the window as soon as the run starts: the run's event pump finds it.
+  class ClosingView : public RecordingView {
+   public:
+    using RecordingView::RecordingView;
+    void ProcessEvents() override {
+      if (!asked) {
+        asked = true;
+        running_when_asked = form().running();
+        PostMessageW(main_window(), WM_CLOSE, 0, 0);
+      }
+      RecordingView::ProcessEvents();
+    }
+    bool asked = false, running_when_asked = false;
+  } view(home.path());
+  for (const form::PathFieldDef& row : form::kPathRows) {
+    view.SetText(row.name, settings.*(row.setting));
+  }
+  view.SetText(keys::kSetupPath, settings.SetupPath);
+  SendMessageW(view.control(keys::kMergeButton), BM_CLICK, 0, 0);
+
+  EXPECT_TRUE(view.running_when_asked);
+  EXPECT_TRUE(view.form().host().IsTerminating());
+  EXPECT_FALSE(view.form().running());
+  EXPECT_TRUE(view.closed()) << "the run closes the window itself";
+  EXPECT_FALSE(IsWindow(view.main_window()));
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_FALSE(os::FileExists(settings.SavePath + "重名ID.txt")) << "no report after a cancel";
+}
+
 }  // namespace
 }  // namespace zun::win32
