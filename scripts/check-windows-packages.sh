@@ -13,6 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# Both builds take the same time, also where there is no commit to take it from.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 bash scripts/package-windows.sh
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
 name="zunmerge-$version-windows-x64"
@@ -55,7 +57,7 @@ win_wait() {
   wineserver -w
   return $rc
 }
-win wineboot -i >/dev/null 2>&1
+win wineboot -i >/dev/null 2>&1 || { echo "wine could not create a prefix in $WINEPREFIX" >&2; exit 1; }
 wineserver -w
 unzip -q "$zip" -d "$unpacked"
 

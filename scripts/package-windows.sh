@@ -41,7 +41,7 @@ for exe in "$cli" "$gui"; do
   x86_64-w64-mingw32-strip "$stage/$(basename "$exe")"
 done
 cp packaging/windows/RUN.ini "$stage/RUN.ini"
-sed "s/{version}/$version/" packaging/windows/README.txt >"$stage/README.txt"
+sed "s/{version}/$version/g" packaging/windows/README.txt >"$stage/README.txt"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage" "$stage"/*
 
 zip="dist/$name.zip"

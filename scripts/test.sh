@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: the development build (warnings as errors), the sanitizer
 # build (address, undefined behaviour), then the Windows build (mingw-w64) with its tests under
-# wine and its end-to-end comparison with the development build.
+# wine, its end-to-end comparison with the development build and its packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,5 +20,7 @@ for preset in "${presets[@]}"; do
     # The same data through both builds: same save directory, messages and exit codes.
     [ -x build/dev/app/cli/zunmerge ] || cmake --build --preset dev -j 2 --target zunmerge
     bash scripts/windows-e2e.sh build/dev/app/cli/zunmerge build/windows/app/cli/zunmerge.exe
+    # The zip and the installer: what they hold, installed and uninstalled under wine.
+    bash scripts/check-windows-packages.sh
   fi
 done
