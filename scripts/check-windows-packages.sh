@@ -7,6 +7,10 @@
 #    program folder, a Start-menu shortcut to the window and an uninstall entry; the installed
 #    zunmerge.exe runs and prints the version;
 #  - the uninstaller, run silently, removes all of it, the emptied folder too;
+#  - the same into a folder the operator chose, with a Chinese name and a blank; installing
+#    again without naming a folder goes to that one;
+#  - the installer speaks Chinese under a Chinese locale, English under another (the shortcut's
+#    description shows which);
 #  - installed again over itself with the operator's files in the program folder (!Config.ini,
 #    Config.ini, a repair output, a copy of an old program), the installer leaves those files
 #    as they are, and the uninstaller removes what was installed and keeps them and the folder.
@@ -63,16 +67,61 @@ unzip -q "$zip" -d "$unpacked"
 
 winvar() { win cmd /c echo "%$1%" | tr -d '\r'; }
 unix_path() { win winepath -u "$1" | tr -d '\r' | sed 's#/$##'; }
-instdir="$(winvar LOCALAPPDATA)\\Programs\\zunmerge"
-dir=$(unix_path "$instdir")
+default_instdir="$(winvar LOCALAPPDATA)\\Programs\\zunmerge"
 shortcut=$(unix_path "$(winvar APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\zunmerge")
 shortcut="$shortcut/zunmerge.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\zunmerge'
-reg_value() { win reg query "$key" /v "$1" | tr -d '\r' | sed -n "s/^ *$1 *REG_SZ *//p"; }
+# The uninstall entry's text values, NAME=VALUE a line (exported: reg query would print in the
+# console's code page).
+uninstall_entry() {
+  rm -f "$WINEPREFIX/drive_c/entry.reg"
+  win reg export "$key" 'C:\entry.reg' /y >/dev/null 2>&1 || return 0
+  python3 - "$WINEPREFIX/drive_c/entry.reg" <<'PY'
+import re, sys
+for line in open(sys.argv[1], encoding="utf-16").read().splitlines():
+    m = re.fullmatch(r'"([^"]+)"="(.*)"', line)
+    if m:
+        print(m.group(1) + "=" + re.sub(r"\\(.)", r"\1", m.group(2)))
+PY
+}
+entry_value() { sed -n "s/^$2=//p" <<<"$1"; }  # ENTRY NAME
 listing() { (cd "$1" && find . -mindepth 1 | LC_ALL=C sort); }
+# The installer follows the language of the user's Windows, which wine takes from the locale
+# (a locale this machine lacks still sets wine's language, but then wine passes only ASCII in
+# command lines: a Chinese folder goes with C.UTF-8).
+install() {  # LOCALE [FOLDER]
+  local locale=$1 folder=${2:-} rc=0
+  if [ -n "$folder" ]; then
+    # /D= is read only unquoted and last, so the command line goes through cmd as it is.
+    env LANG="$locale" LC_ALL="$locale" "$root/cmake/wine-run.sh" cmd /c \
+      "$(win winepath -w "$setup" | tr -d '\r') /S /D=$folder" || rc=$?
+  else
+    env LANG="$locale" LC_ALL="$locale" "$root/cmake/wine-run.sh" "$setup" /S || rc=$?
+  fi
+  wineserver -w
+  ((rc == 0)) || fail "the installer failed (exit code $rc)"
+}
+uninstall() {
+  win_wait "$dir/uninstall.exe" /S || fail "the uninstaller failed (exit code $?)"
+}
+# The shortcut holds its target folder by folder and its description, in UTF-16.
+shortcut_holds() {  # DESCRIPTION TARGET
+  python3 - "$shortcut" "$@" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+description, target = sys.argv[2], sys.argv[3]
+at = 0
+for part in target.split("\\")[1:]:
+    at = data.find(part.encode("utf-16-le"), at)
+    if at < 0:
+        sys.exit(f"the shortcut does not lead to {target}")
+if description.encode("utf-16-le") not in data:
+    sys.exit(f"the shortcut's description is not '{description}'")
+PY
+}
 
-check_installed() {  # STEP
-  local step=$1 file
+check_installed() {  # STEP DESCRIPTION
+  local step=$1 description=$2 file
   [ "$(listing "$dir" | grep -E '^\./(zunmerge-gui\.exe|zunmerge\.exe|README\.txt|uninstall\.exe)$')" \
     = "$(printf '%s\n' ./README.txt ./uninstall.exe ./zunmerge-gui.exe ./zunmerge.exe)" ] ||
     fail "$step: the program folder $dir holds: $(listing "$dir" 2>&1 | tr '\n' ' ')"
@@ -83,15 +132,14 @@ check_installed() {  # STEP
   out=$(win "$dir/zunmerge.exe" --version 2>&1 | tr -d '\r') || fail "$step: zunmerge.exe --version failed"
   grep -qF "$version" <<<"$out" || fail "$step: zunmerge.exe --version printed: $out"
   [ -f "$shortcut" ] || fail "$step: no Start-menu shortcut $shortcut"
-  # The link names its target in full, in the ANSI part of the file.
-  strings -a "$shortcut" 2>/dev/null | grep -F "$instdir\\zunmerge-gui.exe" >/dev/null ||
-    fail "$step: the shortcut does not lead to $instdir\\zunmerge-gui.exe"
-  [ "$(reg_value InstallLocation)" = "$instdir" ] ||
-    fail "$step: uninstall entry's InstallLocation: '$(reg_value InstallLocation)'"
-  [ "$(reg_value QuietUninstallString)" = "\"$instdir\\uninstall.exe\" /S" ] ||
-    fail "$step: uninstall entry's QuietUninstallString: '$(reg_value QuietUninstallString)'"
-  [ "$(reg_value DisplayVersion)" = "$version" ] ||
-    fail "$step: uninstall entry's DisplayVersion: '$(reg_value DisplayVersion)'"
+  out=$(shortcut_holds "$description" "$instdir\\zunmerge-gui.exe" 2>&1) || fail "$step: $out"
+  local entry
+  entry=$(uninstall_entry)
+  [ "$(entry_value "$entry" InstallLocation)" = "$instdir" ] &&
+    [ "$(entry_value "$entry" UninstallString)" = "\"$instdir\\uninstall.exe\"" ] &&
+    [ "$(entry_value "$entry" QuietUninstallString)" = "\"$instdir\\uninstall.exe\" /S" ] &&
+    [ "$(entry_value "$entry" DisplayVersion)" = "$version" ] ||
+    fail "$step: the uninstall entry holds:"$'\n'"$entry"
 }
 check_uninstalled() {  # STEP
   local step=$1 file
@@ -103,33 +151,48 @@ check_uninstalled() {  # STEP
   win reg query "$key" >/dev/null 2>&1 && fail "$step: the uninstall entry is still there"
   return 0
 }
+english="game-server data merge tool"
+chinese="游戏服务器数据合并工具"
 
 # A clean install and uninstall leave nothing behind.
-win_wait "$setup" /S || fail "the installer failed (exit code $?)"
-check_installed "first install"
-win_wait "$dir/uninstall.exe" /S || fail "the uninstaller failed (exit code $?)"
+instdir=$default_instdir dir=$(unix_path "$instdir")
+install zh_CN.UTF-8
+check_installed "first install" "$chinese"
+uninstall
 check_uninstalled "uninstall"
 [ ! -e "$dir" ] || fail "uninstall: the emptied program folder is still there"
 
+# A folder the operator chose, with a Chinese name and a blank (as a Chinese user name gives);
+# installing again without naming a folder goes to the same one.
+instdir='C:\服务器 工具\zunmerge' dir=$(unix_path "$instdir")
+install C.UTF-8 "$instdir"
+check_installed "install into a chosen folder" "$english"
+install C.UTF-8
+check_installed "install again into the chosen folder" "$english"
+[ ! -e "$(unix_path "$default_instdir")" ] || fail "the second install went to $default_instdir"
+uninstall
+check_uninstalled "uninstall from the chosen folder"
+[ ! -e "$dir" ] || fail "uninstall from the chosen folder: the emptied folder is still there"
+
 # The operator's files in the program folder outlive a second install and the uninstaller.
-win_wait "$setup" /S || fail "the installer failed (exit code $?)"
+instdir=$default_instdir dir=$(unix_path "$instdir")
+install C.UTF-8
 printf '[Path]\r\nPrimaryIdPath=D:\\a\\ID.DB\r\n' >"$dir/!Config.ini"
 printf 'a.txt|<==|b.txt\r\n' >"$dir/Config.ini"
 mkdir "$dir/修复结果"
 printf 'repaired' >"$dir/修复结果/Zun.DB"
 cp "$dir/zunmerge.exe" "$dir/zunmerge-old.exe"
 operator=(./!Config.ini ./Config.ini ./zunmerge-old.exe ./修复结果 ./修复结果/Zun.DB)
-kept=$(cd "$dir" && sha256sum ./!Config.ini ./Config.ini ./zunmerge-old.exe ./修复结果/Zun.DB)
-win_wait "$setup" /S || fail "the second installer failed (exit code $?)"
-check_installed "install over an install"
-[ "$(cd "$dir" && sha256sum ./!Config.ini ./Config.ini ./zunmerge-old.exe ./修复结果/Zun.DB)" \
-  = "$kept" ] || fail "the second install changed the operator's files"
-win_wait "$dir/uninstall.exe" /S || fail "the uninstaller failed (exit code $?)"
+operator_sums() { (cd "$dir" && sha256sum ./!Config.ini ./Config.ini ./zunmerge-old.exe ./修复结果/Zun.DB); }
+kept=$(operator_sums)
+install zh_CN.UTF-8
+check_installed "install over an install" "$chinese"
+[ "$(operator_sums)" = "$kept" ] || fail "the second install changed the operator's files"
+uninstall
 check_uninstalled "uninstall with operator files"
 [ "$(listing "$dir")" = "$(printf '%s\n' "${operator[@]}" | LC_ALL=C sort)" ] ||
   fail "uninstall with operator files: the program folder holds: $(listing "$dir" | tr '\n' ' ')"
-[ "$(cd "$dir" && sha256sum ./!Config.ini ./Config.ini ./zunmerge-old.exe ./修复结果/Zun.DB)" \
-  = "$kept" ] || fail "the uninstaller changed the operator's files"
+[ "$(operator_sums)" = "$kept" ] || fail "the uninstaller changed the operator's files"
 
 if ((failures)); then
   echo "$failures check(s) of the Windows packages failed" >&2
