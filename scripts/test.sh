@@ -18,7 +18,10 @@ for preset in "${presets[@]}"; do
   fi
   if [ "$preset" = windows ]; then
     # The same data through both builds: same save directory, messages and exit codes.
-    [ -x build/dev/app/cli/zunmerge ] || cmake --build --preset dev -j 2 --target zunmerge
+    if [ ! -x build/dev/app/cli/zunmerge ]; then
+      cmake --preset dev >/dev/null
+      cmake --build --preset dev -j 2 --target zunmerge
+    fi
     bash scripts/windows-e2e.sh build/dev/app/cli/zunmerge build/windows/app/cli/zunmerge.exe
     # The zip and the installer: what they hold, installed and uninstalled under wine.
     bash scripts/check-windows-packages.sh
