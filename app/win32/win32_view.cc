@@ -61,6 +61,14 @@ LRESULT CALLBACK GroupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
+// The program's icon (resource 1) at the size the system uses for `metric`; Windows' own
+// program icon for an executable without one.
+HICON ProgramIcon(int metric) {
+  const int size = GetSystemMetrics(metric);
+  HANDLE icon = LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_SHARED);
+  return icon ? static_cast<HICON>(icon) : LoadIconW(nullptr, IDI_APPLICATION);
+}
+
 // The class of the two top-level windows (`window_proc`) and of the tab pages.
 void RegisterClasses(WNDPROC window_proc) {
   static const bool registered = [window_proc] {
@@ -71,7 +79,8 @@ void RegisterClasses(WNDPROC window_proc) {
     window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     WNDCLASSEXW page = window;
     window.lpfnWndProc = window_proc;
-    window.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    window.hIcon = ProgramIcon(SM_CXICON);
+    window.hIconSm = ProgramIcon(SM_CXSMICON);
     window.lpszClassName = kWindowClass;
     page.lpfnWndProc = PageProc;
     page.lpszClassName = kPageClass;

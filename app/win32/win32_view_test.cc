@@ -105,6 +105,9 @@ TEST_F(Win32ViewTest, EveryRowOfTheTableIsAChildWindowWhereTheTablePutsIt) {
       EXPECT_EQ(client.bottom, Scale(row.height));
       EXPECT_EQ(Caption(top), row.caption);
       EXPECT_FALSE(HasStyle(top, WS_MAXIMIZEBOX | WS_THICKFRAME));  // a fixed size
+      // The program's own icon, not Windows' stock one.
+      const auto icon = reinterpret_cast<HICON>(GetClassLongPtrW(top, GCLP_HICONSM));
+      EXPECT_TRUE(icon && icon != LoadIconW(nullptr, IDI_APPLICATION));
       continue;
     }
     const int id = Win32View::ControlId(row.key);

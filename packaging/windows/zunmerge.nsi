@@ -38,6 +38,9 @@ ShowUninstDetails show
 !include "LogicLib.nsh"
 
 !define MUI_ABORTWARNING
+; The program's own icon (relative to this script's folder).
+!define MUI_ICON "..\..\app\win32\zunmerge.ico"
+!define MUI_UNICON "..\..\app\win32\zunmerge.ico"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\zunmerge-gui.exe"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
