@@ -352,13 +352,22 @@ int RunZunmerge(const std::vector<std::string>& args) {
   return static_cast<int>(code);
 }
 
-TEST(Win32MergeTest, AMergeStartedFromTheWindowWritesWhatTheCommandLineWrites) {
+// Two small generated servers and their settings.
+class Win32MergeTest : public ::testing::Test {
+ protected:
+  static SampleResult Generate(const std::string& folder) {
+    SampleOptions options;
+    options.out_dir = folder;
+    options.accounts = 12;
+    return GenerateSampleServers(options);
+  }
+
   testing::TestDir home, data;
-  SampleOptions options;
-  options.out_dir = data.path();
-  options.accounts = 12;
-  const SampleResult sample = GenerateSampleServers(options);
+  const SampleResult sample = Generate(data.path());
   const TMergeSettings settings = LoadRunSettings(sample.run_ini);
+};
+
+TEST_F(Win32MergeTest, AMergeStartedFromTheWindowWritesWhatTheCommandLineWrites) {
   // The sample's paths are the stored ones, its text pairs the window's.
   form::PathSettings stored;
   for (const form::PathFieldDef& row : form::kPathRows) {
@@ -414,13 +423,7 @@ TEST(Win32MergeTest, AMergeStartedFromTheWindowWritesWhatTheCommandLineWrites) {
   }
 }
 
-TEST(Win32MergeTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow) {
-  testing::TestDir home, data;
-  SampleOptions options;
-  options.out_dir = data.path();
-  options.accounts = 12;
-  const SampleResult sample = GenerateSampleServers(options);
-  const TMergeSettings settings = LoadRunSettings(sample.run_ini);
+TEST_F(Win32MergeTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow) {
   // The operator closes the window as soon as the run starts: the run's event pump finds it.
   class ClosingView : public RecordingView {
    public:
