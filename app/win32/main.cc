@@ -14,7 +14,7 @@
 
 #include "layout.h"
 #include "util/os.h"
-#include "wide_text.h"
+#include "util/wide_text.h"
 #include "win32_view.h"
 
 namespace {

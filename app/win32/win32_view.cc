@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "wide_text.h"
+#include "util/wide_text.h"
 
 namespace zun::win32 {
 namespace {

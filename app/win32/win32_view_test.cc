@@ -20,7 +20,7 @@
 #include "testing/test_dir.h"
 #include "util/clock.h"
 #include "util/os.h"
-#include "wide_text.h"
+#include "util/wide_text.h"
 
 namespace zun::win32 {
 namespace {

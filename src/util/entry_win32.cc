@@ -5,21 +5,13 @@
 
 #include "util/os.h"
 #include "util/program_main.h"
+#include "util/wide_text.h"
 
 // The arguments arrive as UTF-16 and go on as UTF-8, the core's text for paths.
 int wmain(int argc, wchar_t** wargv) {
   std::vector<std::string> args;
   args.reserve(static_cast<size_t>(argc));
-  for (int i = 0; i < argc; ++i) {
-    const int wlen = static_cast<int>(wcslen(wargv[i]));
-    std::string arg;
-    if (wlen > 0) {
-      const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], wlen, nullptr, 0, nullptr, nullptr);
-      arg.resize(static_cast<size_t>(n > 0 ? n : 0));
-      if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wargv[i], wlen, arg.data(), n, nullptr, nullptr);
-    }
-    args.push_back(std::move(arg));
-  }
+  for (int i = 0; i < argc; ++i) args.push_back(zun::win32::Narrow(wargv[i]));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -22,31 +22,12 @@
 
 #include "util/error.h"
 #include "util/os.h"
+#include "util/wide_text.h"
 
 namespace zun::os {
 namespace {
 
-std::wstring WidePlain(std::string_view utf8) {
-  std::wstring wide;
-  if (utf8.empty()) return wide;
-  const int in = static_cast<int>(utf8.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, nullptr, 0);
-  if (n <= 0) return wide;
-  wide.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, wide.data(), n);
-  return wide;
-}
-
-std::string Narrow(std::wstring_view wide) {
-  std::string out;
-  if (wide.empty()) return out;
-  const int in = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), in, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return out;
-  out.resize(static_cast<size_t>(n));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), in, out.data(), n, nullptr, nullptr);
-  return out;
-}
+using win32::Narrow;
 
 std::wstring FullPath(const std::wstring& path) {
   DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -61,7 +42,7 @@ std::wstring FullPath(const std::wstring& path) {
 // The wide path for a system call. A path near or past MAX_PATH (folders allow 12 characters
 // less) is made absolute and normalised, then put in the "\\?\" form, which has no such limit.
 std::wstring Wide(std::string_view utf8) {
-  std::wstring wide = WidePlain(utf8);
+  std::wstring wide = win32::Wide(utf8);
   if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
   std::wstring full = FullPath(wide);
   if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
@@ -239,7 +220,7 @@ std::string LastErrorText() {
 
 bool CreateDirs(const std::string& path, std::string* reason) {
   if (DirExists(path)) return true;
-  const std::wstring wide = WithoutTrailingSeparators(WidePlain(path));
+  const std::wstring wide = WithoutTrailingSeparators(win32::Wide(path));
   const std::string trimmed = Narrow(wide);
   const std::string parent = DirName(trimmed);
   if (!parent.empty() && parent != trimmed && !DirExists(parent) && !CreateDirs(parent, reason)) {
@@ -266,7 +247,7 @@ std::optional<std::string> TempDir(std::string* reason) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-  return Narrow(FullPath(WidePlain(path.empty() ? std::string(".") : path)));
+  return Narrow(FullPath(win32::Wide(path.empty() ? std::string(".") : path)));
 }
 
 EntryType TypeOf(const std::string& path, Links links) {

@@ -1,4 +1,4 @@
-// UTF-8 (the form's and the core's text) to UTF-16 (the Win32 API's) and back.
+// UTF-8 (the core's text and paths) to UTF-16 (the Win32 API's) and back; Windows only.
 #pragma once
 
 #include <windows.h>
