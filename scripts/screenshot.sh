@@ -18,8 +18,8 @@ unset QT_QPA_PLATFORM
 xvfb-run -a "$build/app/gui/zunmerge-gui" --screenshot docs/window.png --tab 0
 xvfb-run -a "$build/app/gui/zunmerge-gui" --screenshot docs/window-repair.png --tab 2
 
-# The Windows window, in a wine prefix of its own that draws through wine's X11 driver, started
-# from an empty program folder of its own.
+# The Windows window, in a throw-away wine prefix that draws through wine's X11 driver on a
+# virtual X server, started from an empty program folder of its own.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j 2 --target zunmerge-gui
@@ -27,10 +27,9 @@ wine_home="$(mktemp -d)"
 trap 'rm -rf "$home" "$wine_home"' EXIT
 mkdir "$wine_home/program"
 cp build/windows/app/win32/zunmerge-gui.exe "$wine_home/program/"
-if command -v wine64 >/dev/null 2>&1; then wine=wine64; else wine=wine; fi
-WINEPREFIX="$wine_home/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-  xvfb-run -a sh -c "$wine wineboot -i && \
-    $wine '$wine_home/program/zunmerge-gui.exe' --screenshot '$wine_home/window.bmp' --tab 0 && \
-    wineserver -w"
+WINEPREFIX="$wine_home/prefix" cmake/wine-run.sh --display "$wine_home/program/zunmerge-gui.exe" \
+  --screenshot "$wine_home/window.bmp" --tab 0
+# (wine-run.sh --display names its prefix with "-display"; its server saves it before it goes.)
+WINEPREFIX="$wine_home/prefix-display" wineserver -w
 python3 scripts/bmp_to_png.py "$wine_home/window.bmp" docs/window-windows.png
 echo "saved docs/window.png, docs/window-repair.png and docs/window-windows.png" >&2
