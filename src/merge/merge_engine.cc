@@ -25,6 +25,9 @@ namespace zun {
 
 namespace {
 
+// The databases a run makes anew in the save folder.
+constexpr const char* kMergedDatabases[] = {"Hum.DB", "Zun.DB", "ID.DB"};
+
 // The stages of a run, in their order, as the timings and the messages name them.
 constexpr const char* kRunStages[] = {"headers and side lists",
                                       "primary guilds",
@@ -326,7 +329,7 @@ void TMergeEngine::StartRunState() {
 
 void TMergeEngine::DeleteMergedDatabases() {
   // The merged databases are made anew; their index files and every other file stay.
-  for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
+  for (const char* name : kMergedDatabases) {
     std::string path = settings_.SavePath + name;
     if (os::FileExists(path) && !os::DeleteFile(path)) {
       throw Error("无法删除旧的数据库: " + path + " (" + os::LastErrorText() + ")");
@@ -335,11 +338,11 @@ void TMergeEngine::DeleteMergedDatabases() {
 }
 
 void TMergeEngine::ReadAccountHeaders() {
-  const std::string* id_paths[2] = {&settings_.PrimaryIdPath, &settings_.SecondlyIdPath};
   for (int set = 0; set < 2; ++set) {
+    const std::string& id_path = IdPath(set);
     run_->account_header[set].Clear();
-    if (!os::FileExists(*id_paths[set])) continue;
-    run_->account_file[set] = os::File::Open(*id_paths[set], os::File::Mode::kRead);
+    if (!os::FileExists(id_path)) continue;
+    run_->account_file[set] = os::File::Open(id_path, os::File::Mode::kRead);
     if (run_->account_file[set]) {
       run_->account_file[set]->ReadAt(0, run_->account_header[set].data(), TDbFileHeader::kSize);
     }
@@ -364,9 +367,8 @@ void TMergeEngine::LoadSideLists() {
   }
   if (!s.PrimaryStallPath.empty()) stalls_[0].Load(s.PrimaryStallPath);
   if (!s.SecondlyStallPath.empty()) stalls_[1].Load(s.SecondlyStallPath);
-  const std::string* id_paths[2] = {&s.PrimaryIdPath, &s.SecondlyIdPath};
   for (int set = 0; set < 2; ++set) {
-    const std::string& id_path = *id_paths[set];
+    const std::string& id_path = IdPath(set);
     if (id_path.empty() || !os::FileExists(id_path)) continue;
     const std::string paid = PaidListPath(id_path);
     if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
@@ -390,7 +392,7 @@ void TMergeEngine::OpenDatabases() {
   run_->out_hum->Close();
   run_->out_zun->Close();
   run_->out_id->Close();
-  for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) run_files_.push_back(s.SavePath + name);
+  for (const char* name : kMergedDatabases) run_files_.push_back(s.SavePath + name);
   // The merged databases take one add after another for the whole run: their writes are
   // batched in memory and reach the files in large blocks (CloseRun flushes them).
   run_->out_hum->DeferWrites();

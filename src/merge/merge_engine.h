@@ -105,6 +105,10 @@ class TMergeEngine {
   void OpenDatabases();          // the merged databases and the primary character databases
   void OpenSecondarySources();   // the secondary character databases in place of the primary
   void SaveMarketFiles();        // the merged market files, uncarried records left out
+  // The account database of set 0 (primary) or 1 (secondary).
+  const std::string& IdPath(int set) const {
+    return set == 0 ? settings_.PrimaryIdPath : settings_.SecondlyIdPath;
+  }
   // Flushes and closes the merged databases, checked; the first failure is thrown after all
   // three were tried.
   void CloseMergedDatabases();
