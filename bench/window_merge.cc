@@ -20,6 +20,7 @@
 #include "layout.h"
 #include "main_window.h"
 #include "merge/run_settings.h"
+#include "merge/setting_keys.h"
 #include "merge/settings.h"
 #include "path_rows.h"
 #include "path_settings.h"
@@ -44,21 +45,12 @@ void FillControls(zun::gui::MainWindow& window, const TMergeSettings& s) {
     Control<QLineEdit>(window, row.name)->setText(QString::fromStdString(s.*(row.setting)));
   }
   Control<QLineEdit>(window, "SetupPath")->setText(QString::fromStdString(s.SetupPath));
-  const struct {
-    const char* name;
-    bool value;
-  } boxes[] = {{"boCleanCharacters", s.boCleanCharacters},
-               {"boCleanAccounts", s.boCleanAccounts},
-               {"boCleanEmptyAccounts", s.boCleanEmptyAccounts},
-               {"boCleanDeletedChars", s.boCleanDeletedChars},
-               {"boDeleteCopiedItems", s.boDeleteCopiedItems},
-               {"boRenumberItems", s.boRenumberItems},
-               {"boCompanionEdition", s.boCompanionEdition},
-               {"boMergePaidList", s.boMergePaidList}};
-  for (const auto& box : boxes) Control<QCheckBox>(window, box.name)->setChecked(box.value);
-  Control<QSpinBox>(window, "nCleanCharDays")->setValue(s.nCleanCharDays);
-  Control<QSpinBox>(window, "nCleanCharLevel")->setValue(s.nCleanCharLevel);
-  Control<QSpinBox>(window, "nCleanAccountDays")->setValue(s.nCleanAccountDays);
+  for (const auto& k : zun::setting_keys::kFlagKeys) {
+    Control<QCheckBox>(window, k.key)->setChecked(s.*k.field);
+  }
+  for (const auto& k : zun::setting_keys::kNumberKeys) {
+    Control<QSpinBox>(window, k.key)->setValue(s.*k.field);
+  }
 }
 
 }  // namespace

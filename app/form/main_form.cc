@@ -5,6 +5,7 @@
 
 #include "layout.h"
 #include "merge/merge_engine.h"
+#include "merge/setting_keys.h"
 #include "path_rows.h"
 #include "pickers.h"
 #include "repair/check_repair.h"
@@ -69,17 +70,11 @@ TMergeSettings MainForm::SettingsFromView() const {
   TMergeSettings s;
   for (const PathFieldDef& row : kPathRows) s.*(row.setting) = view_.Text(row.name);
   s.SetupPath = view_.Text(keys::kSetupPath);
-  s.boCleanCharacters = view_.Checked("boCleanCharacters");
-  s.nCleanCharDays = view_.Value("nCleanCharDays");
-  s.nCleanCharLevel = view_.Value("nCleanCharLevel");
-  s.boCleanAccounts = view_.Checked("boCleanAccounts");
-  s.nCleanAccountDays = view_.Value("nCleanAccountDays");
-  s.boCleanEmptyAccounts = view_.Checked("boCleanEmptyAccounts");
-  s.boCleanDeletedChars = view_.Checked("boCleanDeletedChars");
-  s.boDeleteCopiedItems = view_.Checked("boDeleteCopiedItems");
-  s.boRenumberItems = view_.Checked("boRenumberItems");
-  s.boCompanionEdition = view_.Checked("boCompanionEdition");
-  s.boMergePaidList = view_.Checked("boMergePaidList");
+  // The options' check boxes and the numbers' spin boxes are keyed by the settings' names.
+  for (const setting_keys::FlagKey& k : setting_keys::kFlagKeys) s.*k.field = view_.Checked(k.key);
+  for (const setting_keys::NumberKey& k : setting_keys::kNumberKeys) {
+    s.*k.field = view_.Value(k.key);
+  }
   return s;
 }
 

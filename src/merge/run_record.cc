@@ -6,6 +6,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "merge/setting_keys.h"
 #include "util/error.h"
 #include "util/os.h"
 
@@ -15,35 +16,13 @@ namespace {
 using nlohmann::json;
 
 json SettingsJson(const TMergeSettings& s) {
-  return {{"PrimaryIdPath", s.PrimaryIdPath},
-          {"PrimaryHumPath", s.PrimaryHumPath},
-          {"PrimaryZunPath", s.PrimaryZunPath},
-          {"PrimaryGuildPath", s.PrimaryGuildPath},
-          {"PrimaryStoraPath", s.PrimaryStoraPath},
-          {"PrimarySellPath", s.PrimarySellPath},
-          {"PrimaryLimitPath", s.PrimaryLimitPath},
-          {"PrimaryStallPath", s.PrimaryStallPath},
-          {"SecondlyIdPath", s.SecondlyIdPath},
-          {"SecondlyHumPath", s.SecondlyHumPath},
-          {"SecondlyZunPath", s.SecondlyZunPath},
-          {"SecondlyGuildPath", s.SecondlyGuildPath},
-          {"SecondlyStoraPath", s.SecondlyStoraPath},
-          {"SecondlySellPath", s.SecondlySellPath},
-          {"SecondlyLimitPath", s.SecondlyLimitPath},
-          {"SecondlyStallPath", s.SecondlyStallPath},
-          {"SavePath", s.SavePath},
-          {"SetupPath", s.SetupPath},
-          {"boCleanCharacters", s.boCleanCharacters},
-          {"nCleanCharDays", s.nCleanCharDays},
-          {"nCleanCharLevel", s.nCleanCharLevel},
-          {"boCleanAccounts", s.boCleanAccounts},
-          {"nCleanAccountDays", s.nCleanAccountDays},
-          {"boCleanEmptyAccounts", s.boCleanEmptyAccounts},
-          {"boCleanDeletedChars", s.boCleanDeletedChars},
-          {"boDeleteCopiedItems", s.boDeleteCopiedItems},
-          {"boRenumberItems", s.boRenumberItems},
-          {"boCompanionEdition", s.boCompanionEdition},
-          {"boMergePaidList", s.boMergePaidList}};
+  using namespace setting_keys;
+  json out = json::object();
+  for (const PathKey& k : kPathKeys) out[k.key] = s.*k.field;
+  for (const PathKey& k : kMergePathKeys) out[k.key] = s.*k.field;
+  for (const FlagKey& k : kFlagKeys) out[k.key] = s.*k.field;
+  for (const NumberKey& k : kNumberKeys) out[k.key] = s.*k.field;
+  return out;
 }
 
 json SetSummary(const SetStats& s) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "merge/setting_keys.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
@@ -9,66 +10,8 @@
 #include "util/settings_text.h"
 
 namespace zun {
-namespace {
 
-struct PathKey {
-  const char* key;
-  std::string TMergeSettings::*field;
-};
-
-constexpr PathKey kPathKeys[] = {
-    {"PrimaryIdPath", &TMergeSettings::PrimaryIdPath},
-    {"PrimaryZunPath", &TMergeSettings::PrimaryZunPath},
-    {"PrimaryHumPath", &TMergeSettings::PrimaryHumPath},
-    {"PrimaryGuildPath", &TMergeSettings::PrimaryGuildPath},
-    {"PrimaryStoraPath", &TMergeSettings::PrimaryStoraPath},
-    {"PrimarySellPath", &TMergeSettings::PrimarySellPath},
-    {"PrimaryLimitPath", &TMergeSettings::PrimaryLimitPath},
-    {"SecondlyIdPath", &TMergeSettings::SecondlyIdPath},
-    {"SecondlyZunPath", &TMergeSettings::SecondlyZunPath},
-    {"SecondlyHumPath", &TMergeSettings::SecondlyHumPath},
-    {"SecondlyGuildPath", &TMergeSettings::SecondlyGuildPath},
-    {"SecondlyStoraPath", &TMergeSettings::SecondlyStoraPath},
-    {"SecondlySellPath", &TMergeSettings::SecondlySellPath},
-    {"SecondlyLimitPath", &TMergeSettings::SecondlyLimitPath},
-};
-
-constexpr PathKey kMergePathKeys[] = {
-    {"SavePath", &TMergeSettings::SavePath},
-    {"SetupPath", &TMergeSettings::SetupPath},
-    {"PrimaryStallPath", &TMergeSettings::PrimaryStallPath},
-    {"SecondlyStallPath", &TMergeSettings::SecondlyStallPath},
-};
-
-struct FlagKey {
-  const char* key;
-  bool TMergeSettings::*field;
-};
-
-constexpr FlagKey kFlagKeys[] = {
-    {"boCleanCharacters", &TMergeSettings::boCleanCharacters},
-    {"boCleanAccounts", &TMergeSettings::boCleanAccounts},
-    {"boCleanEmptyAccounts", &TMergeSettings::boCleanEmptyAccounts},
-    {"boCleanDeletedChars", &TMergeSettings::boCleanDeletedChars},
-    {"boDeleteCopiedItems", &TMergeSettings::boDeleteCopiedItems},
-    {"boRenumberItems", &TMergeSettings::boRenumberItems},
-    {"boCompanionEdition", &TMergeSettings::boCompanionEdition},
-    {"boMergePaidList", &TMergeSettings::boMergePaidList},
-};
-
-struct NumberKey {
-  const char* key;
-  int TMergeSettings::*field;
-  int min, max;
-};
-
-constexpr NumberKey kNumberKeys[] = {
-    {"nCleanCharDays", &TMergeSettings::nCleanCharDays, 1, 5000},
-    {"nCleanCharLevel", &TMergeSettings::nCleanCharLevel, 1, 65535},
-    {"nCleanAccountDays", &TMergeSettings::nCleanAccountDays, 1, 5000},
-};
-
-}  // namespace
+using namespace setting_keys;
 
 TMergeSettings ParseRunSettings(std::string_view content, const std::string& where) {
   std::optional<DecodedText> decoded = DecodeSettingsText(content);
