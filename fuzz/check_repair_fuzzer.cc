@@ -5,7 +5,8 @@
 // Properties: nothing but zun::Error escapes; the source is never written and nothing is created
 // beside it; every record read is kept or counted as dropped; the new Zun.db and Hum.db hold
 // exactly the kept records; a clean check means the repair drops no record for an empty
-// character name, and a record found invalid for one means the repair drops at least one.
+// character name, and a record found invalid for one means the repair drops at least one; a file
+// the check calls no character database is refused by the repair, which then writes nothing.
 #include <cstdint>
 #include <string>
 
@@ -43,6 +44,17 @@ void Run(std::string_view coded) {
   }
   FixedClock clock(46000.5);
   NullHost host;
+  if (check.outcome == CheckOutcome::kNotCharacterData) {
+    // What the check calls no character database, the repair refuses before it writes anything.
+    try {
+      RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host}, /*durable=*/false);
+      Fail("repaired a file the check calls no character database");
+    } catch (const Error&) {
+    }
+    ExpectSameTree(before, Snapshot(root + "src"), "source folder");
+    if (!Snapshot(root + "out").empty()) Fail("a refused repair wrote into its folder");
+    return;
+  }
   RepairResult repair =
       RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host}, /*durable=*/false);
   ExpectSameTree(before, Snapshot(root + "src"), "source folder");

@@ -8,6 +8,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,61 +90,112 @@ class CorruptInputTest : public MergeFixture {
 
 enum class Db { kId, kHum, kZun };
 
-struct CountCase {
-  const char* what;
-  Db db;
-  int32_t record_count;
-  std::vector<std::string> moved;  // the merged characters
-};
-
 std::string PathOf(const TMergeSettings& s, Db db) {
   return db == Db::kId ? s.PrimaryIdPath : db == Db::kHum ? s.PrimaryHumPath : s.PrimaryZunPath;
 }
 
-class RecordCountTest : public CorruptInputTest, public ::testing::WithParamInterface<CountCase> {};
-
-TEST_P(RecordCountTest, ReadsOnlyTheRecordsThatAreCountedAndPresent) {
-  const CountCase& c = GetParam();
-  SetInt32At(PathOf(settings, c.db), TDbFileHeader::kRecordCount, c.record_count);
-  ASSERT_EQ(RunDamaged(), Outcome::kCompleted);
-  EXPECT_THAT(SavedCharacterNames(), ElementsAreArray(c.moved));
-  // The secondary set is read as always.
-  EXPECT_EQ(engine.stats().secondary.characters_moved, 1);
+const char* SettingOf(Db db) {
+  return db == Db::kId ? "PrimaryIdPath" : db == Db::kHum ? "PrimaryHumPath" : "PrimaryZunPath";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, RecordCountTest,
-    ::testing::Values(CountCase{"AccountsNegative", Db::kId, -1, {"S1"}},
-                      CountCase{"AccountsMostNegative", Db::kId, INT32_MIN, {"S1"}},
-                      CountCase{"AccountsZero", Db::kId, 0, {"S1"}},
-                      CountCase{"AccountsOne", Db::kId, 1, {"C1", "S1"}},
-                      CountCase{"AccountsOnePastTheEnd", Db::kId, 3, {"C1", "C2", "S1"}},
-                      CountCase{"AccountsLargest", Db::kId, INT32_MAX, {"C1", "C2", "S1"}},
-                      CountCase{"IndexNegative", Db::kHum, -1, {"S1"}},
-                      CountCase{"IndexZero", Db::kHum, 0, {"S1"}},
-                      CountCase{"IndexOne", Db::kHum, 1, {"C1", "S1"}},
-                      CountCase{"IndexLargest", Db::kHum, INT32_MAX, {"C1", "C2", "S1"}},
-                      CountCase{"DataNegative", Db::kZun, -1, {"S1"}},
-                      CountCase{"DataZero", Db::kZun, 0, {"S1"}},
-                      CountCase{"DataOne", Db::kZun, 1, {"C1", "S1"}},
-                      CountCase{"DataLargest", Db::kZun, INT32_MAX, {"C1", "C2", "S1"}}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-struct CutCase {
+// A header that counts other records than the file holds, or a file cut short, would drop
+// characters or carry garbage: the run is refused before anything is deleted, naming the setting,
+// the file and what is wrong. Only what every reader ignores without loss is accepted.
+struct DamageCase {
   const char* what;
   Db db;
-  size_t size;  // the file is cut to this many bytes
-  std::vector<std::string> moved;
+  std::function<void(const std::string&)> damage;
+  // The refusal after "<setting> <path>: "; empty when the run completes with every character.
+  std::string refusal;
 };
 
-class CutFileTest : public CorruptInputTest, public ::testing::WithParamInterface<CutCase> {};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
-TEST_P(CutFileTest, ARecordCutShortIsDroppedOrReadAsFarAsItGoes) {
-  const CutCase& c = GetParam();
-  CutFile(PathOf(settings, c.db), c.size);
-  ASSERT_EQ(RunDamaged(), Outcome::kCompleted);
-  EXPECT_THAT(SavedCharacterNames(), ElementsAreArray(c.moved));
+class DamagedDatabaseTest : public CorruptInputTest,
+                            public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedDatabaseTest, IsRefusedBeforeAnythingIsDeletedUnlessNothingIsLost) {
+  const DamageCase& c = GetParam();
+  const std::string path = PathOf(settings, c.db);
+  c.damage(path);
+  os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  const std::string damaged = Bytes(path);
+  if (c.refusal.empty()) {
+    ASSERT_EQ(RunDamaged(), Outcome::kCompleted) << ::testing::PrintToString(host.errors);
+    EXPECT_THAT(SavedCharacterNames(), ElementsAre("C1", "C2", "S1"));
+  } else {
+    EXPECT_EQ(RunDamaged(), Outcome::kRejected);
+    EXPECT_THAT(host.errors,
+                ElementsAre(std::string(SettingOf(c.db)) + " " + path + ": " + c.refusal));
+    EXPECT_EQ(Saved("ID.DB"), "earlier result");
+  }
+  EXPECT_EQ(Bytes(path), damaged);
 }
+
+std::function<void(const std::string&)> CountOf(int32_t count) {
+  return [count](const std::string& path) { SetInt32At(path, TDbFileHeader::kRecordCount, count); };
+}
+std::function<void(const std::string&)> CutTo(size_t size) {
+  return [size](const std::string& path) { CutFile(path, size); };
+}
+std::function<void(const std::string&)> Appended(std::string bytes) {
+  return [bytes](const std::string& path) { os::WriteWholeFile(path, Bytes(path) + bytes); };
+}
+
+constexpr size_t kHeader = TDbFileHeader::kSize;
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedDatabaseTest,
+    ::testing::Values(
+        DamageCase{"AccountsNegative", Db::kId, CountOf(-1),
+                   "not an account database: header counts -1 records, the file holds 2"},
+        DamageCase{"AccountsMostNegative", Db::kId, CountOf(INT32_MIN),
+                   "not an account database: header counts -2,147,483,648 records, the file "
+                   "holds 2"},
+        DamageCase{"AccountsZero", Db::kId, CountOf(0),
+                   "not an account database: header counts 0 records, the file holds 2"},
+        DamageCase{"AccountsOne", Db::kId, CountOf(1),
+                   "not an account database: header counts 1 record, the file holds 2"},
+        DamageCase{"AccountsOnePastTheEnd", Db::kId, CountOf(3),
+                   "the file ends after record 1: header counts 3 records, the file holds 2"},
+        DamageCase{"AccountsLargest", Db::kId, CountOf(INT32_MAX),
+                   "the file ends after record 1: header counts 2,147,483,647 records, the file "
+                   "holds 2"},
+        DamageCase{"IndexNegative", Db::kHum, CountOf(-1),
+                   "not a character index database: header counts -1 records, the file holds 2"},
+        DamageCase{"IndexZero", Db::kHum, CountOf(0),
+                   "not a character index database: header counts 0 records, the file holds 2"},
+        DamageCase{"IndexOne", Db::kHum, CountOf(1),
+                   "not a character index database: header counts 1 record, the file holds 2"},
+        DamageCase{"IndexLargest", Db::kHum, CountOf(INT32_MAX),
+                   "the file ends after record 1: header counts 2,147,483,647 records, the file "
+                   "holds 2"},
+        DamageCase{"DataNegative", Db::kZun, CountOf(-1),
+                   "not a character database: header counts -1 records, the file holds 2"},
+        DamageCase{"DataZero", Db::kZun, CountOf(0),
+                   "not a character database: header counts 0 records, the file holds 2"},
+        DamageCase{"DataOne", Db::kZun, CountOf(1),
+                   "not a character database: header counts 1 record, the file holds 2"},
+        DamageCase{"DataLargest", Db::kZun, CountOf(INT32_MAX),
+                   "the file ends after record 1: header counts 2,147,483,647 records, the file "
+                   "holds 2"},
+        DamageCase{"AccountsLastRecordShort", Db::kId, CutTo(kHeader + 2 * 328 - 1),
+                   "the file ends inside record 1: header counts 2 records, the file holds 1 and "
+                   "327 of the 328 bytes of record 1"},
+        DamageCase{"IndexLastRecordShort", Db::kHum, CutTo(kHeader + 2 * 72 - 1),
+                   "the file ends inside record 1: header counts 2 records, the file holds 1 and "
+                   "71 of the 72 bytes of record 1"},
+        DamageCase{"DataLastRecordAfterItsPrefix", Db::kZun, CutTo(kHeader + 6987 + 28),
+                   "the file ends inside record 1: header counts 2 records, the file holds 1 and "
+                   "28 of the 6,987 bytes of record 1"},
+        DamageCase{"DataLastRecordInsideItsPrefix", Db::kZun, CutTo(kHeader + 6987 + 20),
+                   "the file ends inside record 1: header counts 2 records, the file holds 1 and "
+                   "20 of the 6,987 bytes of record 1"},
+        // Every reader stops at the count: part of a record, or zero records, after it lose
+        // nothing.
+        DamageCase{"AccountsPartOfARecordAfterTheLast", Db::kId, Appended("partial"), ""},
+        DamageCase{"DataZeroRecordsAfterTheLast", Db::kZun, Appended(std::string(2 * 6987, '\0')),
+                   ""}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A database shorter than its header is not a database: the run is refused before anything
 // is deleted, instead of reading the set as empty.
@@ -160,30 +213,6 @@ TEST_F(CorruptInputTest, ADatabaseShorterThanItsHeaderIsRefused) {
     EXPECT_EQ(h.errors[0], "不是数据库: " + PathOf(settings, db) + " (文件短于124字节的文件头)");
     EXPECT_EQ(Saved("ID.DB"), "earlier result");
   }
-}
-
-constexpr size_t kHeader = TDbFileHeader::kSize;
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, CutFileTest,
-    ::testing::Values(
-        CutCase{"AccountsLastRecordShort", Db::kId, kHeader + 2 * 328 - 1, {"C1", "S1"}},
-        CutCase{"IndexLastRecordShort", Db::kHum, kHeader + 2 * 72 - 1, {"C1", "S1"}},
-        // The scan reads only the prefix: a record cut after it is found, read as far as it
-        // goes and carried with zeros for the rest; one cut inside the prefix is not found.
-        CutCase{"DataLastRecordAfterItsPrefix", Db::kZun, kHeader + 6987 + 28, {"C1", "C2", "S1"}},
-        CutCase{"DataLastRecordInsideItsPrefix", Db::kZun, kHeader + 6987 + 20, {"C1", "S1"}}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-TEST_F(CorruptInputTest, ACharacterCutShortKeepsZerosWhereNothingArrived) {
-  primary.data[1].SetLevel(77);
-  primary.data[1].Item(ItemGroup::kStorageItems, 0).SetItemKind(5);
-  WriteSets();
-  CutFile(settings.PrimaryZunPath, kHeader + 6987 + 100);  // C2 ends before its items
-  ASSERT_EQ(RunDamaged(), Outcome::kCompleted);
-  TCharDataRecord c2 = SavedData("C2");
-  EXPECT_EQ(c2.Level(), 77);
-  EXPECT_EQ(c2.ItemKind(ItemGroup::kStorageItems, 0), 0);
-  EXPECT_EQ(c2.AccountName(), "");  // at offset 268, past the cut
 }
 
 // ---- Count-first files ----------------------------------------------------------------------

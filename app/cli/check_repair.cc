@@ -30,6 +30,8 @@ std::string ReasonText(const CheckResult& r) {
       return "empty character name";
     case InvalidReason::kLevelWithoutAccount:
       return fmt::format("level {} without an account name", r.level);
+    case InvalidReason::kCutShort:
+      return "the file ends in it";
   }
   return {};
 }
@@ -54,10 +56,16 @@ int RunCheck(const std::string& path) {
     case CheckOutcome::kInvalid:
       std::cout << "检查到Zun.DB中有无效数据, 用 zunmerge repair " + path +
                        " [--out DIR] 写出修复后的副本!\n";
-      std::cout << fmt::format(
-          "first invalid record: number {} (at byte {}), character \"{}\": {}\n", r.record,
-          RecordOffset(TCharDataRecord::kSize, r.record), Printable(r.char_name), ReasonText(r));
+      if (r.fault) std::cout << r.fault->text << "\n";
+      if (r.reason != InvalidReason::kCutShort) {
+        std::cout << fmt::format(
+            "first invalid record: number {} (at byte {}), character \"{}\": {}\n", r.record,
+            RecordOffset(TCharDataRecord::kSize, r.record), Printable(r.char_name), ReasonText(r));
+      }
       return kExitInvalidRecord;
+    case CheckOutcome::kNotCharacterData:
+      std::cerr << EscapeControls(path + ": " + r.fault->text) << "\n";
+      return kExitFileError;
   }
   return kExitFileError;
 }
@@ -98,6 +106,7 @@ int RunRepair(const RepairOptions& o) {
       "account name, {} duplicate name)\n",
       r.records_read, r.kept, r.dropped(), r.dropped_deleted, r.dropped_empty_char_name,
       r.dropped_empty_account, r.dropped_duplicate_key);
+  if (r.cut_short) std::cout << CutShortSummary(r) << "\n";
   return kExitClean;
 }
 

@@ -202,19 +202,26 @@ void MainForm::OnSavePairsClicked() {
 }
 
 void MainForm::OnCheckClicked() {
+  const std::string path = view_.Text(keys::kRepairPath);
   CheckResult result;
   try {
-    result = CheckCharacterData(view_.Text(keys::kRepairPath));
+    result = CheckCharacterData(path);
   } catch (const std::exception& e) {
     view_.ShowError(e.what());
     return;
   }
+  const std::string invalid = "检查到Zun.DB中有无效数据,点击修复按钮进行修复!";
   switch (result.outcome) {
     case CheckOutcome::kNothing:
       break;
     case CheckOutcome::kInvalid:
-      view_.ShowInfo("检查到Zun.DB中有无效数据,点击修复按钮进行修复!");
+      // A file cut short says where it ends.
+      view_.ShowInfo(result.fault ? invalid + "\n" + result.fault->text : invalid);
       view_.SetEnabled(keys::kRepairButton, true);
+      break;
+    case CheckOutcome::kNotCharacterData:
+      // Nothing a repair could copy: the button keeps its state.
+      view_.ShowError(path + ": " + result.fault->text);
       break;
     case CheckOutcome::kClean:
       view_.ShowInfo("没有检测到错误!");
@@ -235,8 +242,9 @@ void MainForm::OnRepairClicked() {
     return;
   }
   try {
-    RepairCharacterData(path, program_dir_, {&clock_, &repair_host_});
-    view_.ShowInfo("修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中");
+    RepairResult result = RepairCharacterData(path, program_dir_, {&clock_, &repair_host_});
+    const std::string done = "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中";
+    view_.ShowInfo(result.cut_short ? done + "\n" + CutShortSummary(result) : done);
   } catch (const std::exception& e) {
     view_.ShowError(e.what());
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fake_view.h"
 #include "layout.h"
 #include "merge/merge_engine.h"
@@ -386,6 +388,46 @@ TEST_F(MainFormTest, CheckFindsAnInvalidRecordAndRepairWritesTheCleanCopy) {
   // One kept record of 6987 bytes and its 72-byte index record, after the 124-byte headers.
   EXPECT_EQ(os::ReadWholeFile(home_ / "Zun.db").value_or("").size(), 124u + 6987u);
   EXPECT_EQ(os::ReadWholeFile(home_ / "Hum.db").value_or("").size(), 124u + 72u);
+}
+
+// The tab says what the command line says: a file that is no character database is an error
+// that leaves the repair button alone; a file cut short is invalid, says where it ends, and its
+// repair says how the cut record was filled.
+TEST_F(MainFormTest, CheckRefusesAFileOfAnotherKindAndTellsWhereACutFileEnds) {
+  TestDir data;
+  using zun::testing::MakeCharData;
+  std::vector<TCharIndexRecord> index = {zun::testing::MakeCharIndex("Hero", "alice", 45000)};
+  zun::testing::WriteDbFile(data / "Hum.DB", zun::testing::HumDbHeader(index), index);
+  zun::testing::WriteZunDb(data / "cut.DB",
+                           {MakeCharData("Hero", "alice", 40), MakeCharData("Mage", "bob", 5)});
+  std::filesystem::resize_file(data / "cut.DB", 124 + 6987 + 500);
+  MainForm form(view_, home_.path());
+  const FakeView::ControlState& repair = view_[keys::kRepairButton];
+
+  view_.SetText(keys::kRepairPath, data / "Hum.DB");
+  form.OnClicked(keys::kCheckButton);
+  EXPECT_TRUE(view_.infos.empty());
+  EXPECT_EQ(view_.errors,
+            Texts{data / "Hum.DB" +
+                  ": not a character database: header counts 1 record, the file holds 0, and its "
+                  "size is that of 1 character index record (Hum.DB)"});
+  EXPECT_FALSE(repair.enabled);
+
+  const std::string ends =
+      "the file ends inside record 1: header counts 2 records, the file holds 1 and 500 of the "
+      "6,987 bytes of record 1";
+  view_.SetText(keys::kRepairPath, data / "cut.DB");
+  form.OnClicked(keys::kCheckButton);
+  EXPECT_EQ(view_.infos, Texts{"检查到Zun.DB中有无效数据,点击修复按钮进行修复!\n" + ends});
+  EXPECT_TRUE(repair.enabled);
+
+  form.OnClicked(keys::kRepairButton);
+  EXPECT_EQ(view_.infos.back(),
+            "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中\n" + ends +
+                "; the last record was cut: its missing 6,487 bytes were filled from record 0, "
+                "and it was kept");
+  EXPECT_EQ(view_.errors.size(), 1u);
+  EXPECT_FALSE(repair.enabled);
 }
 
 TEST_F(MainFormTest, RepairWithAnEmptyPathDisablesTheButtonAndAMissingFileKeepsIt) {

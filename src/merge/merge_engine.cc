@@ -87,11 +87,9 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
       s.PrimarySellPath == s.SecondlySellPath) {
     return fail("主库和存库不能相同(拍卖物品)");
   }
-  // A mistyped database path would make a whole set vanish from the result.
-  for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
-                                &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
-    if (auto message = CheckSourceDatabase(*db)) return fail(*message);
-  }
+  // A mistyped path, a database of another kind or a damaged header would make a whole set
+  // vanish from the result.
+  if (auto message = CheckSourceDatabases(s)) return fail(*message);
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
   return true;
 }

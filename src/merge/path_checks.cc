@@ -173,7 +173,8 @@ std::optional<std::string> CheckCounterFile(const TMergeSettings& s, const TextP
 
 }  // namespace
 
-std::optional<std::string> CheckSourceDatabase(const std::string& path) {
+std::optional<std::string> CheckSourceDatabase(const std::string& path, DbKind kind,
+                                               const std::string& setting) {
   if (os::TypeOf(path, Links::kFollow) == EntryType::kMissing &&
       os::TypeOf(path, Links::kDoNotFollow) == EntryType::kMissing) {
     return "数据库文件不存在: " + path;
@@ -183,6 +184,26 @@ std::optional<std::string> CheckSourceDatabase(const std::string& path) {
   if (file->Size() < static_cast<int64_t>(TDbFileHeader::kSize)) {
     return "不是数据库: " + path + " (文件短于" + std::to_string(TDbFileHeader::kSize) +
            "字节的文件头)";
+  }
+  if (std::optional<DbFileFault> fault = CheckDbFile(*file, kind)) {
+    return setting + " " + path + ": " + fault->text;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckSourceDatabases(const TMergeSettings& s) {
+  const struct {
+    const char* setting;
+    const std::string* path;
+    DbKind kind;
+  } databases[] = {{"PrimaryIdPath", &s.PrimaryIdPath, DbKind::kAccount},
+                   {"PrimaryHumPath", &s.PrimaryHumPath, DbKind::kCharIndex},
+                   {"PrimaryZunPath", &s.PrimaryZunPath, DbKind::kCharData},
+                   {"SecondlyIdPath", &s.SecondlyIdPath, DbKind::kAccount},
+                   {"SecondlyHumPath", &s.SecondlyHumPath, DbKind::kCharIndex},
+                   {"SecondlyZunPath", &s.SecondlyZunPath, DbKind::kCharData}};
+  for (const auto& db : databases) {
+    if (auto message = CheckSourceDatabase(*db.path, db.kind, db.setting)) return message;
   }
   return std::nullopt;
 }

@@ -8,14 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "db/header_check.h"
 #include "merge/merge_stats.h"
 #include "merge/settings.h"
 #include "sidedata/text_merge.h"
 
 namespace zun {
 
-// A source database must be an existing, readable regular file holding at least its header.
-std::optional<std::string> CheckSourceDatabase(const std::string& path);
+// A source database must be an existing, readable regular file holding at least its header,
+// and plausibly a database of `kind` (db/header_check.h): a file of another kind, a damaged
+// header or a file cut short would drop or garble a whole set. Such a fault is told as
+// `setting` + " " + path + ": " + what is wrong.
+std::optional<std::string> CheckSourceDatabase(const std::string& path, DbKind kind,
+                                               const std::string& setting);
+
+// CheckSourceDatabase of the six databases, each with the kind its setting names; the message
+// names the setting, the file and what is wrong.
+std::optional<std::string> CheckSourceDatabases(const TMergeSettings& settings);
 
 // Everything else of a run's paths: the save directory (never a link, never inside a source
 // folder, its output folders neither links nor files), configured side paths of the wrong kind,

@@ -1,5 +1,7 @@
 #include "repair/check_repair.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -79,8 +81,10 @@ void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store, TFileH
                      RepairResult& result) {
   TCharDataRecord record;
   RecordScan scan(source);
+  bool last_kept = false;
   while (scan.Next(record)) {
     ++result.records_read;
+    last_kept = false;
     if (record.Deleted() != 0) {
       ++result.dropped_deleted;
       continue;
@@ -107,9 +111,15 @@ void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store, TFileH
 
     if (data_added) {
       ++result.kept;
+      last_kept = true;
     } else {
       ++result.dropped_duplicate_key;
     }
+  }
+  // The record the file ends inside is the last one read.
+  if (result.cut_short && result.cut_short->partial_bytes > 0 &&
+      result.records_read == result.cut_short->whole + 1) {
+    result.cut_record_kept = last_kept;
   }
 }
 
@@ -121,6 +131,12 @@ CheckResult CheckCharacterData(const std::string& path) {
     return result;
   }
   auto file = OpenSource(path);
+  std::optional<DbFileFault> fault = CheckCharDataDbFile(*file);
+  if (fault && fault->kind == DbFileFault::Kind::kNotThisKind) {
+    result.outcome = CheckOutcome::kNotCharacterData;
+    result.fault = std::move(fault);
+    return result;
+  }
   result.outcome = CheckOutcome::kClean;
   TCharDataRecord record;
   RecordScan scan(*file);
@@ -141,6 +157,15 @@ CheckResult CheckCharacterData(const std::string& path) {
     break;
   }
   file->Close();
+  if (fault) {
+    // Cut short: the records the header counts past the end of the file are lost to a merge.
+    if (result.outcome == CheckOutcome::kClean) {
+      result.outcome = CheckOutcome::kInvalid;
+      result.record = static_cast<int32_t>(fault->whole);
+      result.reason = InvalidReason::kCutShort;
+    }
+    result.fault = std::move(fault);
+  }
   return result;
 }
 
@@ -149,6 +174,12 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   SourceSnapshot source_state;
   source_state.AddFile(path, /*database=*/true);
   auto source = OpenSource(path);
+  // Records read from a file of another kind or with a damaged header would be copied as
+  // characters; a file cut short is copied as far as it goes.
+  std::optional<DbFileFault> fault = CheckCharDataDbFile(*source);
+  if (fault && fault->kind == DbFileFault::Kind::kNotThisKind) {
+    throw Error(path + ": " + fault->text);
+  }
   const std::string zun_path = output_folder + "Zun.db";
   const std::string hum_path = output_folder + "Hum.db";
   for (const std::string* out : {&zun_path, &hum_path}) {
@@ -183,6 +214,7 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   index_store.DeferWrites();
   // On a failure the stores, as they are destroyed, still write what was copied before it.
   RepairResult result;
+  result.cut_short = std::move(fault);
   CopyKeptRecords(*source, env, data_store, index_store, result);
   data_store.CloseFile();
   index_store.CloseFile();
@@ -194,6 +226,21 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   }
   source_state.CheckUnchanged("修复");
   return result;
+}
+
+std::string CutShortSummary(const RepairResult& result) {
+  if (!result.cut_short) return {};
+  const DbFileFault& f = *result.cut_short;
+  if (f.partial_bytes == 0) {
+    return fmt::format("{}; the repair read the {} whole record{} the file holds", f.text,
+                       GroupedNumber(f.whole), f.whole == 1 ? "" : "s");
+  }
+  const std::string filled =
+      f.whole == 0 ? "with zeros" : "from record " + GroupedNumber(f.whole - 1);
+  return fmt::format(
+      "{}; the last record was cut: its missing {} bytes were filled {}, and it was {}", f.text,
+      GroupedNumber(static_cast<int64_t>(TCharDataRecord::kSize) - f.partial_bytes), filled,
+      result.cut_record_kept ? "kept" : "dropped");
 }
 
 }  // namespace zun

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -70,7 +71,10 @@ struct Invalid {
 struct CheckCase {
   const char* name;
   std::string file;
-  std::optional<Invalid> invalid;  // nullopt: clean
+  CheckOutcome outcome;
+  std::optional<Invalid> invalid = std::nullopt;  // kInvalid: the record and why
+  // The fault's text: set for a file that is no character database or is cut short.
+  std::optional<std::string> fault = std::nullopt;
 };
 
 // Failures name the case, not its bytes.
@@ -83,12 +87,16 @@ TEST_P(CheckTest, FindsFirstInvalidRecord) {
   testing::TestDir dir;
   os::WriteWholeFile(dir / "Zun.DB", c.file);
   CheckResult r = CheckCharacterData(dir / "Zun.DB");
-  if (!c.invalid) {
-    EXPECT_EQ(r.outcome, CheckOutcome::kClean);
-  } else {
-    EXPECT_EQ(r.outcome, CheckOutcome::kInvalid);
+  EXPECT_EQ(r.outcome, c.outcome);
+  if (c.invalid) {
     EXPECT_EQ(r.record, c.invalid->record);
     EXPECT_EQ(r.reason, c.invalid->reason);
+  }
+  if (c.fault) {
+    ASSERT_TRUE(r.fault);
+    EXPECT_EQ(r.fault->text, *c.fault);
+  } else {
+    EXPECT_FALSE(r.fault) << r.fault->text;
   }
 }
 
@@ -100,45 +108,84 @@ std::string PartialAfterDeleted() {
   return ZunDbBytes({old, last}).substr(0, kHeader + kData + 30);
 }
 
+// A file of another kind: a character index database of three records.
+std::string HumDbBytes() {
+  std::vector<TCharIndexRecord> records = {testing::MakeCharIndex("Aa", "acct", 45000),
+                                           testing::MakeCharIndex("Bb", "acct", 45000),
+                                           testing::MakeCharIndex("Cc", "acct", 45000)};
+  return testing::DbFileBytes(testing::HumDbHeader(records), records);
+}
+
+constexpr CheckOutcome kClean = CheckOutcome::kClean;
+constexpr CheckOutcome kInvalid = CheckOutcome::kInvalid;
+constexpr CheckOutcome kNotCharacterData = CheckOutcome::kNotCharacterData;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckTest,
     ::testing::Values(
         CheckCase{"Sound",
                   ZunDbBytes({MakeCharData("Aa", "acct", 5), MakeCharData("Bb", "acct", 0)}),
-                  std::nullopt},
-        CheckCase{"NoRecords", ZunDbBytes({}), std::nullopt},
-        CheckCase{"EmptyCharName", ZunDbBytes({MakeCharData("", "acct", 5)}),
+                  kClean},
+        CheckCase{"NoRecords", ZunDbBytes({}), kClean},
+        CheckCase{"EmptyCharName", ZunDbBytes({MakeCharData("", "acct", 5)}), kInvalid,
                   Invalid{0, InvalidReason::kEmptyCharName}},
         CheckCase{"LevelWithoutAccount",
-                  ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("Bb", "", 5)}),
+                  ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("Bb", "", 5)}), kInvalid,
                   Invalid{1, InvalidReason::kLevelWithoutAccount}},
         // Level 0 without an account passes the check (the repair still drops it).
-        CheckCase{"LevelZeroWithoutAccount", ZunDbBytes({MakeCharData("Aa", "", 0)}), std::nullopt},
+        CheckCase{"LevelZeroWithoutAccount", ZunDbBytes({MakeCharData("Aa", "", 0)}), kClean},
         CheckCase{
             "DeletedNeverInvalid",
             ZunDbBytes({Deleted(MakeCharData("", "", 7)), Deleted(MakeCharData("Aa", "", 7))}),
-            std::nullopt},
+            kClean},
         CheckCase{"FirstOfSeveral",
                   ZunDbBytes({MakeCharData("Aa", "acct", 3), Deleted(MakeCharData("", "", 0)),
                               MakeCharData("Bb", "", 2), MakeCharData("", "acct", 1)}),
-                  Invalid{2, InvalidReason::kLevelWithoutAccount}},
+                  kInvalid, Invalid{2, InvalidReason::kLevelWithoutAccount}},
+        // Part of a record after the counted ones is no record: no reader looks at it.
+        CheckCase{"PartOfARecordAfterTheCounted",
+                  ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("", "", 1)}, 1)
+                      .substr(0, kHeader + kData + 100),
+                  kClean},
+
+        // Files that are no character database are not scanned.
         CheckCase{"HeaderCutShort", ZunDbBytes({MakeCharData("", "", 1)}).substr(0, kHeader - 1),
-                  std::nullopt},
-        CheckCase{"EmptyFile", "", std::nullopt},
-        // Records past RecordCount are not read.
+                  kNotCharacterData, std::nullopt,
+                  "not a character database: the file is shorter than its 124-byte header (123 "
+                  "bytes)"},
+        CheckCase{"EmptyFile", "", kNotCharacterData, std::nullopt,
+                  "not a character database: the file is shorter than its 124-byte header (0 "
+                  "bytes)"},
+        // A whole record past RecordCount would never be read: the header is damaged.
         CheckCase{"BeyondRecordCount",
                   ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("", "", 1)}, 1),
-                  std::nullopt},
-        CheckCase{"NegativeRecordCount", ZunDbBytes({MakeCharData("", "", 1)}, -1), std::nullopt},
-        // A RecordCount beyond the file ends at the end of the file.
+                  kNotCharacterData, std::nullopt,
+                  "not a character database: header counts 1 record, the file holds 2"},
+        CheckCase{"NegativeRecordCount", ZunDbBytes({MakeCharData("", "", 1)}, -1),
+                  kNotCharacterData, std::nullopt,
+                  "not a character database: header counts -1 records, the file holds 1"},
+        CheckCase{"ACharacterIndexDatabase", HumDbBytes(), kNotCharacterData, std::nullopt,
+                  "not a character database: header counts 3 records, the file holds 0, and its "
+                  "size is that of 3 character index records (Hum.DB)"},
+
+        // Files cut short: invalid, the first invalid record if any, and where the file ends.
         CheckCase{"RecordCountBeyondFile",
                   ZunDbBytes({MakeCharData("Aa", "acct", 1), MakeCharData("Bb", "", 1)}, 1000),
-                  Invalid{1, InvalidReason::kLevelWithoutAccount}},
-        CheckCase{"PartialLastRecordKeepsPreviousBytes", PartialAfterDeleted(),
-                  Invalid{1, InvalidReason::kLevelWithoutAccount}},
-        // The first record's missing bytes are zero: level 0, so no fault.
+                  kInvalid, Invalid{1, InvalidReason::kLevelWithoutAccount},
+                  "the file ends after record 1: header counts 1,000 records, the file holds 2"},
+        CheckCase{"HeaderOnlyWithACount", ZunDbBytes({}, 3), kInvalid,
+                  Invalid{0, InvalidReason::kCutShort},
+                  "the file ends after its header: header counts 3 records, the file holds 0"},
+        CheckCase{"PartialLastRecordKeepsPreviousBytes", PartialAfterDeleted(), kInvalid,
+                  Invalid{1, InvalidReason::kLevelWithoutAccount},
+                  "the file ends inside record 1: header counts 2 records, the file holds 1 and "
+                  "30 of the 6,987 bytes of record 1"},
+        // The first record's missing bytes are zero: level 0, so no fault but the cut.
         CheckCase{"PartialFirstRecord",
-                  ZunDbBytes({MakeCharData("x", "", 9)}).substr(0, kHeader + 30), std::nullopt}),
+                  ZunDbBytes({MakeCharData("x", "", 9)}).substr(0, kHeader + 30), kInvalid,
+                  Invalid{0, InvalidReason::kCutShort},
+                  "the file ends inside record 0: header counts 1 record, the file holds 0 and 30 "
+                  "of the 6,987 bytes of record 0"}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
 TEST(CheckCharacterDataTest, ReportsNameAndLevelOfTheInvalidRecord) {
@@ -306,24 +353,65 @@ TEST_F(RepairTest, PartialLastRecordTakesThePreviousBytes) {
   std::copy_n(last.data(), 28, expected.data());
   expected.SetUpdateTime(kNow);
   EXPECT_EQ(RecordBytes(OutZun(), kData, 0), Bytes(expected.data(), kData));
+  // The summary says that the last record was cut and where its missing bytes came from.
+  EXPECT_EQ(CutShortSummary(r),
+            "the file ends inside record 1: header counts 2 records, the file holds 1 and 28 of "
+            "the 6,987 bytes of record 1; the last record was cut: its missing 6,959 bytes were "
+            "filled from record 0, and it was kept");
 }
 
-TEST_F(RepairTest, HeaderCutShortWritesEmptyFiles) {
-  RepairResult r = Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1)}).substr(0, kHeader - 1));
-  EXPECT_EQ(r.records_read, 0);
+TEST_F(RepairTest, ACutFirstRecordIsFilledWithZerosAndSaysWhetherItWasKept) {
+  // Only the prefix arrives: no CharName, so the record is dropped.
+  RepairResult r = Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1)}).substr(0, kHeader + 28));
+  EXPECT_EQ(r.records_read, 1);
   EXPECT_EQ(r.kept, 0);
-  std::string zun = OutZun();
-  std::string hum = OutHum();
-  ASSERT_EQ(zun.size(), kHeader);
-  ASSERT_EQ(hum.size(), kHeader);
-  EXPECT_EQ(RecordCountOf(zun), 0);
-  EXPECT_EQ(RecordCountOf(hum), 0);
+  EXPECT_EQ(CutShortSummary(r),
+            "the file ends inside record 0: header counts 1 record, the file holds 0 and 28 of "
+            "the 6,987 bytes of record 0; the last record was cut: its missing 6,959 bytes were "
+            "filled with zeros, and it was dropped");
+}
+
+TEST_F(RepairTest, ASourceHoldingEveryCountedRecordHasNoCutSummary) {
+  RepairResult r = Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1)}));
+  EXPECT_FALSE(r.cut_short);
+  EXPECT_EQ(CutShortSummary(r), "");
 }
 
 TEST_F(RepairTest, RecordCountBeyondTheFileEndsAtItsEnd) {
   RepairResult r = Repair(ZunDbBytes({MakeCharData("Aa", "acct", 1)}, 50));
   EXPECT_EQ(r.records_read, 1);
   EXPECT_EQ(r.kept, 1);
+  EXPECT_EQ(CutShortSummary(r),
+            "the file ends after record 0: header counts 50 records, the file holds 1; the repair "
+            "read the 1 whole record the file holds");
+}
+
+// Records read from a file of another kind or behind a damaged header would be copied as
+// characters: such a source is refused before anything in the output folder is touched.
+TEST_F(RepairTest, AFileThatIsNoCharacterDatabaseIsRefusedBeforeAnythingIsDeleted) {
+  std::vector<TCharIndexRecord> index = {testing::MakeCharIndex("Aa", "acct", 45000)};
+  const std::pair<const char*, std::string> cases[] = {
+      {"shorter than its header", ZunDbBytes({MakeCharData("Aa", "acct", 1)}).substr(0, 100)},
+      {"negative count", ZunDbBytes({MakeCharData("Aa", "acct", 1)}, INT32_MIN + 1)},
+      {"a character index database", testing::DbFileBytes(testing::HumDbHeader(index), index)},
+      {"noise", testing::NoiseBytes(1 << 20, 7)},
+  };
+  os::WriteWholeFile(out_ / "Zun.db", "old zun");
+  os::WriteWholeFile(out_ / "Hum.db", "old hum");
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    os::WriteWholeFile(source_, bytes);
+    try {
+      RepairCharacterData(source_, out_.path(), env_);
+      ADD_FAILURE() << "repaired";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(source_ + ": not a character database: ", 0), 0u)
+          << e.what();
+    }
+    EXPECT_EQ(OutZun(), "old zun");
+    EXPECT_EQ(OutHum(), "old hum");
+    EXPECT_EQ(os::ReadWholeFile(source_), bytes);
+  }
 }
 
 TEST_F(RepairTest, ReplacesEarlierOutputAndLeavesSourceAlone) {

@@ -1,5 +1,7 @@
 #include "testing/db_builder.h"
 
+#include <random>
+
 #include "util/bytes.h"
 #include "util/counted_string.h"
 #include "util/gbk.h"
@@ -45,6 +47,13 @@ TDbFileHeader StampedHeader(const std::string& description, const std::vector<Re
 }
 
 }  // namespace
+
+std::string NoiseBytes(size_t size, uint32_t seed) {
+  std::mt19937 draw(seed);
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(draw() & 0xff);
+  return bytes;
+}
 
 std::string IdDbDescription() { return Gbk("Dasu游戏ID数据库文件 2005/04/20"); }
 std::string EngineDbDescription() { return Gbk("VOR引擎数据库 2009/11/20"); }

@@ -70,8 +70,13 @@ TDbFileHeader WriteZunDb(const std::string& path, const std::vector<TCharDataRec
 
 // Any header followed by any records of one type, for files no store would write.
 template <typename Record>
+std::string DbFileBytes(const TDbFileHeader& header, const std::vector<Record>& records);
+template <typename Record>
 void WriteDbFile(const std::string& path, const TDbFileHeader& header,
                  const std::vector<Record>& records);
+
+// `size` bytes that look like nothing in particular, the same for the same seed.
+std::string NoiseBytes(size_t size, uint32_t seed);
 
 // ---- Index files -----------------------------------------------------------------------------
 
@@ -146,11 +151,16 @@ class CountingHost : public Host {
 // ---- Template definition ---------------------------------------------------------------------
 
 template <typename Record>
-void WriteDbFile(const std::string& path, const TDbFileHeader& header,
-                 const std::vector<Record>& records) {
+std::string DbFileBytes(const TDbFileHeader& header, const std::vector<Record>& records) {
   std::string bytes(reinterpret_cast<const char*>(header.data()), TDbFileHeader::kSize);
   for (const Record& r : records) bytes.append(reinterpret_cast<const char*>(r.data()), r.kSize);
-  os::WriteWholeFile(path, bytes);
+  return bytes;
+}
+
+template <typename Record>
+void WriteDbFile(const std::string& path, const TDbFileHeader& header,
+                 const std::vector<Record>& records) {
+  os::WriteWholeFile(path, DbFileBytes(header, records));
 }
 
 }  // namespace zun::testing

@@ -46,14 +46,7 @@ std::string SlotNameInCharacter(int slot) {
 }
 
 void Audit::CheckCutShort(const DatabaseReader& db, const std::string& path) {
-  if (!db.header_complete()) {
-    Report(FindingKind::kDatabaseCutShort, path, -1, "", "",
-           "the file is shorter than its 124-byte header");
-  } else if (db.present() < db.announced()) {
-    Report(FindingKind::kDatabaseCutShort, path, -1, "", "",
-           fmt::format("the header counts {} records, the file holds {} whole records",
-                       db.announced(), db.present()));
-  }
+  if (db.fault()) Report(FindingKind::kDatabaseCutShort, path, -1, "", "", db.fault()->text);
 }
 
 void Audit::ReadCounters() {
@@ -70,7 +63,7 @@ void Audit::ReadCounters() {
 
 void Audit::ReadAccounts() {
   host_.SetStatus("正在检查 ID.DB...");
-  DatabaseReader db(paths_.id_db, TAccountRecord::kSize);
+  DatabaseReader db(paths_.id_db, DbKind::kAccount);
   CheckCutShort(db, paths_.id_db);
   TAccountRecord record;
   while (db.Next(record.data())) {
@@ -99,7 +92,7 @@ std::pair<size_t, size_t> Audit::AccountsNamed(std::string_view name) const {
 
 void Audit::ReadCharacterIndex() {
   host_.SetStatus("正在检查 Hum.DB...");
-  DatabaseReader db(paths_.hum_db, TCharIndexRecord::kSize);
+  DatabaseReader db(paths_.hum_db, DbKind::kCharIndex);
   CheckCutShort(db, paths_.hum_db);
   TCharIndexRecord record;
   while (db.Next(record.data())) {
@@ -141,7 +134,7 @@ void Audit::ReadCharacterIndex() {
 
 void Audit::ReadCharacterData() {
   host_.SetStatus("正在检查 Zun.DB...");
-  DatabaseReader db(paths_.zun_db, TCharDataRecord::kSize);
+  DatabaseReader db(paths_.zun_db, DbKind::kCharData);
   CheckCutShort(db, paths_.zun_db);
   host_.SetProgressMax(static_cast<int>(std::min<int64_t>(db.present(), INT32_MAX)));
   holders_.push_back({paths_.zun_db, "", {}, true});

@@ -269,14 +269,14 @@ VerifyResult VerifyDataSet(const DataSetPaths& paths, Host& host, const VerifyOp
 DataSetCounts CountDataSet(const DataSetPaths& paths) {
   DataSetCounts counts;
   if (os::FileExists(paths.id_db)) {
-    DatabaseReader db(paths.id_db, TAccountRecord::kSize);
+    DatabaseReader db(paths.id_db, DbKind::kAccount);
     TAccountRecord record;
     while (db.Next(record.data())) {
       if (!record.AccountName().empty()) ++counts.accounts;
     }
   }
   if (os::FileExists(paths.hum_db)) {
-    DatabaseReader db(paths.hum_db, TCharIndexRecord::kSize);
+    DatabaseReader db(paths.hum_db, DbKind::kCharIndex);
     TCharIndexRecord record;
     while (db.Next(record.data())) {
       if (record.Deleted() == 0 && !record.KeyName().empty()) ++counts.characters;

@@ -47,7 +47,9 @@
 namespace zun {
 
 enum class FindingKind {
-  kDatabaseCutShort,       // a database holds fewer records than its header counts
+  // A database cut short (fewer records than its header counts), or not plausibly a database
+  // of its kind at all (another kind, a damaged header).
+  kDatabaseCutShort,
   kHumWithoutZun,          // a Hum.DB record without its Zun.DB record
   kZunWithoutHum,          // a Zun.DB record without its Hum.DB record
   kNameMismatch,           // KeyName / CharName of a character disagree between or within records

@@ -382,8 +382,25 @@ TEST(VerifyTest, DatabasesShorterThanTheirHeadersAreFindings) {
                   "account-missing Hum.DB 1 Mage AccountName",
                   "account-missing Hum.DB 2 Rogue AccountName", "database-cut-short Zun.DB -1  ",
                   "paid-account-missing 付费列表.txt 1 ALICE "));
-  EXPECT_EQ(r.findings[4].detail, "the header counts 5 records, the file holds 3 whole records");
+  EXPECT_EQ(r.findings[0].detail,
+            "not an account database: the file is shorter than its 124-byte header (100 bytes)");
+  EXPECT_EQ(r.findings[4].detail,
+            "the file ends after record 2: header counts 5 records, the file holds 3");
   EXPECT_EQ(r.counts.character_data, 3);
+}
+
+// A database of another kind in a set is said to be one first, with the merge's words.
+TEST(VerifyTest, ADatabaseOfAnotherKindIsAFinding) {
+  TestDir dir;
+  SampleSet set;
+  DataSetPaths paths = set.Write(dir);
+  os::WriteWholeFile(paths.hum_db, os::ReadWholeFile(paths.id_db).value());
+  VerifyResult r = Verify(paths);
+  ASSERT_FALSE(r.findings.empty());
+  EXPECT_EQ(FindingKindId(r.findings[0].kind), std::string("database-cut-short"));
+  EXPECT_EQ(r.findings[0].file, paths.hum_db);
+  EXPECT_EQ(r.findings[0].detail.rfind("not a character index database: header counts ", 0), 0u)
+      << r.findings[0].detail;
 }
 
 TEST(VerifyTest, UnusedRecordsAreNotCharacters) {
