@@ -1,6 +1,7 @@
 // Merges of generated servers of several sizes, with and without renumbering the primary set,
 // pass the audit of their result: no serial is held twice, no time-limited line names an item
 // that no one holds, and no stall goods or market record belongs to a seller who is no character.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,33 @@ TEST(MergedSamplesVerifyTest, EveryMergeOfGeneratedServersPassesTheAudit) {
       ChildResult verify = RunZunmerge({"verify", save});
       EXPECT_EQ(verify.exit_code, 0) << verify.out << verify.err;
     }
+  }
+}
+
+// Without renumbering the secondary set's serials continue from the counter file. A stale one,
+// behind the primary set's serials, would give thousands of secondary items serials that
+// primary items hold: the run and its dry run refuse it before anything is deleted.
+TEST(MergedSamplesVerifyTest, AStaleCounterFileWithoutRenumberingIsRefused) {
+  TestDir dir;
+  const Sample sample = GenerateSample(dir / "sample", 80, /*seed=*/80);
+  const std::string stale = dir / "stale.txt";
+  os::WriteWholeFile(stale, "[Setup]\r\nItemNumber=100\r\n");
+  const std::string save = dir / "merged/";
+  os::CreateDir(save);
+  os::WriteWholeFile(save + "ID.DB", "an earlier result");
+  const std::string ini =
+      RunIniWith(sample, dir / "run.ini",
+                 {{"SavePath", save}, {"SetupPath", stale}, {"boRenumberItems", "0"}});
+  const Tree before = SnapshotTree(dir.path());
+  for (bool dry : {false, true}) {
+    SCOPED_TRACE(dry ? "dry run" : "run");
+    std::vector<std::string> args = MergeArgs(sample, ini);
+    if (dry) args.push_back("--dry-run");
+    ChildResult r = RunZunmerge(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_THAT(r.err, ::testing::HasSubstr("物品ID计数器 ItemNumber = 100 (计数器文件 " + stale +
+                                            ") 不大于主库已有的物品ID "));
+    EXPECT_THAT(TreeDifferences(before, SnapshotTree(dir.path())), ::testing::IsEmpty());
   }
 }
 

@@ -99,8 +99,12 @@ TEST_F(SourcesUntouchedTest, NoMergeOptionWritesToTheSources) {
   base.SavePath = dir / "save/";
   FixedClock clock(ParseDateStamp("2026-12-12 12:00:00").value());
   NullHost host;
+  const std::string counters = os::ReadWholeFile(base.SetupPath).value();
   for (int combination = 0; combination < 32; ++combination) {
     TMergeSettings s = base;
+    // Each run starts from the generated counters: those a renumbering run leaves are behind the
+    // primary serials, which a run that keeps them refuses.
+    os::WriteWholeFile(s.SetupPath, counters);
     s.boRenumberItems = combination & 1;
     s.boCompanionEdition = combination & 2;
     s.boMergePaidList = combination & 4;

@@ -254,7 +254,10 @@ int RunMerge(const MergeOptions& o) {
   host.Finish();
   switch (outcome) {
     case TMergeEngine::Outcome::kRejected:
-      for (const auto& m : host.errors()) std::cerr << EscapeControls(m) << "\n";
+      // A dry run's refusal names the real counter file and save directory, not its scratch.
+      for (const auto& m : host.errors()) {
+        std::cerr << EscapeControls(dry ? dry->RealPathsIn(m) : m) << "\n";
+      }
       return kExitInputError;
     case TMergeEngine::Outcome::kCancelled:
       std::cerr << "合并已取消\n";

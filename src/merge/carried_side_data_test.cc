@@ -4,13 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "merge/merge_engine.h"
 #include "testing/merge_fixture.h"
+#include "testing/test_dir.h"
 #include "util/bytes.h"
+#include "verify/data_set.h"
+#include "verify/verify.h"
 
 namespace zun::testing {
 namespace {
@@ -30,8 +34,8 @@ std::string SellerRecord(size_t size, const std::string& seller, size_t item_off
   EncodeFixed16(reinterpret_cast<uint8_t*>(r.data()) + item_offset + 4, kind);
   return r;
 }
-std::string Stall(const std::string& seller, int32_t serial) {
-  return SellerRecord(76, seller, 24, serial);
+std::string Stall(const std::string& seller, int32_t serial, uint16_t kind = 1) {
+  return SellerRecord(76, seller, 24, serial, kind);
 }
 std::string Sell(const std::string& seller, int32_t serial) {
   return SellerRecord(87, seller, 31, serial);
@@ -99,6 +103,27 @@ class CarriedSideDataTest : public MergeFixture {
     }
     return serials;
   }
+  // The findings of the audit of the merged result, with the run's counter file: a time-limited
+  // line that names no item, a serial held twice or one at or above the counters.
+  std::vector<std::string> AuditFindings() const {
+    DataSetPaths paths = DataSetInFolder(settings.SavePath);
+    paths.setup_file = settings.SetupPath;
+    NullHost quiet;
+    std::vector<std::string> findings;
+    for (const VerifyFinding& f : VerifyDataSet(paths, quiet).findings) {
+      findings.push_back(std::string(FindingKindId(f.kind)) + ": " + f.detail);
+    }
+    return findings;
+  }
+  // The files of both source sets.
+  std::map<std::string, std::string> Sources() const {
+    std::map<std::string, std::string> files;
+    for (const std::string set : {"p/", "s/"}) {
+      for (auto& [rel, bytes] : FilesBelow(dir / set)) files[set + rel] = std::move(bytes);
+    }
+    return files;
+  }
+
   static bool NoSerialTwice(const std::multiset<int32_t>& serials) {
     for (int32_t s : serials) {
       if (serials.count(s) > 1) return false;
@@ -238,6 +263,93 @@ TEST_F(CarriedSideDataTest, AnExemptCharacterKeepsItsRecordsOnlyUnderItsOwnName)
   ASSERT_EQ(SavedSell().size(), 1u);
   EXPECT_EQ(SavedSell()[0].seller, "Free");
 }
+
+// Without a primary storage folder the save directory gets no storage folder, and a secondary
+// storage file is not copied: its items draw no serials, and its time-limited line goes with it
+// instead of naming a drawn serial that nothing holds.
+TEST_F(CarriedSideDataTest, AStorageFileThatIsNotCopiedLeavesNoLine) {
+  os::CreateDir(dir / "s/store");
+  settings.SecondlyStoraPath = dir / "s/store/";
+  os::WriteWholeFile(settings.SecondlyStoraPath + "Sam.DB",
+                     CountFirst({SellerRecord(80, "", 24, 777)}));
+  os::WriteWholeFile(settings.SecondlyLimitPath, "777 2027-01-01\r\n5 worn\r\n");
+  Account(primary, "pa");
+  Character(primary, "pa", "Pat");
+  Account(secondary, "sa");
+  PutItem(Character(secondary, "sa", "Sam"), ItemGroup::kWornItems, 0, 5);
+  WriteSets();
+  const auto sources = Sources();
+  ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+
+  EXPECT_FALSE(os::DirExists(settings.SavePath + "无限仓库"));
+  EXPECT_EQ(SavedData("Sam").ItemSerial(ItemGroup::kWornItems, 0), 0);
+  EXPECT_EQ(Saved("LimitItem.txt"), "0 worn\r\n");
+  const SetStats& s = engine.stats().secondary;
+  EXPECT_EQ(s.storage_files, 0);
+  EXPECT_EQ(s.serials_drawn, 1);
+  EXPECT_EQ(s.limit_lines_left_out, 1);
+  EXPECT_THAT(AuditFindings(), IsEmpty());
+  EXPECT_EQ(Sources(), sources);
+}
+
+// One primary name under two accounts: the second is refused by the merged databases. Its draws
+// neither replace the stored character's storage copy nor keep a line: the line it rewrote goes
+// back to the item that holds its serial later in the run.
+TEST_F(CarriedSideDataTest, ARefusedCharacterChangesNothingThatStays) {
+  os::CreateDir(dir / "p/store");
+  settings.PrimaryStoraPath = dir / "p/store/";
+  os::WriteWholeFile(settings.PrimaryStoraPath + "Dragon.DB",
+                     CountFirst({SellerRecord(80, "", 24, 777)}));
+  os::WriteWholeFile(settings.PrimaryLimitPath, "777 storage\r\n10 a\r\n10 b\r\n");
+  Account(primary, "pa1");
+  PutItem(Character(primary, "pa1", "Dragon"), ItemGroup::kWornItems, 0, 10);
+  // The same character filed once more under a second account.
+  Account(primary, "pa2");
+  primary.index.push_back(MakeCharIndex("Dragon", "pa2", DaysAgo(10), false));
+  // A copy of Dragon's item in another character, which comes after the refused one.
+  Account(primary, "pa3");
+  PutItem(Character(primary, "pa3", "Other"), ItemGroup::kWornItems, 0, 10);
+  WriteSets();
+  const auto sources = Sources();
+  ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+
+  EXPECT_THAT(SavedCharacterNames(), ElementsAre("Dragon", "Other"));
+  EXPECT_EQ(engine.stats().primary.characters_refused, 1);
+  // Dragon: worn 0, storage 1. The refused Dragon drew 2 and 3. Other: worn 4.
+  EXPECT_EQ(SavedData("Dragon").ItemSerial(ItemGroup::kWornItems, 0), 0);
+  EXPECT_EQ(Saved("无限仓库/Dragon.DB"), CountFirst({SellerRecord(80, "", 24, 1)}));
+  EXPECT_EQ(SavedData("Other").ItemSerial(ItemGroup::kWornItems, 0), 4);
+  EXPECT_EQ(Saved("LimitItem.txt"), "1 storage\r\n0 a\r\n4 b\r\n");
+  EXPECT_THAT(AuditFindings(), IsEmpty());
+  EXPECT_EQ(Sources(), sources);
+}
+
+// A kept stall good holds its serial whatever its ItemKind, renumbered or not: its line follows
+// it, under its new serial or its own.
+class StallGoodOfNoKindTest : public CarriedSideDataTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StallGoodOfNoKindTest, KeepsItsLine) {
+  const bool renumber = GetParam();
+  settings.boRenumberItems = renumber;
+  if (!renumber) os::WriteWholeFile(settings.SetupPath, "[Setup]\r\nItemNumber=100\r\n");
+  Account(primary, "pa");
+  PutItem(Character(primary, "pa", "Keeper"), ItemGroup::kWornItems, 0, 55);
+  os::WriteWholeFile(settings.PrimaryStallPath, CountFirst({Stall("Keeper", 60, /*kind=*/0)}));
+  os::WriteWholeFile(settings.PrimaryLimitPath, "60 stall\r\n");
+  WriteSets();
+  const auto sources = Sources();
+  ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+
+  // Renumbered: Keeper's worn item 0, the stall good 1.
+  const int32_t kept = renumber ? 1 : 60;
+  EXPECT_THAT(SavedStall(), ElementsAre(Entry{"Keeper", kept}));
+  EXPECT_EQ(Saved("LimitItem.txt"), std::to_string(kept) + " stall\r\n");
+  EXPECT_THAT(AuditFindings(), IsEmpty());
+  EXPECT_EQ(Sources(), sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenumberOnAndOff, StallGoodOfNoKindTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace zun::testing

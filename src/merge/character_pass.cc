@@ -109,17 +109,21 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     if (DropByFilters(data, index, stats)) continue;
     if (settings_.boDeleteCopiedItems) RemoveDuplicateItems(data, stats);
     const std::string char_name = index.CharName();
-    const std::string storage = StorageSource(Set::kPrimary, char_name);
+    const std::string storage = StorageSource(Set::kPrimary, char_name, char_name);
     std::string storage_bytes;
     Claims claims;
     claims.stall_goods = stalls_[0].Take(data.CharName());
     if (settings_.boRenumberItems) {
       RenumberItemSerials(data, Set::kPrimary, storage, storage_bytes, claims, stats);
     }
-    CarryStorage(storage, storage_bytes, settings_.boRenumberItems, char_name, stats);
+    // The storage copy follows the character into the result, never ahead of it: a refused
+    // character of a name already stored would replace that character's storage.
     if (StoreCharacter(index, data, stats)) {
+      CarryStorage(storage, storage_bytes, settings_.boRenumberItems, char_name, stats);
       CarryClaims(Set::kPrimary, claims, data, storage, storage_bytes);
       if (!settings_.PrimarySellPath.empty()) run_->primary_moved.insert(char_name);
+    } else {
+      ReleaseClaims(Set::kPrimary, claims);
     }
   }
   zun.Close();
@@ -150,13 +154,13 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
     if (DropByFilters(data, index, stats)) continue;
     if (settings_.boDeleteCopiedItems) RemoveDuplicateItems(data, stats);
     const std::string old_name = index.CharName();
-    const std::string storage = StorageSource(Set::kSecondary, old_name);
+    const std::string storage_name = new_name.empty() ? old_name : new_name;
+    const std::string storage = StorageSource(Set::kSecondary, old_name, storage_name);
     std::string storage_bytes;
     Claims claims;
     claims.stall_goods = stalls_[1].Take(data.CharName());
     RenumberItemSerials(data, Set::kSecondary, storage, storage_bytes, claims, stats);
     data.SetSecondaryMark(5);
-    CarryStorage(storage, storage_bytes, true, new_name.empty() ? old_name : new_name, stats);
 
     if (!new_name.empty()) {
       ++stats.characters_renamed;
@@ -195,7 +199,10 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
       }
     }
     if (StoreCharacter(index, data, stats)) {
+      CarryStorage(storage, storage_bytes, true, storage_name, stats);
       CarryClaims(Set::kSecondary, claims, data, storage, storage_bytes);
+    } else {
+      ReleaseClaims(Set::kSecondary, claims);
     }
   }
   zun.Close();

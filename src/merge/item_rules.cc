@@ -53,9 +53,11 @@ void TMergeEngine::RemoveDuplicateItems(TCharDataRecord& record, SetStats& stats
 
 int32_t TMergeEngine::DrawSerial(int32_t old_serial, Set set, Claims& claims, SetStats& stats) {
   int32_t new_serial = counters_.DrawForItem(old_serial);
-  if (auto line =
-          limit_items_[static_cast<int>(set)].RemapLimitItemSerial(old_serial, new_serial)) {
+  std::string before;
+  if (auto line = limit_items_[static_cast<int>(set)].RemapLimitItemSerial(old_serial, new_serial,
+                                                                           &before)) {
     claims.limit_lines.push_back(*line);
+    claims.limit_before.push_back(std::move(before));
   }
   ++stats.serials_drawn;
   return new_serial;
@@ -120,13 +122,23 @@ void TMergeEngine::CarryClaims(Set set, const Claims& claims, TCharDataRecord& d
     ItemSlot item = StorageItem(storage_bytes, i);
     if (item.ItemKind() != 0) limit.MarkHeld(item.Serial());
   }
-  for (size_t i : claims.stall_goods) {
-    ItemSlot item = stalls_[s].ItemAt(i);
-    if (item.ItemKind() != 0) limit.MarkHeld(item.Serial());
-  }
+  // A kept stall good holds its serial whatever its ItemKind, as renumbering draws for it
+  // whatever its ItemKind.
+  for (size_t i : claims.stall_goods) limit.MarkHeld(stalls_[s].ItemAt(i).Serial());
 }
 
-std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) const {
+void TMergeEngine::ReleaseClaims(Set set, Claims& claims) {
+  LimitItemList& limit = limit_items_[static_cast<int>(set)];
+  // Newest first: a line rewritten twice gets back the text it had before the first.
+  for (size_t k = claims.limit_lines.size(); k-- > 0;) {
+    limit.UndoRemap(claims.limit_lines[k], std::move(claims.limit_before[k]));
+  }
+  claims.limit_lines.clear();
+  claims.limit_before.clear();
+}
+
+std::string TMergeEngine::StorageSource(Set set, const std::string& char_name,
+                                        const std::string& target_name) {
   const std::string& folder =
       set == Set::kPrimary ? settings_.PrimaryStoraPath : settings_.SecondlyStoraPath;
   if (folder.empty()) return {};
@@ -136,18 +148,26 @@ std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) c
   std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
   if (!listing) listing.emplace(folder);
   if (!listing->FileExists(*name + ".DB")) return {};
+  if (StorageTarget(target_name).empty()) return {};
+  return folder + *name + ".DB";
+}
+
+std::string TMergeEngine::StorageTarget(const std::string& target_name) {
+  const std::string folder = settings_.SavePath + os::Native("无限仓库/");
+  // Without the storage folder in the save directory the copy fails; that is not an error.
+  std::optional<bool>& exists = run_->storage_target_folder;
+  if (!exists) exists = os::DirExists(folder);
+  if (!*exists) return {};
+  auto name = FileNameFromGbk(target_name);
+  if (!name) return {};
   return folder + *name + ".DB";
 }
 
 void TMergeEngine::CarryStorage(const std::string& source, const std::string& storage_bytes,
                                 bool renumbered, const std::string& target_name, SetStats& stats) {
   if (source.empty()) return;
-  // Without the storage folder in the save directory the copy fails; that is not an error.
-  const std::string folder = settings_.SavePath + os::Native("无限仓库/");
-  if (!os::DirExists(folder)) return;
-  auto name = FileNameFromGbk(target_name);
-  if (!name) return;
-  const std::string target = folder + *name + ".DB";
+  const std::string target = StorageTarget(target_name);
+  if (target.empty()) return;
   // Character names that differ only in the case of letters beyond ASCII ("Ｂob", "ｂob") are
   // two characters, but one file where letter case does not count: the second copy would
   // replace the first character's storage.

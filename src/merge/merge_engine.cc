@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "merge/path_checks.h"
+#include "merge/primary_serials.h"
 #include "merge/run_record.h"
 #include "merge/run_state.h"
 #include "util/error.h"
@@ -148,8 +149,16 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
       return Outcome::kRejected;
     }
     IniFile setup = IniFile::Load(settings.SetupPath);
-    counters_.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", counters_.ItemNumber);
-    counters_.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", counters_.ItemNumberEx);
+    SerialCounters read = counters_;
+    read.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", read.ItemNumber);
+    read.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", read.ItemNumberEx);
+    // The primary set keeps its serials: counters behind them would hand them out again.
+    if (auto message =
+            CountersBehindPrimary(ScanPrimarySerials(settings, host_), read, settings.SetupPath)) {
+      host_.ShowError(*message);
+      return Outcome::kRejected;
+    }
+    counters_ = read;
   }
   if (!os::DirExists(settings.SavePath)) {
     std::string reason;

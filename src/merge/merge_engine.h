@@ -88,11 +88,14 @@ class TMergeEngine {
   enum class Set { kPrimary = 0, kSecondary = 1 };
 
   // The side entries a character takes along: claimed while the character is prepared, and
-  // carried into the result only once the merged databases took the character.
+  // carried into the result only once the merged databases took the character. A character the
+  // merged databases refuse carries none of them, and its draws are taken back from the lines
+  // they rewrote (ReleaseClaims).
   struct Claims {
-    std::vector<size_t> stall_goods;  // positions in the set's stall list
-    std::vector<size_t> limit_lines;  // time-limited lines its draws rewrote
-    std::vector<size_t> market[2];    // secondary sell and gold records (SellOffMarket::File)
+    std::vector<size_t> stall_goods;        // positions in the set's stall list
+    std::vector<size_t> limit_lines;        // time-limited lines its draws rewrote
+    std::vector<std::string> limit_before;  // those lines' text before, parallel to limit_lines
+    std::vector<size_t> market[2];          // secondary sell and gold records (SellOffMarket::File)
   };
 
   // The run, stage after stage; false when the application closed during an account pass.
@@ -142,6 +145,10 @@ class TMergeEngine {
   // the time-limited lines of the serials its items hold are carried too.
   void CarryClaims(Set set, const Claims& claims, TCharDataRecord& data,
                    const std::string& storage_source, std::string& storage_bytes);
+  // The merged databases refused the character: the time-limited lines its draws rewrote get
+  // their text back and wait for the item that holds their serial, as if it never was drawn.
+  // Its claimed stall goods and market records stay uncarried.
+  void ReleaseClaims(Set set, Claims& claims);
   // Whether the items of a set take fresh serials in this run.
   bool Renumbers(Set set) const { return set == Set::kSecondary || settings_.boRenumberItems; }
 
@@ -156,9 +163,18 @@ class TMergeEngine {
   int32_t DrawSerial(int32_t old_serial, Set set, Claims& claims, SetStats& stats);
   // Loads both sets' market files: primary records only of sellers the primary pass moved.
   void LoadMarket();
-  // The character's unlimited-storage file: its native path in the set's folder, or "" when the
-  // folder is not given, the name cannot build a path or the file does not exist.
-  std::string StorageSource(Set set, const std::string& char_name) const;
+  // The unlimited-storage file of the character `char_name` that the run copies to
+  // `target_name` in the save directory: its native path in the set's folder, or "" when the
+  // folder is not given, the name cannot build a path, the file does not exist, or the copy
+  // cannot be made (see StorageTarget). A file that is not copied is not read: its items draw
+  // no serials and no time-limited line follows them.
+  std::string StorageSource(Set set, const std::string& char_name, const std::string& target_name);
+  // The native path of the storage copy named `target_name` in the save directory, or "" when
+  // the name cannot build a path or the save directory has no storage folder (it is made only
+  // when the primary storage folder is given).
+  std::string StorageTarget(const std::string& target_name);
+  // Copies the storage file of a character the merged databases took (the renumbered bytes when
+  // `renumbered`); nothing when `source` is "".
   void CarryStorage(const std::string& source, const std::string& storage_bytes, bool renumbered,
                     const std::string& target_name, SetStats& stats);
 

@@ -510,6 +510,10 @@ TEST_F(MergeRunTest, ARunErrorNamesTheFileAndEndsTheRunBeforeTheReports) {
   os::CreateDir(dir / "s/storage");
   ::mkfifo((dir / "s/storage/S.DB").c_str(), 0666);
   settings.SecondlyStoraPath = dir / "s/storage/";
+  // With a primary storage folder the save directory has one to copy into; without, a storage
+  // file is not copied and not read.
+  os::CreateDir(dir / "p/storage");
+  settings.PrimaryStoraPath = dir / "p/storage/";
   Account(primary, "pa");
   Character(primary, "pa", "P");
   Account(secondary, "sa");

@@ -30,6 +30,8 @@ struct TMergeEngine::RunState {
   std::unique_ptr<TFileDB> src_zun;
   // The unlimited-storage folders of both sets, listed at their first use in the run.
   std::optional<FolderListing> storage_folder[2];
+  // Whether the save directory has its storage folder, asked at the first copy.
+  std::optional<bool> storage_target_folder;
   // The characters whose storage files this run wrote, by the file's name key (FileNameKey).
   std::unordered_map<std::string, std::string> storage_owner_by_key;
   // The names of the primary characters moved into the result, kept while a primary market

@@ -74,15 +74,26 @@ void LimitItemList::EnsureIndex() {
   indexed_ = true;
 }
 
-std::optional<size_t> LimitItemList::RemapLimitItemSerial(int32_t old_serial, int32_t new_serial) {
+std::optional<size_t> LimitItemList::RemapLimitItemSerial(int32_t old_serial, int32_t new_serial,
+                                                          std::string* before) {
   EnsureIndex();
   size_t line = 0;
   if (!by_serial_.Take(old_serial, line)) return std::nullopt;
   SplitResult split = SplitField(lines_[line], ' ', '\t');
-  lines_[line] = std::to_string(new_serial) + " " + split.rest;
+  std::string rewritten = std::to_string(new_serial) + " " + split.rest;
+  if (before) *before = std::move(lines_[line]);
+  lines_[line] = std::move(rewritten);
   rewritten_[line] = true;
   named_indexed_ = false;
   return line;
+}
+
+void LimitItemList::UndoRemap(size_t line, std::string before) {
+  lines_[line] = std::move(before);
+  rewritten_[line] = false;
+  // The line takes its place among the lines of its serial again, in list order.
+  indexed_ = false;
+  named_indexed_ = false;
 }
 
 void LimitItemList::MarkHeld(int32_t serial) {

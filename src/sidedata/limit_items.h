@@ -39,8 +39,14 @@ class LimitItemList {
   // becomes `new_serial` in decimal, one blank and the line's rest. A rewritten line takes no part
   // in later searches of the run, so a time limit never passes on to a second item whose old
   // serial equals the first one's new serial. No matching line: nothing changes. Answers the
-  // number of the line rewritten.
-  std::optional<size_t> RemapLimitItemSerial(int32_t old_serial, int32_t new_serial);
+  // number of the line rewritten, and, when `before` is given, puts the line's text before the
+  // rewrite there.
+  std::optional<size_t> RemapLimitItemSerial(int32_t old_serial, int32_t new_serial,
+                                             std::string* before = nullptr);
+  // Takes back a rewrite of this run: the line `line` gets its text `before` again and takes part
+  // in later searches as if it had never been rewritten. Rewrites taken back in the reverse order
+  // of their making leave the list as before them.
+  void UndoRemap(size_t line, std::string before);
 
   // The line `line` follows an item that the run carried.
   void MarkCarried(size_t line) { carried_[line] = true; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "testing/test_dir.h"
 #include "util/error.h"
@@ -69,6 +70,25 @@ TEST(LimitItemListTest, RewrittenLinesTakeNoPartInLaterSearchesOfTheRun) {
   list.BeginRun();
   list.RemapLimitItemSerial(7, 1);
   EXPECT_EQ(list.lines(), (Lines{"1 first", "9 second"}));
+}
+
+// A rewrite taken back leaves the line as it was, divider included, and the line is found again
+// in its place among the lines of its serial.
+TEST(LimitItemListTest, AnUndoneRewriteIsFoundAgainInListOrder) {
+  LimitItemList list;
+  list.AppendLines({"77\ta", "77 b", "77 c"});
+  list.BeginRun();
+  std::string before_a, before_b;
+  ASSERT_EQ(list.RemapLimitItemSerial(77, 1, &before_a), 0u);
+  ASSERT_EQ(list.RemapLimitItemSerial(77, 2, &before_b), 1u);
+  EXPECT_EQ(before_a, "77\ta");
+  EXPECT_EQ(before_b, "77 b");
+  list.UndoRemap(1, before_b);
+  list.UndoRemap(0, before_a);
+  EXPECT_EQ(list.lines(), (Lines{"77\ta", "77 b", "77 c"}));
+  EXPECT_EQ(list.RemapLimitItemSerial(77, 3), 0u);
+  EXPECT_EQ(list.RemapLimitItemSerial(77, 4), 1u);
+  EXPECT_EQ(list.lines(), (Lines{"3 a", "4 b", "77 c"}));
 }
 
 TEST(LimitItemListTest, AppendedLinesTakePartInSearches) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "util/os.h"
 
@@ -21,5 +22,22 @@ TestDir::TestDir() {
 }
 
 TestDir::~TestDir() { os::RemoveTree(path_); }
+
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> pending = {""};
+  while (!pending.empty()) {
+    const std::string rel = pending.back();
+    pending.pop_back();
+    for (const os::DirEntry& e : os::ListDir(folder + rel).value_or(std::vector<os::DirEntry>{})) {
+      if (e.kind == os::DirEntry::Kind::kDir) {
+        pending.push_back(rel + e.name + os::Native("/"));
+      } else {
+        files[rel + e.name] = os::ReadWholeFile(folder + rel + e.name).value_or("<unreadable>");
+      }
+    }
+  }
+  return files;
+}
 
 }  // namespace zun::testing

@@ -1,9 +1,14 @@
 // A fresh temporary folder for one test, removed afterwards.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace zun::testing {
+
+// The bytes of every file below `folder` (ending with a separator), by path relative to it, for
+// comparing a tree before and after a run.
+std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
 class TestDir {
  public:

@@ -102,8 +102,8 @@ void Audit::ReadStallFile() {
     std::copy_n(RecordAt(content, TStallRecord::kSize, i), TStallRecord::kSize, record.data());
     holders_[holder].names.push_back(names_.Add(record.Seller()));
     CheckSeller(path, static_cast<int64_t>(i), record.Seller());
+    // A stall good holds its serial whatever its ItemKind: the merge renumbers and keeps it so.
     ItemSlot item = record.Item();
-    if (item.ItemKind() == 0) continue;
     serials_.Add(item.Serial(), holder, static_cast<int64_t>(i), 0);
     CheckSerialAgainstCounters(item.Serial(), holder, static_cast<int64_t>(i), 0);
   }
