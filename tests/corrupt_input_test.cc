@@ -26,6 +26,7 @@ namespace {
 using Outcome = TMergeEngine::Outcome;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 
 // No allocation of the run may follow a count from a file; the largest buffers of the core are
 // a few megabytes.
@@ -360,30 +361,36 @@ TEST_F(CorruptInputTest, ATrustedIndexNamingRecordsOutsideTheFileNeverMixesChara
 
 // ---- Index files left in the save directory -------------------------------------------------
 
-// The run makes the merged databases anew but leaves the files beside them. An index file left
-// there from another database must not decide what the new database holds: trusted, one that
-// counts 0 records would refuse the names it lists, and its free slots would place records
-// outside the new RecordCount (a slot of 100000 writes 700 MB into a sparse file).
-TEST_F(CorruptInputTest, AnAccountIndexLeftInTheSaveDirectoryRefusesNoAccount) {
-  IdIndexContents stale;
-  stale.names = {{"a1", 0}};
-  WriteIdIndex(settings.SavePath + "ID.DB.idx", stale);
-  ASSERT_EQ(RunDamaged(), Outcome::kCompleted);
-  EXPECT_THAT(SavedAccountNames(), ElementsAre("a1", "a2", "s1"));
-}
-
-TEST_F(CorruptInputTest, ACharacterIndexLeftInTheSaveDirectoryPlacesNoRecord) {
-  ZunIndexContents stale;
-  stale.description = ZunIndexDescription();
-  stale.names = {{"C2", 0}};
-  stale.free_slots = {0, 100000};
-  WriteZunIndex(settings.SavePath + "Zun.DB.idx", stale);
-  ASSERT_EQ(RunDamaged(), Outcome::kCompleted);
-  EXPECT_THAT(SavedCharacterNames(), ElementsAre("C1", "C2", "S1"));
-  std::vector<TCharDataRecord> data = SavedRecords<TCharDataRecord>("Zun.DB");
-  ASSERT_EQ(data.size(), 3u);
-  EXPECT_EQ(data[1].KeyName(), "C2");
-  EXPECT_EQ(Saved("Zun.DB").size(), kHeader + 3 * TCharDataRecord::kSize);
+// No run writes an index file; one beside a merged database (a server run on the save directory
+// writes them) describes another database: trusted, one that counts 0 records would refuse the
+// names it lists, and its free slots would place records outside the new RecordCount. The run
+// refuses the folder, naming it, and deletes nothing; the merged stores ignore an index file all
+// the same should one appear during the run.
+TEST_F(CorruptInputTest, AnIndexFileLeftInTheSaveDirectoryRefusesTheRun) {
+  IdIndexContents id_index;
+  id_index.names = {{"a1", 0}};
+  ZunIndexContents zun_index;
+  zun_index.description = ZunIndexDescription();
+  zun_index.names = {{"C2", 0}};
+  zun_index.free_slots = {0, 100000};
+  os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  for (const char* name : {"ID.DB.idx", "Zun.DB.idx"}) {
+    const std::string index = settings.SavePath + name;
+    if (std::string_view(name) == "ID.DB.idx") {
+      WriteIdIndex(index, id_index);
+    } else {
+      WriteZunIndex(index, zun_index);
+    }
+    const std::string bytes = os::ReadWholeFile(index).value();
+    RecordingHost h;
+    TMergeEngine e(h, clock);
+    EXPECT_EQ(e.StartMerge(settings), Outcome::kRejected) << name;
+    ASSERT_EQ(h.errors.size(), 1u);
+    EXPECT_THAT(h.errors[0], HasSubstr(name));
+    EXPECT_EQ(os::ReadWholeFile(index), bytes);
+    EXPECT_EQ(Saved("ID.DB"), "earlier result");
+    os::DeleteFile(index);
+  }
 }
 
 }  // namespace

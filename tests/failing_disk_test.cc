@@ -1,7 +1,8 @@
 // Outputs that cannot be written: every write, seek and close of an output is checked, and a
 // failure ends the run with an error naming the file (exit 2 on the command line). The zunmerge
-// binary runs in a child process under a file size limit, on a full or read-only tmpfs of its
-// own (skipped where mounting is not allowed), or with a folder in the place of an output.
+// binary runs in a child process under a file size limit, or on a full or read-only tmpfs of its
+// own (skipped where mounting is not allowed). A folder in the place of an output is no earlier
+// result: the run refuses the save folder before anything is deleted.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,30 +88,25 @@ TEST_F(FailingDiskTest, ASaveDirectoryThatCannotBeCreatedEndsTheRun) {
 class OutputInTheWayTest : public FailingDiskTest,
                            public ::testing::WithParamInterface<const char*> {};
 
-// A folder where the run writes a file: the write fails as on a broken disk.
-TEST_P(OutputInTheWayTest, EndsTheRunNamingTheFile) {
+// A folder where the run writes a file: no run made it, so the run refuses the save folder
+// (exit 1), naming it, and deletes nothing.
+TEST_P(OutputInTheWayTest, RefusesTheRunNamingTheFolder) {
   const std::string path = sample.save + GetParam();
   std::filesystem::create_directories(path);
-  ExpectRunErrorNaming(RunZunmerge(MergeInto(sample.save)), path);
+  os::WriteWholeFile(sample.save + "Zun.DB", "earlier");
+  ChildResult r = RunZunmerge(MergeInto(sample.save));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(std::string(GetParam()) + "/"));
+  EXPECT_TRUE(os::DirExists(path));
+  EXPECT_EQ(os::ReadWholeFile(sample.save + "Zun.DB"), "earlier");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputInTheWayTest,
-                         ::testing::Values("重名人物.txt", "重名ID.txt", "重名行会.txt",
-                                           "LimitItem.txt", "BaiTan.Sell", "UserSellOff.sell",
-                                           "UserSellOff.gold", "付费列表.txt",
+                         ::testing::Values("Hum.DB", "ID.DB", "重名人物.txt", "重名ID.txt",
+                                           "重名行会.txt", "LimitItem.txt", "BaiTan.Sell",
+                                           "UserSellOff.sell", "UserSellOff.gold", "付费列表.txt",
                                            "GuildBase/GuildList.txt", "文本文件/任务.txt"),
                          [](const auto& info) { return "Output" + std::to_string(info.index); });
-
-// The merged databases themselves: a store whose file cannot be created would answer false to
-// every open and the passes would skip each add; the run ends with an error naming the file.
-TEST_F(FailingDiskTest, AMergedDatabaseThatCannotBeCreatedEndsTheRun) {
-  for (const char* name : {"Hum.DB", "Zun.DB", "ID.DB"}) {
-    SCOPED_TRACE(name);
-    std::filesystem::remove_all(sample.save);
-    std::filesystem::create_directories(sample.save + name);
-    ExpectRunErrorNaming(RunZunmerge(MergeInto(sample.save)), sample.save + name);
-  }
-}
 
 TEST_F(FailingDiskTest, TheCounterFileThatCannotBeWrittenEndsTheRun) {
   // Its folder read-only: found only when the counters are written at the end.

@@ -92,7 +92,7 @@ class OperatorInputTest : public ::testing::Test {
   Tree before;
 };
 
-TEST_F(OperatorInputTest, OutputsThatAreLinksAreReplacedAndWhatTheyLeadToIsKept) {
+TEST_F(OperatorInputTest, OutputsThatAreLinksRefuseTheRunAndWhatTheyLeadToIsKept) {
   // Each output of the previous result becomes a link to a source file or to a file outside;
   // two are second names (hard links) of source files.
   struct Link {
@@ -127,12 +127,11 @@ TEST_F(OperatorInputTest, OutputsThatAreLinksAreReplacedAndWhatTheyLeadToIsKept)
 
   ChildResult r = RunZunmerge(Merge(sample.run_ini), Deadline());
 
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(Changes(/*outputs_may_change=*/true), IsEmpty());
-  for (const Link& l : links) {
-    EXPECT_EQ(os::TypeOf(sample.save + l.name, os::Links::kDoNotFollow), os::EntryType::kFile)
-        << l.name;
-  }
+  // No run leaves a link in its save folder: the run refuses the folder, naming the links, and
+  // neither removes them nor writes through them.
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("BaiTan.Sell"));
+  EXPECT_THAT(Changes(/*outputs_may_change=*/false), IsEmpty());
 }
 
 TEST_F(OperatorInputTest, AnOutputFolderThatIsALinkRefusesTheRunBeforeAnythingIsDeleted) {

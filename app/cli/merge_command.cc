@@ -337,6 +337,11 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   gen->add_flag("--awkward-names", gen_options->awkward_names,
                 "add characters and guilds named aux, Con.x, a:b and x?y");
   gen->callback([gen_options, &exit_code] {
+    if (auto message = CheckSampleFolder(gen_options->out_dir)) {
+      std::cerr << EscapeControls(*message) << "\n";
+      exit_code = kExitInputError;
+      return;
+    }
     if (auto message = CheckRoomForSample(*gen_options)) {
       std::cerr << EscapeControls(*message) << "\n";
       exit_code = kExitInputError;
@@ -363,6 +368,11 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   demo->add_option("--accounts", demo_options->accounts, "accounts per set")
       ->check(CLI::Range(0, 10000000));
   demo->callback([demo_options, &exit_code] {
+    if (auto message = CheckSampleFolder(demo_options->out_dir)) {
+      std::cerr << EscapeControls(*message) << "\n";
+      exit_code = kExitInputError;
+      return;
+    }
     if (auto message = CheckRoomForSample(*demo_options)) {
       std::cerr << EscapeControls(*message) << "\n";
       exit_code = kExitInputError;

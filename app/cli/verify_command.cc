@@ -37,6 +37,11 @@ struct VerifyCommandOptions {
 // Examples shown for each kind of finding unless --all.
 constexpr size_t kExamplesPerKind = 5;
 
+// A save directory without a completion record: the audit stopped at that finding.
+bool IsIncompleteMerge(const DataSetPaths& p, const VerifyResult& r) {
+  return !p.save_dir.empty() && !r.run_record;
+}
+
 nlohmann::json CountsJson(const DataSetCounts& c) {
   return {{"accounts", c.accounts},
           {"characters", c.characters},
@@ -99,6 +104,7 @@ nlohmann::json ResultJson(const DataSetPaths& p, const VerifyResult& r) {
             {"stall_file", p.stall_file},
             {"paid_list", p.paid_list},
             {"merge_result", p.merge_result}}},
+          {"incomplete_merge", IsIncompleteMerge(p, r)},
           {"counters", counters},
           {"run_record", RecordJson(r)},
           {"counts", CountsJson(r.counts)},
@@ -146,7 +152,16 @@ void PrintGroup(const char* title, const std::vector<VerifyFinding>& kept,
 void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyResult& r, bool all,
                  std::ostream& out) {
   const DataSetCounts& c = r.counts;
-  out << fmt::format("data set: {} ({})\n", title, p.merge_result ? "merge result" : "source set");
+  if (IsIncompleteMerge(p, r)) {
+    // The verdict first: nothing in an unfinished result is worth auditing.
+    out << fmt::format(
+        "data set: {} (incomplete merge: a save directory without a completion record; a run "
+        "stopped, was cancelled or failed here, or one runs now; merge again)\n",
+        title);
+  } else {
+    out << fmt::format("data set: {} ({})\n", title,
+                       p.merge_result ? "merge result" : "source set");
+  }
   if (r.item_number) {
     out << fmt::format("counter file: {}: ItemNumber {}, ItemNumberEx {}\n", p.setup_file,
                        *r.item_number, *r.item_number_ex);
@@ -172,6 +187,10 @@ void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyRe
       "lines, {} paid-list lines\n",
       c.accounts, c.characters, c.character_data, c.items, c.storage_files, c.storage_items,
       c.market_records, c.stall_records, c.guilds, c.guild_members, c.limit_lines, c.paid_lines);
+  if (IsIncompleteMerge(p, r)) {
+    out << "verify: incomplete merge (the data was not audited)\n";
+    return;
+  }
   out << (r.finding_count() == 0 ? "verify: nothing found\n"
                                  : fmt::format("verify: {} findings\n", r.finding_count()));
 }
@@ -187,6 +206,9 @@ int RunVerify(const VerifyCommandOptions& o) {
       SettingsSet set = o.set == "secondary" ? SettingsSet::kSecondary
                         : o.set == "save"    ? SettingsSet::kSave
                                              : SettingsSet::kPrimary;
+      if (set == SettingsSet::kSave && !os::DirExists(settings.SavePath)) {
+        throw Error("找不到保存目录 (not found): " + settings.SavePath);
+      }
       paths = DataSetFromSettings(settings, set);
       title = fmt::format("the {} set of {}", o.set, o.settings);
     } else if (!o.dir.empty()) {

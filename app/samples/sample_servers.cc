@@ -10,9 +10,11 @@
 
 #include "db/mud_util.h"
 #include "db/records.h"
+#include "merge/output_names.h"
 #include "merge/run_settings.h"
 #include "util/bytes.h"
 #include "util/error.h"
+#include "util/folder_layout.h"
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/path_name.h"
@@ -381,7 +383,53 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
   return char_id;
 }
 
+// Every file and folder a sample holds: the two sets, the counter file, the settings and the
+// text pairs, and the result of merging them (`zunmerge demo`) in merged/.
+const FolderLayout& SampleLayout() {
+  static const FolderLayout layout = [] {
+    FolderLayout l;
+    l.Add("", {"!Setup.txt", "run.ini", "text-pairs.txt"});
+    for (const std::string set : {"primary/", "secondary/"}) {
+      l.Add(set, {"ID.DB", "Hum.DB", "Zun.DB", "BaiTan.Sell", "LimitItem.txt", "付费列表.txt"})
+          .Add(set + "Market_Storage/", {"*.DB"})
+          .Add(set + "Market_SellOff/", {"UserSellOff.sell", "UserSellOff.gold"})
+          .Add(set + "GuildBase/", {"GuildList.txt"})
+          .Add(set + "GuildBase/Guilds/", {"*.txt", "*.ini"})
+          .Add(set + "text/", {"任务.txt", "称号.txt", "备注.txt"});
+    }
+    l.Include("merged/", SaveFolderLayout());
+    return l;
+  }();
+  return layout;
+}
+
+constexpr const char* kMergedFolder = "merged/";
+
+std::optional<std::string> ForeignInSampleFolder(const std::string& out,
+                                                 const LayoutListing& listing) {
+  if (listing.foreign.empty()) return std::nullopt;
+  if (listing.foreign.front().empty()) return "样本目录不是文件夹: " + out;
+  return "样本目录中有不是样本的文件, 不会写入: " + out + ": " + FirstFewPaths(listing.foreign) +
+         " (请换一个空的目录)";
+}
+
+// Removes an earlier sample's sets and files, so that none of them mixes into the new one. Its
+// merge result in merged/ stays: the next merge into it replaces it as a whole.
+void RemoveEarlierSample(const std::string& out) {
+  LayoutListing earlier = ListAgainstLayout(out, SampleLayout());
+  if (auto message = ForeignInSampleFolder(out, earlier)) throw Error(*message);
+  for (auto* list : {&earlier.files, &earlier.folders}) {
+    std::erase_if(*list, [](const std::string& p) { return p.starts_with(kMergedFolder); });
+  }
+  RemoveListed(out, earlier);
+}
+
 }  // namespace
+
+std::optional<std::string> CheckSampleFolder(const std::string& out_dir) {
+  const std::string out = os::WithSeparator(os::AbsolutePath(out_dir));
+  return ForeignInSampleFolder(out, ListAgainstLayout(out, SampleLayout()));
+}
 
 uint64_t EstimatedSampleBytes(int64_t accounts) {
   // Measured on generated samples of 1000 and 5000 accounts per set (both sets, every file),
@@ -408,6 +456,7 @@ std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
 
 SampleResult GenerateSampleServers(const SampleOptions& options) {
   const std::string out = os::WithSeparator(os::AbsolutePath(options.out_dir));
+  RemoveEarlierSample(out);
   Mkdirs(out);
   const TDateStamp now = *ParseDateStamp(kClock);
   const int64_t n = std::max<int64_t>(options.accounts, 0);

@@ -25,9 +25,15 @@ struct SampleResult {
 };
 
 // Writes both sets below out_dir: primary/ and secondary/ (databases, guilds, storage, market,
-// time-limited, stall and paid lists, text files), !Setup.txt, run.ini and text-pairs.txt.
-// Throws zun::Error when a file cannot be written.
+// time-limited, stall and paid lists, text files), !Setup.txt, run.ini and text-pairs.txt. An
+// earlier sample there is removed first (its merge result in merged/ stays for the next merge to
+// replace). Throws zun::Error when out_dir holds anything else (see CheckSampleFolder) and when a
+// file cannot be written or removed.
 SampleResult GenerateSampleServers(const SampleOptions& options);
+
+// The operator's message when out_dir holds anything but an earlier sample (with its merge result
+// in merged/), naming the first few; nullopt when it is missing, empty or an earlier sample.
+std::optional<std::string> CheckSampleFolder(const std::string& out_dir);
 
 // About how many bytes GenerateSampleServers writes for `accounts` accounts per set (a little
 // more than it does).

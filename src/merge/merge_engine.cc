@@ -10,10 +10,12 @@
 #include <set>
 #include <system_error>
 
+#include "merge/output_names.h"
 #include "merge/path_checks.h"
 #include "merge/primary_serials.h"
 #include "merge/run_record.h"
 #include "merge/run_state.h"
+#include "merge/save_folder.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
@@ -92,6 +94,7 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   // vanish from the result.
   if (auto message = CheckSourceDatabases(s)) return fail(*message);
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
+  if (auto message = CheckSaveFolder(s)) return fail(*message);
   return true;
 }
 
@@ -173,14 +176,13 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     host_.ShowError("保存目录正在被另一个合并使用: " + settings.SavePath);
     return Outcome::kRejected;
   }
-  // From here until the new record is written the folder holds no proof of a completed run.
-  const std::string record_path = settings.SavePath + kRunRecordName;
-  if (os::FileExists(record_path)) {
-    if (!os::DeleteFile(record_path)) {
-      throw Error("无法删除旧的运行记录: " + record_path + " (" + os::LastErrorText() + ")");
-    }
-    if (durable_) os::SyncFolder(settings.SavePath);
+  // The result holds nothing but this run's files: an earlier one goes first, as a whole.
+  if (auto message = RemoveEarlierResult(settings, durable_)) {
+    host_.ShowError(*message);
+    return Outcome::kRejected;
   }
+  const std::string incomplete_mark = settings.SavePath + kMergeRunIncomplete;
+  if (write_record_) os::WriteWholeFile(incomplete_mark, "zunmerge: 合并尚未完成\r\n");
   const SourceSnapshot sources = SnapshotSources(settings, text_pairs_);
 
   settings_ = std::move(settings);
@@ -206,6 +208,8 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   timer.Mark("source check");
   if (write_record_) {
     WriteRunRecord(files);
+    // The record now proves the folder; a mark left by a failed delete goes with the next run.
+    os::DeleteFile(incomplete_mark);
     timer.Mark("completion record");
   }
   host_.SetStatus("合并完成...");
@@ -266,7 +270,6 @@ bool TMergeEngine::RunMerge() {
   StartRunState();
   StageTimer timer(stats_);
   try {
-    DeleteMergedDatabases();
     ReadAccountHeaders();
     LoadSideLists();
     timer.Mark("headers and side lists");
@@ -332,16 +335,6 @@ void TMergeEngine::StartRunState() {
   for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
   guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath});
   text_merge_.BeginRun(s.SavePath, text_pairs_);
-}
-
-void TMergeEngine::DeleteMergedDatabases() {
-  // The merged databases are made anew; their index files and every other file stay.
-  for (const char* name : kMergedDatabases) {
-    std::string path = settings_.SavePath + name;
-    if (os::FileExists(path) && !os::DeleteFile(path)) {
-      throw Error("无法删除旧的数据库: " + path + " (" + os::LastErrorText() + ")");
-    }
-  }
 }
 
 void TMergeEngine::ReadAccountHeaders() {

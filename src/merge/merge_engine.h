@@ -57,7 +57,8 @@ class TMergeEngine {
 
   // The merge command (without saving the window's path settings, which is the window's part):
   // validates, locks the save directory (os::FolderLock: one run per save directory, in this
-  // process or another), removes the completion record of an earlier run, notes how the sources
+  // process or another), removes the earlier result there as a whole (merge/save_folder.h),
+  // marks the folder as a run under way, notes how the sources
   // look, prepares the counters, runs, writes the joined side files, forces the output to disk,
   // checks that no source changed meanwhile and writes the completion record. Errors that end
   // the run (a source that changed included) are thrown as zun::Error after the run's files were
@@ -101,13 +102,12 @@ class TMergeEngine {
   // The run, stage after stage; false when the application closed during an account pass.
   bool RunMerge();
   // The stages of RunMerge that are not a pass or a side-data step of their own.
-  void StartRunState();          // fresh run state and side lists, nothing read yet
-  void DeleteMergedDatabases();  // the save directory's ID.DB, Hum.DB and Zun.DB
-  void ReadAccountHeaders();     // both ID.DB headers (kept open for the passes), and progress
-  void LoadSideLists();          // time-limited, stall and paid lists of both sets
-  void OpenDatabases();          // the merged databases and the primary character databases
-  void OpenSecondarySources();   // the secondary character databases in place of the primary
-  void SaveMarketFiles();        // the merged market files, uncarried records left out
+  void StartRunState();         // fresh run state and side lists, nothing read yet
+  void ReadAccountHeaders();    // both ID.DB headers (kept open for the passes), and progress
+  void LoadSideLists();         // time-limited, stall and paid lists of both sets
+  void OpenDatabases();         // the merged databases and the primary character databases
+  void OpenSecondarySources();  // the secondary character databases in place of the primary
+  void SaveMarketFiles();       // the merged market files, uncarried records left out
   // The account database of set 0 (primary) or 1 (secondary).
   const std::string& IdPath(int set) const {
     return set == 0 ? settings_.PrimaryIdPath : settings_.SecondlyIdPath;

@@ -43,11 +43,6 @@ std::string RunRecordJson(const TMergeSettings& settings, TDateStamp clock, cons
 // Throws zun::Error naming the file when it is there but cannot be read or is not a record.
 std::optional<RunRecord> ReadRunRecord(const std::string& save);
 
-// Whether a merge run writes a file at this path relative to the save directory: the three
-// databases, the collision reports, the joined and market side files, and anything below
-// GuildBase/, 无限仓库/ and 文本文件/. The index files, the record and the lock are not.
-bool IsMergeOutput(const std::string& relative_path);
-
 // The program's version ("0.1.0").
 const char* ProgramVersion();
 

@@ -127,8 +127,7 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
   const std::string secondary_list_path = folders_.SecondlyGuildPath + "GuildList.txt";
   const std::string merged_list_path = save + os::Native("GuildBase/GuildList.txt");
   if (!os::FileExists(secondary_list_path)) return;
-  // Secondary guilds join only a merged list that the preparation (of this or an earlier run)
-  // wrote.
+  // Secondary guilds join only a merged list that the preparation of this run wrote.
   if (!os::FileExists(merged_list_path)) return;
   Lines merged = LoadLines(merged_list_path);
   Lines secondary = LoadLines(secondary_list_path);

@@ -78,6 +78,14 @@ std::string LastErrorText();
 bool CreateDirs(const std::string& path, std::string* reason = nullptr);
 // Removes a folder and everything below it, as far as it can.
 void RemoveTree(const std::string& path);
+// Removes one empty folder; false when it cannot (not empty, missing, not a folder). A link is
+// never followed.
+bool RemoveEmptyDir(const std::string& path);
+// Whether the folder is the top of a file system's tree: "/" (however spelled, links followed);
+// on Windows the root of a drive ("C:\") or of a network share ("\\host\share\").
+bool IsFileSystemRoot(const std::string& path);
+// The operator's home folder: $HOME (on Windows %USERPROFILE%); nullopt when it is not set.
+std::optional<std::string> HomeDir();
 // The system's folder for temporary files; nullopt (with the reason) when there is none.
 std::optional<std::string> TempDir(std::string* reason = nullptr);
 // Creates a new folder with a fresh name "<parent><prefix>XXXXXX" and answers its path ending

@@ -293,6 +293,18 @@ bool CreateDirs(const std::string& path, std::string* reason) {
   return !ec && DirExists(path);
 }
 
+bool RemoveEmptyDir(const std::string& path) {
+  return !path.empty() && ::rmdir(StripTrailingSlashes(path).c_str()) == 0;
+}
+
+bool IsFileSystemRoot(const std::string& path) { return SamePath(path, "/"); }
+
+std::optional<std::string> HomeDir() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::nullopt;
+  return std::string(home);
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);

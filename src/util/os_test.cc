@@ -15,6 +15,28 @@
 namespace zun {
 namespace {
 
+// A save folder is never the top of a file system; an earlier result's folders go only when
+// they are empty.
+TEST(OsPathTest, FileSystemRootsAndEmptyFolders) {
+  testing::TestDir dir;
+#if defined(_WIN32)
+  EXPECT_TRUE(os::IsFileSystemRoot("C:\\"));
+  EXPECT_TRUE(os::IsFileSystemRoot("c:/"));
+#else
+  EXPECT_TRUE(os::IsFileSystemRoot("/"));
+  EXPECT_TRUE(os::IsFileSystemRoot(dir / "../../../../../../../../../.."));
+#endif
+  EXPECT_FALSE(os::IsFileSystemRoot(dir.path()));
+  ASSERT_TRUE(os::CreateDir(dir / "a"));
+  os::WriteWholeFile(dir / "a/f", "");
+  EXPECT_FALSE(os::RemoveEmptyDir(dir / "a"));
+  EXPECT_TRUE(os::DirExists(dir / "a"));
+  ASSERT_TRUE(os::DeleteFile(dir / "a/f"));
+  EXPECT_TRUE(os::RemoveEmptyDir(dir / "a/"));
+  EXPECT_FALSE(os::DirExists(dir / "a"));
+  EXPECT_FALSE(os::RemoveEmptyDir(dir / "a"));
+}
+
 TEST(OsPathTest, FolderPathsAndNames) {
   const char sep = os::Separator();
   const std::string s(1, sep);

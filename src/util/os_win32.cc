@@ -231,6 +231,16 @@ bool CreateDirs(const std::string& path, std::string* reason) {
   return false;
 }
 
+bool RemoveEmptyDir(const std::string& path) {
+  return !path.empty() && RemoveDirectoryW(WithoutTrailingSeparators(Wide(path)).c_str()) != 0;
+}
+
+std::optional<std::string> HomeDir() {
+  const wchar_t* home = _wgetenv(L"USERPROFILE");
+  if (!home || !*home) return std::nullopt;
+  return Narrow(home);
+}
+
 void RemoveTree(const std::string& path) {
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(WithoutTrailingSeparators(Wide(path))), ec);
@@ -309,6 +319,17 @@ bool SamePath(const std::string& a, const std::string& b) {
   if (ia && ib) return SameIdentity(*ia, *ib);
   if (ia.has_value() != ib.has_value()) return false;
   return SameName(Canonical(a), Canonical(b));
+}
+
+bool IsFileSystemRoot(const std::string& path) {
+  const std::wstring full = Canonical(path);
+  if (full.size() == 3 && full[1] == L':' && full[2] == L'\\') return true;  // "C:\"
+  if (!full.starts_with(L"\\\\")) return false;
+  // "\\host\share": two parts after the leading separators.
+  const std::wstring rest = full.substr(2);
+  const size_t sep = rest.find(L'\\');
+  return sep != std::wstring::npos && sep > 0 && sep + 1 < rest.size() &&
+         rest.find(L'\\', sep + 1) == std::wstring::npos;
 }
 
 bool IsSameOrInside(const std::string& path, const std::string& folder) {

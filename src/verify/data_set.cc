@@ -1,5 +1,6 @@
 #include "verify/data_set.h"
 
+#include "merge/output_names.h"
 #include "merge/run_record.h"
 #include "sidedata/paid_list.h"
 #include "util/os.h"
@@ -9,6 +10,18 @@ namespace {
 
 std::string IfFile(const std::string& path) { return os::FileExists(path) ? path : std::string(); }
 std::string IfDir(const std::string& path) { return os::DirExists(path) ? path : std::string(); }
+
+// Whether the folder holds, at its top, anything that only a merge's save folder holds: a run
+// that was cancelled or failed leaves some of these (its storage folder, its text folder, ...)
+// and no completion record.
+bool HoldsSaveFolderOnlyName(const std::string& folder) {
+  auto entries = os::ListDir(folder);
+  if (!entries) return false;
+  for (const os::DirEntry& entry : *entries) {
+    if (IsSaveFolderOnlyName(entry.name)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -32,11 +45,7 @@ DataSetPaths DataSetInFolder(const std::string& folder_in) {
   p.stall_file = IfFile(folder + "BaiTan.Sell");
   p.paid_list = IfFile(folder + "付费列表.txt");
   p.setup_file = IfFile(folder + "!Setup.txt");
-  p.merge_result =
-      os::FileExists(folder + kRunRecordName) ||
-      os::FileExists(folder + os::FolderLock::kLockFileName) ||
-      (os::FileExists(folder + "重名ID.txt") && os::FileExists(folder + "重名人物.txt") &&
-       os::FileExists(folder + "重名行会.txt"));
+  p.merge_result = HoldsSaveFolderOnlyName(folder);
   if (p.merge_result) p.save_dir = folder;
   return p;
 }

@@ -35,9 +35,10 @@ struct DataSetPaths {
 // - the storage folder 无限仓库/ (a save directory) or else Market_Storage/ (a server's layout);
 // - the market files in the folder itself (a save directory) or else in Market_SellOff/;
 // - the counter file !Setup.txt in the folder, when there.
-// It is a merge's save directory when it holds a completion record, the lock file of a run, or
-// the three collision reports 重名ID.txt, 重名人物.txt and 重名行会.txt. Items that are not on
-// disk are left empty.
+// It is a merge's save directory when it holds anything at its top that only a save directory
+// holds (IsSaveFolderOnlyName: a completion record, the lock file of a run, a collision report,
+// the market files, 无限仓库/ or 文本文件/); without a completion record it is then an
+// incomplete merge. Items that are not on disk are left empty.
 DataSetPaths DataSetInFolder(const std::string& folder);
 
 enum class SettingsSet { kPrimary, kSecondary, kSave };

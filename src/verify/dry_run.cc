@@ -65,30 +65,8 @@ void DryRunMerge::PrepareScratch() {
   scratch_ = real_;
   scratch_.SavePath = folder_ + os::Native("save/");
   MakeDir(scratch_.SavePath);
-  const std::string& real_save = real_.SavePath;
-  for (const char* folder : {"GuildBase/", "GuildBase/Guilds/", "无限仓库/", "文本文件/"}) {
-    const std::string native = os::Native(folder);
-    if (os::DirExists(real_save + native)) MakeDir(scratch_.SavePath + native);
-  }
-  const std::string guild_list = os::Native("GuildBase/GuildList.txt");
-  if (os::FileExists(real_save + guild_list)) {
-    CopyInto(real_save + guild_list, scratch_.SavePath + guild_list);
-  }
-  const std::string text_folder = os::Native("文本文件/");
-  if (os::DirExists(real_save + text_folder)) {
-    std::string reason;
-    const auto entries = os::ListDir(real_save + text_folder, &reason);
-    if (!entries) throw Error("无法读取目录: " + real_save + text_folder + " (" + reason + ")");
-    for (const os::DirEntry& entry : *entries) {
-      const std::string from = real_save + text_folder + entry.name;
-      // A link counts by what it leads to, as a path lookup would.
-      if (entry.kind != os::DirEntry::Kind::kFile &&
-          !(entry.kind == os::DirEntry::Kind::kLink && os::FileExists(from))) {
-        continue;
-      }
-      CopyInto(from, scratch_.SavePath + text_folder + entry.name);
-    }
-  }
+  // The real run removes any earlier result before it writes: it starts from an empty folder,
+  // as the scratch run does.
 
   const std::string setup_folder = folder_ + os::Native("setup/");
   MakeDir(setup_folder);

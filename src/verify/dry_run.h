@@ -1,14 +1,13 @@
 // The dry run of a merge: everything a merge computes, with nothing created, deleted or changed
 // in the save directory or beside the counter file.
 //
-// The engine runs for real, but with SavePath and SetupPath moved into a fresh scratch folder
-// that first receives a copy of what in the save directory can change what a run does:
-// GuildBase/GuildList.txt (the
-// secondary guilds join it when the primary set has no guild list), which of the folders
-// GuildBase/, GuildBase/Guilds/ and 无限仓库/ exist (copies into a missing folder are skipped),
-// the files in 文本文件/, and the counter file. So the run, and its report, are the ones the real
-// run then makes, the paths it wrote mapped back with RealPath(). The scratch folder holds a whole
-// merged data set while it lives: it wants the disk space of the result.
+// The engine runs for real, but with SavePath and SetupPath moved into a fresh scratch folder:
+// an empty save folder (the real run removes an earlier result before it writes, so nothing
+// there changes what it does) and a copy of the counter file. So the run, and its report, are the
+// ones the real run then makes, the paths it wrote mapped back with RealPath(). The checks of the
+// real save folder (what it may hold) are the real run's, made before the scratch folder exists.
+// The scratch folder holds a whole merged data set while it lives: it wants the disk space of the
+// result.
 #pragma once
 
 #include <string>

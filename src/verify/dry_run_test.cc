@@ -69,15 +69,13 @@ class DryRunTest : public MergeFixture {
     settings.boRenumberItems = false;
     os::WriteWholeFile(settings.SetupPath, "[Other]\r\nx=1\r\n[Setup]\r\nItemNumber=50\r\n");
 
-    // What an earlier run left in the save directory (the stale account index is ignored by the
-    // merged ID.DB, in the dry run as in the real run).
+    // What an earlier run left in the save directory: the real run removes it before it
+    // writes, so the dry run does as if it were not there.
     os::WriteWholeFile(settings.SavePath + "Hum.DB", "old database");
-    os::WriteWholeFile(settings.SavePath + "keep.txt", "operator's file");
+    os::CreateDir(settings.SavePath + "GuildBase");
+    SaveLines(settings.SavePath + "GuildBase/GuildList.txt", {"Old"});
     os::CreateDir(settings.SavePath + "文本文件");
     os::WriteWholeFile(settings.SavePath + "文本文件/old.txt", "old\r\n");
-    IdIndexContents stale;
-    stale.names = {{"sa", 0}};
-    WriteIdIndex(settings.SavePath + "ID.DB.idx", stale);
     WriteSets();
   }
 };

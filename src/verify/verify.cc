@@ -8,6 +8,7 @@
 #include <set>
 
 #include "db/records.h"
+#include "merge/output_names.h"
 #include "sidedata/market.h"
 #include "sidedata/record_file.h"
 #include "sidedata/stall_goods.h"
@@ -83,6 +84,15 @@ SourceSnapshot SnapshotDataSet(const DataSetPaths& p) {
     snapshot.AddFile(p.sell_dir + "UserSellOff.gold");
   }
   return snapshot;
+}
+
+// A file a merge writes, or any file in a folder a merge fills: not the run's if not recorded.
+bool InMergeOutputPlace(const std::string& relative) {
+  if (IsMergeOutput(relative)) return true;
+  for (const char* folder : kMergeOutputFolders) {
+    if (relative.starts_with(folder)) return true;
+  }
+  return false;
 }
 
 // Every file below `folder` (ending with "/"), as paths relative to it.
@@ -232,7 +242,7 @@ bool Audit::CheckRunRecord() {
   ListFilesBelow(save, "", present);
   std::sort(present.begin(), present.end());
   for (const std::string& rel : present) {
-    if (IsMergeOutput(rel) && !recorded.contains(rel)) {
+    if (InMergeOutputPlace(rel) && !recorded.contains(rel)) {
       Report(FindingKind::kFileNotRecorded, save + rel, -1, "", "",
              "合并写入的文件, 但完成记录中没有: 旧的运行留下的, 或之后被放入的");
     }

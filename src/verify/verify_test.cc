@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/records.h"
+#include "merge/output_names.h"
 #include "merge/run_record.h"
 #include "sidedata/market.h"
 #include "sidedata/stall_goods.h"
@@ -109,11 +110,16 @@ struct SampleSet {
     WriteIdDb(d + "ID.DB", accounts);
     WriteHumDb(d + "Hum.DB", index);
     WriteZunDb(d + "Zun.DB", data);
-    os::CreateDir(d + "无限仓库");
+    // A merge result keeps storage and market files where a merge writes them; a source set
+    // where a server keeps them.
+    const std::string storage_dir = merge_result ? "无限仓库/" : "Market_Storage/";
+    const std::string sell_dir = merge_result ? "" : "Market_SellOff/";
+    os::CreateDir(d + storage_dir);
+    if (!sell_dir.empty()) os::CreateDir(d + sell_dir);
     for (const auto& [name, content] : storage)
-      os::WriteWholeFile(d + "无限仓库/" + name + ".DB", content);
-    os::WriteWholeFile(d + "UserSellOff.sell", CountFirst(sell));
-    os::WriteWholeFile(d + "UserSellOff.gold", CountFirst(gold));
+      os::WriteWholeFile(d + storage_dir + name + ".DB", content);
+    os::WriteWholeFile(d + sell_dir + "UserSellOff.sell", CountFirst(sell));
+    os::WriteWholeFile(d + sell_dir + "UserSellOff.gold", CountFirst(gold));
     os::WriteWholeFile(d + "BaiTan.Sell", CountFirst(stall));
     os::CreateDir(d + "GuildBase");
     os::CreateDir(d + "GuildBase/Guilds");
@@ -258,15 +264,16 @@ TEST(VerifyTest, EachFaultIsFoundWhereItIs) {
          s.stall.push_back(Stall("Mage", 101, 1));
        },
        {"duplicate-serial Zun.DB 2 Rogue BagItems[0]",
-        "duplicate-serial 无限仓库/Rogue.DB 1 Rogue ", "duplicate-serial UserSellOff.gold 1 Rogue ",
+        "duplicate-serial Market_Storage/Rogue.DB 1 Rogue ",
+        "duplicate-serial Market_SellOff/UserSellOff.gold 1 Rogue ",
         "duplicate-serial BaiTan.Sell 1 Mage "}},
       {"serials the counter file would hand out again",
        [](SampleSet& s) {
          s.setup = {"[Setup]", "ItemNumber=104", "ItemNumberEx=1073741900"};
        },
        {"serial-not-below-counter Zun.DB 1 Mage ExtraWornItems[0]",
-        "serial-not-below-counter UserSellOff.sell 0 Hero ",
-        "serial-not-below-counter UserSellOff.gold 0 Rogue ",
+        "serial-not-below-counter Market_SellOff/UserSellOff.sell 0 Hero ",
+        "serial-not-below-counter Market_SellOff/UserSellOff.gold 0 Rogue ",
         "serial-not-below-counter BaiTan.Sell 0 Mage "}},
       {"companion links to another account and to nobody",
        [](SampleSet& s) {
@@ -584,8 +591,8 @@ TEST_F(VerifyMergeResultTest, TheCompletionRecordProvesTheFolder) {
   }
 }
 
-// A rerun that is stopped part-way leaves the reports and side files of the earlier completed run
-// beside its own half-written databases: the folder is incomplete all the same.
+// A rerun that is stopped part-way has removed the earlier completed result and leaves only its
+// own half-written databases and the mark of a run under way: the folder is incomplete.
 TEST_F(VerifyMergeResultTest, ARerunStoppedPartWayLeavesAnIncompleteFolder) {
   for (int i = 0; i < 20; ++i) {
     Account(primary, "p" + std::to_string(i));
@@ -596,7 +603,8 @@ TEST_F(VerifyMergeResultTest, ARerunStoppedPartWayLeavesAnIncompleteFolder) {
   stopping.terminate_after_steps = 1;
   TMergeEngine rerun(stopping, clock);
   ASSERT_EQ(rerun.StartMerge(settings), TMergeEngine::Outcome::kCancelled);
-  EXPECT_TRUE(os::FileExists(settings.SavePath + "重名人物.txt"));  // the earlier run's
+  EXPECT_FALSE(os::FileExists(settings.SavePath + "重名人物.txt"));  // the earlier run's
+  EXPECT_TRUE(os::FileExists(settings.SavePath + kMergeRunIncomplete));
   VerifyResult r = Verify(DataSetInFolder(settings.SavePath));
   EXPECT_THAT(Describe(r.findings, dir), ElementsAre("run-incomplete save/zunmerge-run.json -1  "));
 }
