@@ -10,9 +10,12 @@
 #include <set>
 #include <system_error>
 
+#include "merge/output_checks.h"
 #include "merge/path_checks.h"
 #include "merge/run_record.h"
+#include "merge/run_settings.h"
 #include "merge/run_state.h"
+#include "merge/sets_apart.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
@@ -76,6 +79,7 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (s.PrimaryIdPath.empty() || s.SecondlyIdPath.empty()) return fail("ID.DB不能为空!");
   if (s.PrimaryHumPath.empty() || s.SecondlyHumPath.empty()) return fail("Hum.DB不能为空!");
   if (s.PrimaryZunPath.empty() || s.SecondlyZunPath.empty()) return fail("Zun.DB不能为空!");
+  if (auto message = CheckSettingPathLengths(s)) return fail(*message);
   if (s.PrimaryIdPath == s.SecondlyIdPath) return fail("主库和存库不能相同(ID.DB)");
   if (s.PrimaryHumPath == s.SecondlyHumPath) return fail("主库和存库不能相同(Hum.DB)");
   if (s.PrimaryZunPath == s.SecondlyZunPath) return fail("主库和存库不能相同(Zun.DB)");
@@ -92,7 +96,9 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
                                 &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
     if (auto message = CheckSourceDatabase(*db)) return fail(*message);
   }
+  if (auto message = CheckSetsApart(s)) return fail(*message);
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
+  if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
   return true;
 }
 

@@ -111,19 +111,4 @@ std::optional<RunRecord> ReadRunRecord(const std::string& save) {
   }
 }
 
-bool IsMergeOutput(const std::string& relative_path) {
-  static const char* const kFiles[] = {
-      "ID.DB",        "Hum.DB",           "Zun.DB",          "重名ID.txt",
-      "重名人物.txt", "重名行会.txt",     "LimitItem.txt",   "BaiTan.Sell",
-      "付费列表.txt", "UserSellOff.sell", "UserSellOff.gold"};
-  for (const char* name : kFiles) {
-    if (relative_path == name) return true;
-  }
-  for (const char* folder : {"GuildBase/", "无限仓库/", "文本文件/"}) {
-    if (relative_path.starts_with(folder) && relative_path.size() > std::string_view(folder).size())
-      return true;
-  }
-  return false;
-}
-
 }  // namespace zun

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "merge/merge_stats.h"
+#include "merge/output_names.h"
 #include "merge/settings.h"
 #include "util/date_stamp.h"
 
 namespace zun {
-
-inline constexpr const char* kRunRecordName = "zunmerge-run.json";
 
 struct RunRecordFile {
   std::string path;  // relative to the save directory, "/" between parts (native text)
@@ -42,11 +41,6 @@ std::string RunRecordJson(const TMergeSettings& settings, TDateStamp clock, cons
 // Reads the record of the save directory `save` (ending with "/"); nullopt when there is none.
 // Throws zun::Error naming the file when it is there but cannot be read or is not a record.
 std::optional<RunRecord> ReadRunRecord(const std::string& save);
-
-// Whether a merge run writes a file at this path relative to the save directory: the three
-// databases, the collision reports, the joined and market side files, and anything below
-// GuildBase/, 无限仓库/ and 文本文件/. The index files, the record and the lock are not.
-bool IsMergeOutput(const std::string& relative_path);
 
 // The program's version ("0.1.0").
 const char* ProgramVersion();
