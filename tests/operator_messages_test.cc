@@ -69,7 +69,9 @@ class OperatorMessagesTest : public ::testing::Test {
       ChildResult r = RunZunmerge(c.args, Deadline());
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_THAT(r.err, HasSubstr(c.says));
-      if (!c.never_says.empty()) EXPECT_THAT(r.err, Not(HasSubstr(c.never_says)));
+      if (!c.never_says.empty()) {
+        EXPECT_THAT(r.err, Not(HasSubstr(c.never_says)));
+      }
       EXPECT_THAT(TreeDifferences(before, SnapshotTree(dir.path())), IsEmpty());
     }
   }
@@ -103,7 +105,7 @@ TEST_F(OperatorMessagesTest, SettingsThatCannotBeMeantAreNamed) {
   ASSERT_GT(merge_line, 0u);
   ASSERT_GT(save_line, merge_line);
   std::string twice = run_ini;
-  twice.insert(twice.find("[Merge]") + std::strlen("[Merge]\r\n"), "savepath=" + dir + "w/x/\r\n");
+  twice.insert(twice.find("[Merge]") + std::strlen("[Merge]\r\n"), "savepath=" + dir / "w/x/\r\n");
   const std::string long_path = dir / std::string(30000, 'a');
 
   ExpectRefused({
