@@ -8,6 +8,7 @@
 #include "merge_command.h"
 #include "util/gbk.h"
 #include "util/large_pages.h"
+#include "util/os.h"
 #include "util/program_main.h"
 #include "verify_command.h"
 
@@ -27,6 +28,15 @@ int zun::ProgramMain(int argc, char** argv) {
   for (const CLI::App* sub : app.get_subcommands({})) {
     names += (names.empty() ? "" : ", ") + sub->get_name();
     known |= argc > 1 && sub->check_name(argv[1]);
+  }
+  // Every word after the program's name is a subcommand, an option, a path, a number or a clock:
+  // none is longer than the longest path, and a longer one is refused before anything would try
+  // to resolve it.
+  for (int i = 1; i < argc; ++i) {
+    if (auto message = zun::os::PathTooLong(argv[i])) {
+      std::cerr << "第 " << i << " 个参数: " << zun::EscapeControls(*message) << "\n";
+      return 1;
+    }
   }
   const std::string first = argc > 1 ? argv[1] : "";
   if (argc > 1 && !known && !first.starts_with("-")) {

@@ -10,6 +10,7 @@
 
 #include "cli_host.h"
 #include "merge/merge_engine.h"
+#include "merge/output_checks.h"
 #include "merge/path_checks.h"
 #include "merge/run_settings.h"
 #include "report_html.h"
@@ -203,6 +204,9 @@ void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeS
   os::WriteWholeFile(o.report, MergeReportHtml(input));
 }
 
+// The operator's files that the command reads besides the sources: no output may be one.
+std::vector<std::string> OperatorFiles(const MergeOptions& o) { return {o.settings, o.text_pairs}; }
+
 int RunMerge(const MergeOptions& o) {
   TMergeSettings settings;
   std::unique_ptr<Clock> clock;
@@ -222,6 +226,9 @@ int RunMerge(const MergeOptions& o) {
       if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
         throw Error(*message);
       }
+      if (auto message = CheckExtraOutputApart(normalized, OperatorFiles(o), o.report)) {
+        throw Error(*message);
+      }
     }
   } catch (const Error& e) {
     std::cerr << EscapeControls(e.what()) << "\n";
@@ -231,6 +238,7 @@ int RunMerge(const MergeOptions& o) {
   CliHost host(!o.json && os::StderrIsTerminal());
   TMergeEngine engine(host, *clock);
   engine.text_pairs() = pairs;
+  engine.set_operator_files(OperatorFiles(o));
   engine.set_durable(!o.no_sync);
   TMergeEngine::Outcome outcome;
   // Lives to the end: a report audits the scratch save directory of a dry run.

@@ -10,12 +10,15 @@
 #include <set>
 #include <system_error>
 
+#include "merge/output_checks.h"
 #include "merge/output_names.h"
 #include "merge/path_checks.h"
 #include "merge/primary_serials.h"
 #include "merge/run_record.h"
+#include "merge/run_settings.h"
 #include "merge/run_state.h"
 #include "merge/save_folder.h"
+#include "merge/sets_apart.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
@@ -79,6 +82,7 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (s.PrimaryIdPath.empty() || s.SecondlyIdPath.empty()) return fail("ID.DB不能为空!");
   if (s.PrimaryHumPath.empty() || s.SecondlyHumPath.empty()) return fail("Hum.DB不能为空!");
   if (s.PrimaryZunPath.empty() || s.SecondlyZunPath.empty()) return fail("Zun.DB不能为空!");
+  if (auto message = CheckSettingPathLengths(s)) return fail(*message);
   if (s.PrimaryIdPath == s.SecondlyIdPath) return fail("主库和存库不能相同(ID.DB)");
   if (s.PrimaryHumPath == s.SecondlyHumPath) return fail("主库和存库不能相同(Hum.DB)");
   if (s.PrimaryZunPath == s.SecondlyZunPath) return fail("主库和存库不能相同(Zun.DB)");
@@ -93,7 +97,9 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   // A mistyped path, a database of another kind or a damaged header would make a whole set
   // vanish from the result.
   if (auto message = CheckSourceDatabases(s)) return fail(*message);
+  if (auto message = CheckSetsApart(s)) return fail(*message);
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
+  if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
   if (auto message = CheckSaveFolder(s)) return fail(*message);
   return true;
 }

@@ -75,6 +75,9 @@ class TMergeEngine {
   // The completion record (on by default): a completed run's last write is zunmerge-run.json in
   // the save directory (see merge/run_record.h). The dry run writes none.
   void set_write_record(bool write) { write_record_ = write; }
+  // The files the host reads besides the sources (the command line's settings and text-pair
+  // files): no output of a run may be one of them.
+  void set_operator_files(std::vector<std::string> files) { operator_files_ = std::move(files); }
 
   const Lines& AccountRenames() const { return account_renames_; }
   const Lines& CharacterRenames() const { return character_renames_; }
@@ -206,6 +209,7 @@ class TMergeEngine {
   std::vector<size_t> market_limit_lines_[2];
   GuildMerge guilds_;
   TextPairs text_pairs_;
+  std::vector<std::string> operator_files_;
   TextMerge text_merge_;
 
   TMergeSettings settings_;

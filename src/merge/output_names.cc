@@ -2,19 +2,17 @@
 
 #include <string>
 
-#include "merge/run_record.h"
 #include "util/os.h"
 
 namespace zun {
 
 static_assert(std::string_view(kMergeLockFile) == os::FolderLock::kLockFileName);
-static_assert(std::string_view(kMergeRunRecord) == kRunRecordName);
 
 const FolderLayout& SaveFolderLayout() {
   static const FolderLayout layout = [] {
     std::vector<std::string> top(std::begin(kMergeOutputFiles), std::end(kMergeOutputFiles));
     top.insert(top.end(),
-               {kMergeLockFile, kMergeRunRecord, kMergeRunRecordTemp, kMergeRunIncomplete});
+               {kMergeLockFile, kRunRecordName, kMergeRunRecordTemp, kMergeRunIncomplete});
     FolderLayout l;
     l.Add("", top)
         .Add("GuildBase/", {"GuildList.txt"})
@@ -27,7 +25,7 @@ const FolderLayout& SaveFolderLayout() {
 }
 
 bool IsMergeOutput(std::string_view relative_path) {
-  if (relative_path == kMergeLockFile || relative_path == kMergeRunRecord ||
+  if (relative_path == kMergeLockFile || relative_path == kRunRecordName ||
       relative_path == kMergeRunRecordTemp || relative_path == kMergeRunIncomplete) {
     return false;
   }
@@ -37,7 +35,7 @@ bool IsMergeOutput(std::string_view relative_path) {
 bool IsSaveFolderOnlyName(std::string_view name) {
   for (std::string_view only : {"重名ID.txt", "重名人物.txt", "重名行会.txt", "UserSellOff.sell",
                                 "UserSellOff.gold", "无限仓库", "文本文件", kMergeLockFile,
-                                kMergeRunRecord, kMergeRunRecordTemp, kMergeRunIncomplete}) {
+                                kRunRecordName, kMergeRunRecordTemp, kMergeRunIncomplete}) {
     if (name == only) return true;
   }
   return false;

@@ -20,9 +20,10 @@ inline constexpr const char* kMergeOutputFiles[] = {
 // The folders a run fills.
 inline constexpr const char* kMergeOutputFolders[] = {"GuildBase/", "GuildBase/Guilds/",
                                                       "无限仓库/", "文本文件/"};
-// The run's lock file (os::FolderLock::kLockFileName) and completion record (kRunRecordName).
+// The run's lock file (os::FolderLock::kLockFileName) and its completion record, the run's last
+// write.
 inline constexpr const char* kMergeLockFile = "zunmerge.lock";
-inline constexpr const char* kMergeRunRecord = "zunmerge-run.json";
+inline constexpr const char* kRunRecordName = "zunmerge-run.json";
 // Where a run that was killed while it replaced its completion record left the new one.
 inline constexpr const char* kMergeRunRecordTemp = "zunmerge-run.json.zunmerge-tmp";
 // The mark of a run under way: written once the earlier result is gone, removed once the

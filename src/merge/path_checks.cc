@@ -122,7 +122,21 @@ std::optional<std::string> CheckSaveDirectory(const TMergeSettings& s, const Tex
   return std::nullopt;
 }
 
+// A side path whose links go round in a loop is no missing path to skip: it names something
+// that cannot be read.
+std::optional<std::string> CheckSideLinkLoops(const TMergeSettings& s) {
+  std::vector<NamedPath> paths = SideFolders(s);
+  for (const NamedPath& f : SideFiles(s)) paths.push_back(f);
+  for (const NamedPath& f : paths) {
+    if (!f.path->empty() && os::IsLinkLoop(*f.path)) {
+      return std::string(f.setting) + " 是循环的符号链接: " + *f.path;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> CheckKinds(const TMergeSettings& s, const TextPairs& pairs) {
+  if (auto message = CheckSideLinkLoops(s)) return message;
   for (const NamedPath& f : SideFolders(s)) {
     if (f.path->empty()) continue;
     const EntryType type = os::TypeOf(*f.path, Links::kFollow);
@@ -135,6 +149,7 @@ std::optional<std::string> CheckKinds(const TMergeSettings& s, const TextPairs& 
                                   k < pairs.secondary.size() ? &pairs.secondary[k] : nullptr};
     for (const std::string* file : files) {
       if (!file || file->empty()) return "第 " + std::to_string(k + 1) + " 个文本对缺少文件";
+      if (os::IsLinkLoop(*file)) return "文本文件是循环的符号链接: " + *file;
       if (os::TypeOf(*file, Links::kFollow) == EntryType::kMissing) {
         return "找不到文本文件: " + *file;
       }

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "merge/merge_stats.h"
+#include "merge/output_names.h"
 #include "merge/settings.h"
 #include "util/date_stamp.h"
 
 namespace zun {
-
-inline constexpr const char* kRunRecordName = "zunmerge-run.json";
 
 struct RunRecordFile {
   std::string path;  // relative to the save directory, "/" between parts (native text)

@@ -1,6 +1,7 @@
 #include "merge/run_settings.h"
 
 #include <charconv>
+#include <span>
 
 #include "merge/setting_keys.h"
 #include "util/error.h"
@@ -14,15 +15,20 @@ namespace zun {
 using namespace setting_keys;
 
 TMergeSettings ParseRunSettings(std::string_view content, const std::string& where) {
-  std::optional<DecodedText> decoded = DecodeSettingsText(content);
-  if (!decoded) {
-    throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
-  }
-  std::string text = std::move(decoded->text);
-  if (decoded->encoding == TextEncoding::kPlain && !IsValidUtf8(text)) {
+  DecodedText decoded = DecodeOperatorText(content, where);
+  std::string text = std::move(decoded.text);
+  if (decoded.encoding == TextEncoding::kPlain && !IsValidUtf8(text)) {
     auto utf8 = GbkToUtf8(text);
     if (!utf8) throw Error(where + ": 文件既不是有效的 UTF-8 也不是有效的 GBK 文本");
     text = *utf8;
+  }
+  // The reader would keep the first of two values silently: which one the operator meant is
+  // not for the run to guess.
+  if (std::optional<RepeatedName> twice = FindRepeatedName(text)) {
+    const std::string lines = " (第 " + std::to_string(twice->first_line) + " 行和第 " +
+                              std::to_string(twice->second_line) + " 行)";
+    if (twice->key.empty()) throw Error(where + ": [" + twice->section + "] 节出现了两次" + lines);
+    throw Error(where + ": [" + twice->section + "] " + twice->key + " 出现了两次" + lines);
   }
   IniFile ini(text);
   TMergeSettings s;
@@ -54,7 +60,18 @@ TMergeSettings ParseRunSettings(std::string_view content, const std::string& whe
     }
     s.*k.field = n;
   }
+  if (auto message = CheckSettingPathLengths(s)) throw Error(where + ": " + *message);
   return s;
+}
+
+std::optional<std::string> CheckSettingPathLengths(const TMergeSettings& s) {
+  for (std::span<const PathKey> keys :
+       {std::span<const PathKey>(kPathKeys), std::span<const PathKey>(kMergePathKeys)}) {
+    for (const PathKey& k : keys) {
+      if (auto message = os::PathTooLong(s.*k.field)) return std::string(k.key) + " " + *message;
+    }
+  }
+  return std::nullopt;
 }
 
 TMergeSettings LoadRunSettings(const std::string& path) {

@@ -43,9 +43,9 @@ std::optional<std::string> RemoveEarlierResult(const TMergeSettings& s, bool dur
   LayoutListing earlier = ListAgainstLayout(save, SaveFolderLayout(), keep);
   if (auto message = ForeignMessage(save, earlier)) return message;
   // From here until the new record is written the folder holds no proof of a completed run.
-  auto record = std::find(earlier.files.begin(), earlier.files.end(), kMergeRunRecord);
+  auto record = std::find(earlier.files.begin(), earlier.files.end(), kRunRecordName);
   if (record != earlier.files.end()) {
-    const std::string path = save + kMergeRunRecord;
+    const std::string path = save + kRunRecordName;
     if (!os::DeleteFile(path)) {
       throw Error("无法删除旧的运行记录: " + path + " (" + os::LastErrorText() + ")");
     }

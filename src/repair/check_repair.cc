@@ -193,6 +193,9 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
     throw Error("修复的输出目录不能是源数据库所在的目录: " + output_folder);
   }
   if (!output_folder.empty() && !os::DirExists(output_folder)) {
+    if (os::TypeOf(output_folder, os::Links::kFollow) != os::EntryType::kMissing) {
+      throw Error("输出目录不是文件夹, 而是一个文件: " + output_folder);
+    }
     throw Error("文件夹不存在: " + output_folder);
   }
   const std::string folder = output_folder.empty() ? "./" : output_folder;

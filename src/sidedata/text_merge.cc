@@ -17,7 +17,11 @@ constexpr char kMergedFolder[] = "文本文件/";  // with "/" as the separator
 }  // namespace
 
 TextPairs TextPairs::Parse(std::string_view content, const std::string& where, BadLines bad_lines) {
-  std::optional<DecodedText> decoded = DecodeSettingsText(content);
+  // The window keeps what it can read of its own file; the command line reads the operator's
+  // file strictly.
+  std::optional<DecodedText> decoded = bad_lines == BadLines::kRefuse
+                                           ? DecodeOperatorText(content, where)
+                                           : DecodeSettingsText(content);
   if (!decoded) {
     throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
   }
@@ -37,6 +41,13 @@ TextPairs TextPairs::Parse(std::string_view content, const std::string& where, B
         (first.field.empty() || marker.field != "<==" || marker.rest.empty())) {
       throw Error(where + " 第 " + std::to_string(n + 1) +
                   " 行不是 \"文件|<==|文件\" 格式的文本对: \"" + line + "\"");
+    }
+    if (bad_lines == BadLines::kRefuse) {
+      for (const std::string& path : {first.field, marker.rest}) {
+        if (auto message = os::PathTooLong(path)) {
+          throw Error(where + " 第 " + std::to_string(n + 1) + " 行: " + *message);
+        }
+      }
     }
     pairs.primary.push_back(first.field);
     pairs.secondary.push_back(marker.rest);

@@ -31,5 +31,26 @@ TEST(OperatorClockTest, OnlyInstantsThatCanBeMeantAreTaken) {
   EXPECT_NE(dynamic_cast<SystemClock*>(OperatorClock(std::nullopt, system_now).get()), nullptr);
 }
 
+TEST(OperatorClockTest, ADateThatDoesNotExistIsNoFormatError) {
+  const TDateStamp system_now = EncodeDateStamp(2026, 12, 13, 4, 0, 0, 0);
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"2026-02-30 12:00:00", "不存在"}, {"2025-02-29 12:00:00", "不存在"},
+      {"2026-00-10 12:00:00", "不存在"}, {"2026-01-01 24:00:00", "不存在"},
+      {"2026-01-01 23:60:00", "不存在"}, {"2026-02-30", "格式"},
+      {"2026/01/01 12:00:00", "格式"},   {"2026-01-01 1a:00:00", "格式"},
+  };
+  for (const auto& c : cases) {
+    try {
+      OperatorClock(std::string(c.text), system_now);
+      ADD_FAILURE() << c.text;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zun

@@ -162,6 +162,38 @@ int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
   return ParseIniInteger(*value).value_or(default_value);
 }
 
+std::optional<RepeatedName> FindRepeatedName(std::string_view content) {
+  struct Named {
+    std::string_view name;
+    size_t line;
+  };
+  std::vector<Named> sections;
+  std::vector<Named> keys;  // of the section under way
+  const std::vector<LineSpan> lines = ScanLines(content);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine p = ParseLine(content.substr(lines[i].begin, lines[i].text_end - lines[i].begin));
+    if (p.kind == LineKind::kSection) {
+      for (const Named& seen : sections) {
+        if (NamesEqual(seen.name, p.name)) {
+          return RepeatedName{std::string(seen.name), "", seen.line + 1, i + 1};
+        }
+      }
+      sections.push_back({p.name, i});
+      keys.clear();
+      continue;
+    }
+    if (p.kind != LineKind::kKey) continue;
+    for (const Named& seen : keys) {
+      if (NamesEqual(seen.name, p.name)) {
+        return RepeatedName{sections.empty() ? "" : std::string(sections.back().name),
+                            std::string(seen.name), seen.line + 1, i + 1};
+      }
+    }
+    keys.push_back({p.name, i});
+  }
+  return std::nullopt;
+}
+
 std::optional<int32_t> ParseIniInteger(std::string_view text) {
   size_t i = 0;
   bool negative = false;

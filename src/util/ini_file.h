@@ -46,6 +46,19 @@ class IniFile {
   std::string content_;
 };
 
+// A section or a key named twice, for the readers that refuse what IniFile passes over (it
+// consults only the first section of a name and, in it, the first key of a name).
+struct RepeatedName {
+  std::string section;     // as first written
+  std::string key;         // as first written; empty when the section itself is repeated
+  size_t first_line = 0;   // counted from 1
+  size_t second_line = 0;  // counted from 1
+};
+// The first name given twice: a section header whose name an earlier one has, or a key whose
+// name an earlier key of the same section has (names compared as IniFile compares them). nullopt
+// when every name is given once.
+std::optional<RepeatedName> FindRepeatedName(std::string_view content);
+
 // Parses a value the way ReadInteger does; nullopt when it is not a number.
 std::optional<int32_t> ParseIniInteger(std::string_view text);
 

@@ -102,6 +102,32 @@ TEST(IniFileTest, MissingIntegerKeyGivesDefault) {
   EXPECT_EQ(IniFile("[Setup]\r\n").ReadInteger("Setup", "ItemNumberEx", 1073741823), 1073741823);
 }
 
+TEST(IniFileTest, NamesGivenTwiceAreFoundWithBothLines) {
+  struct Case {
+    const char* content;
+    std::optional<RepeatedName> found;
+  };
+  const Case cases[] = {
+      {"[Path]\r\nA=1\r\nB=2\r\n[Merge]\r\nA=3\r\n", std::nullopt},
+      {"[Path]\r\nA=1\r\n; A=2\r\nno key here\r\n", std::nullopt},
+      {"[Path]\r\nA=1\r\nB=2\r\n a = 3\r\n", RepeatedName{"Path", "A", 2, 4}},
+      {"[Path]\nKey=\n\n[Merge]\nX=1\n[path]\n", RepeatedName{"Path", "", 1, 6}},
+      {"A=1\rA=2\r[S]\r", RepeatedName{"", "A", 1, 2}},
+      // The trail byte of a GBK character is no letter to fold: 81 61 and 81 41 are two names.
+      {"[S]\r\n\x81\x61=1\r\n\x81\x41=2\r\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::optional<RepeatedName> found = FindRepeatedName(c.content);
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->section, c.found->section);
+    EXPECT_EQ(found->key, c.found->key);
+    EXPECT_EQ(found->first_line, c.found->first_line);
+    EXPECT_EQ(found->second_line, c.found->second_line);
+  }
+}
+
 TEST(IniFileTest, LoadOfMissingFileIsEmpty) {
   testing::TestDir dir;
   IniFile ini = IniFile::Load(dir / "absent.ini");

@@ -45,6 +45,18 @@ enum class Links { kFollow, kDoNotFollow };
 // kLink with kDoNotFollow). With kFollow a link answers the type of what it leads to.
 EntryType TypeOf(const std::string& path, Links links);
 
+// True when the links of `path` lead round in a loop (or through more links than the system
+// follows): TypeOf answers kMissing for it, but something is there.
+bool IsLinkLoop(const std::string& path);
+
+// The longest path the platform takes: 4,095 bytes on Linux (PATH_MAX with its NUL), 32,767
+// UTF-16 units on Windows. Answers the refusal's text for a longer path (its length, the limit
+// and the path's beginning), else nullopt. Checked once where a path is taken, so that a
+// megabyte "path" is refused at once instead of being resolved part by part.
+std::optional<std::string> PathTooLong(std::string_view path);
+// A path as a message shows it: its first 120 bytes or so, then "...".
+std::string PathForMessage(std::string_view path);
+
 // Where paths lead, for keeping outputs away from sources. Existing files and folders compare by
 // identity, so links are followed and letter case counts as the file system counts it (never
 // on Windows); the parts of a path that do not exist yet compare by name ("." and ".." resolved).

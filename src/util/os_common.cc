@@ -37,6 +37,15 @@ size_t LastSeparator(std::string_view path) {
 }
 }  // namespace
 
+std::string PathForMessage(std::string_view path) {
+  constexpr size_t kShown = 120;
+  if (path.size() <= kShown) return std::string(path);
+  // Cut at the start of a UTF-8 character.
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(path.substr(0, cut)) + "...";
+}
+
 std::string DirName(std::string_view path) {
   size_t pos = LastSeparator(path);
   if (pos == std::string_view::npos) return {};

@@ -73,7 +73,15 @@ int KeepRegular(int fd) {
 int OpenInput(const std::string& path) {
   t_own_reason = nullptr;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A socket cannot be opened at all ("No such device or address"): it is refused with the
+    // words a FIFO or device gets.
+    struct stat st;
+    if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      Refuse(-1, ENODEV, kNotRegular);
+    }
+    return -1;
+  }
   return KeepRegular(fd);
 }
 
@@ -176,6 +184,19 @@ EntryType TypeOf(const std::string& path, Links links) {
   if (S_ISDIR(st.st_mode)) return EntryType::kFolder;
   if (S_ISLNK(st.st_mode)) return EntryType::kLink;
   return EntryType::kSpecial;
+}
+
+bool IsLinkLoop(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(StripTrailingSlashes(path).c_str(), &st) != 0 && errno == ELOOP;
+}
+
+// PATH_MAX counts the terminating NUL.
+std::optional<std::string> PathTooLong(std::string_view path) {
+  constexpr size_t kLongest = PATH_MAX - 1;
+  if (path.size() <= kLongest) return std::nullopt;
+  return "路径过长 (" + std::to_string(path.size()) + " 字节, 最长 " + std::to_string(kLongest) +
+         " 字节): " + PathForMessage(path);
 }
 
 bool SamePath(const std::string& a, const std::string& b) {

@@ -180,6 +180,26 @@ TEST(OsFileTest, PathsCompareBySpellingAndIdentity) {
   EXPECT_FALSE(os::IsSameOrInside(dir.path(), dir / "save"));
 }
 
+TEST(OsPathTest, APathLongerThanThePlatformTakesIsRefusedWithItsLength) {
+#if defined(_WIN32)
+  // UTF-16 units: a character above U+FFFF (four UTF-8 bytes) takes two.
+  const std::string longest = "C:\\" + std::string(32762, 'a') + "\xF0\x9F\x98\x80";
+  const std::string too_long = longest + "b";
+  const char* says = "32768 个 UTF-16 字符";
+#else
+  const std::string longest = "/" + std::string(4094, 'a');
+  const std::string too_long = longest + "b";
+  const char* says = "4096 字节";
+#endif
+  EXPECT_EQ(os::PathTooLong(longest), std::nullopt);
+  const std::optional<std::string> refused = os::PathTooLong(too_long);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find(says), std::string::npos) << *refused;
+  // The message shows the path's beginning, not all of it.
+  EXPECT_LT(refused->size(), 300u);
+  EXPECT_LT(os::PathTooLong(std::string(50 << 20, 'x')).value().size(), 300u);
+}
+
 TEST(OsFileTest, AFolderLockHasOneHolderAndLeavesNothingBehind) {
   testing::TestDir dir;
   const std::string lock_file = dir / os::FolderLock::kLockFileName;

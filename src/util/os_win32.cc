@@ -313,6 +313,32 @@ std::wstring Parent(const std::wstring& path) {
 
 }  // namespace
 
+bool IsLinkLoop(const std::string& path) {
+  if (path.empty()) return false;
+  HANDLE h = OpenToLookAt(WithoutTrailingSeparators(Wide(path)), /*follow=*/true);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_CANT_RESOLVE_FILENAME;
+}
+
+// The "\\?\" form takes up to 32,767 UTF-16 units.
+std::optional<std::string> PathTooLong(std::string_view path) {
+  constexpr size_t kLongest = 32767;
+  // UTF-16 units of the UTF-8 text: one per character, two above U+FFFF (a four-byte sequence);
+  // counted without converting a path that may be megabytes long.
+  size_t units = 0;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  if (units <= kLongest) return std::nullopt;
+  return "路径过长 (" + std::to_string(units) + " 个 UTF-16 字符, 最长 " +
+         std::to_string(kLongest) + "): " + PathForMessage(path);
+}
+
 bool SamePath(const std::string& a, const std::string& b) {
   const auto ia = Identity(Wide(a.empty() ? "." : a));
   const auto ib = Identity(Wide(b.empty() ? "." : b));

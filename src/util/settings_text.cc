@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "util/error.h"
 #include "util/gbk.h"
 #include "util/utf8.h"
 
@@ -73,6 +74,26 @@ std::optional<DecodedText> DecodeSettingsText(std::string_view bytes) {
     return DecodedText{std::move(*text), little ? TextEncoding::kUtf16Le : TextEncoding::kUtf16Be};
   }
   return DecodedText{std::string(bytes), TextEncoding::kPlain};
+}
+
+DecodedText DecodeOperatorText(std::string_view bytes, const std::string& where) {
+  std::optional<DecodedText> decoded = DecodeSettingsText(bytes);
+  if (!decoded) throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
+  if (decoded->encoding != TextEncoding::kPlain || bytes.find('\0') == std::string_view::npos) {
+    return std::move(*decoded);
+  }
+  size_t zeros_at_even = 0, zeros_at_odd = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\0') ++(i % 2 == 0 ? zeros_at_even : zeros_at_odd);
+  }
+  if (zeros_at_even != zeros_at_odd) {
+    const bool little = zeros_at_odd > zeros_at_even;
+    if (std::optional<std::string> text = Utf16ToUtf8(bytes, little)) {
+      return DecodedText{std::move(*text),
+                         little ? TextEncoding::kUtf16Le : TextEncoding::kUtf16Be};
+    }
+  }
+  throw Error(where + ": 文件不是可读的文本 (含有 NUL 字节, 也不是 UTF-16 文本)");
 }
 
 std::optional<std::string> EncodeSettingsText(std::string_view text, TextEncoding encoding) {

@@ -25,6 +25,13 @@ struct DecodedText {
 // or a NUL character.
 std::optional<DecodedText> DecodeSettingsText(std::string_view bytes);
 
+// The command line's settings files (RUN.ini, the text pairs), which an operator may have saved
+// with any editor: as DecodeSettingsText, and text without a mark that holds NUL bytes is read
+// as UTF-16 saved without its mark, in the byte order where its NULs fall (the zero high byte of
+// an ASCII character comes second in little-endian). Throws zun::Error "<where>: reason" when the
+// text cannot be read in its encoding, or holds NUL bytes and is not UTF-16.
+DecodedText DecodeOperatorText(std::string_view bytes, const std::string& where);
+
 // The bytes of `text` in `encoding`, its mark included; `text` is UTF-8 except for kPlain, whose
 // bytes are written as they are. nullopt when UTF-8 text does not convert.
 std::optional<std::string> EncodeSettingsText(std::string_view text, TextEncoding encoding);

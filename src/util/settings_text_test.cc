@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "util/error.h"
+
 namespace zun {
 namespace {
 
@@ -66,6 +68,39 @@ TEST(SettingsTextTest, TextThatDoesNotDecodeAfterItsMarkIsRefused) {
            std::string("\xFF\xFE\x41\x00\x00\x00", 6),  // a NUL character
        }) {
     EXPECT_FALSE(DecodeSettingsText(bytes)) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(SettingsTextTest, OperatorFilesInUtf16WithoutTheirMarkAreTold) {
+  // "[Path]\r\nA=路径" without the mark, in both byte orders.
+  const std::string le("[\0P\0a\0t\0h\0]\0\r\0\n\0A\0=\0\xEF\x8D\x84\x5F", 24);
+  const std::string be("\0[\0P\0a\0t\0h\0]\0\r\0\n\0A\0=\x8D\xEF\x5F\x84", 24);
+  EXPECT_EQ(DecodeOperatorText(le, "run.ini").text, kUtf8);
+  EXPECT_EQ(DecodeOperatorText(be, "run.ini").text, kUtf8);
+  // Text without NUL bytes stays as it is; with a mark it is read as the mark says.
+  EXPECT_EQ(DecodeOperatorText(kUtf8, "run.ini").encoding, TextEncoding::kPlain);
+  EXPECT_EQ(DecodeOperatorText("\xFF\xFE" + le, "run.ini").text, kUtf8);
+}
+
+TEST(SettingsTextTest, OperatorFilesThatAreNoTextAreRefusedNamingTheFile) {
+  const struct {
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {std::string("[Path]\0\0", 8), "不是可读的文本"},   // NULs as many even as odd
+      {std::string("A\0B\0C", 5), "不是可读的文本"},      // odd byte count
+      {std::string("A\0\0\0", 4), "不是可读的文本"},      // a NUL character in UTF-16
+      {std::string("\xEF\xBB\xBF\xFF"), "字节顺序标记"},  // mark, then invalid UTF-8
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    try {
+      DecodeOperatorText(c.bytes, "dir/run.ini");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("dir/run.ini"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -1,0 +1,20 @@
+// The two sets of a merge must name different files and folders. A source read for both sets
+// would be merged with itself: the secondary set's data lost, the primary's twice in the result.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "merge/settings.h"
+
+namespace zun {
+
+// Compares every source the primary set names (the three databases, the guild, storage and
+// market folders, the time-limited and stall files, and the paid list beside its ID.DB when
+// there is one) with every source the secondary set names, by identity where both exist (so a
+// link, a hard link or another spelling of the same file is found) and by their resolved paths
+// where neither does. Answers the operator's message naming both settings and both paths for
+// the first pair that is one file or folder, or nullopt. Empty settings are not compared.
+std::optional<std::string> CheckSetsApart(const TMergeSettings& settings);
+
+}  // namespace zun
