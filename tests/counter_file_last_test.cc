@@ -72,7 +72,6 @@ TEST_F(CounterFileLastTest, AWriteFailingInTheJoinedSideFilesLeavesTheCountersAs
       others += (entry.bytes.size() + 4095) / 4096 * 4096;
   }
   ASSERT_GT(others, 0u);
-  os::WriteWholeFile(setup, kCounters);
 
   struct Case {
     const char* what;
@@ -89,6 +88,7 @@ TEST_F(CounterFileLastTest, AWriteFailingInTheJoinedSideFilesLeavesTheCountersAs
   const Tree sources = SnapshotTree(sample.dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    os::WriteWholeFile(setup, kCounters);
     ChildResult r = RunZunmerge(MergeArgs(sample, RunIni(c.save)), c.options);
     if (r.exit_code == kMountUnavailable) continue;  // no tmpfs can be mounted here
     EXPECT_EQ(r.exit_code, kRunError) << r.err;
@@ -108,6 +108,7 @@ TEST_F(CounterFileLastTest, ASourceThatChangedDuringTheRunLeavesTheCountersAsThe
   for (const std::string& path : changed) {
     SCOPED_TRACE(path);
     ASSERT_TRUE(os::FileExists(path));
+    os::WriteWholeFile(setup, kCounters);
     Tree sources;
     ChildOptions options;
     options.pause_at = "正在写入报告...";
@@ -135,6 +136,7 @@ TEST_F(CounterFileLastTest, AKillAtAnyStageLeavesTheCountersAsTheyWere) {
   const std::string ini = RunIni(save);
   for (const char* stage : stages) {
     SCOPED_TRACE(stage);
+    os::WriteWholeFile(setup, kCounters);
     ChildResult r = RunZunmerge(MergeArgs(sample, ini), KilledAtStatus(stage));
     EXPECT_EQ(r.signal, SIGKILL) << "the run was not killed while it ran: exit " << r.exit_code;
     EXPECT_FALSE(os::FileExists(save + kRunRecordName));

@@ -51,6 +51,7 @@ TEST_F(StoppingTest, ASignalAtAnyStageCancelsTheRunCleanly) {
   const Tree sources = SnapshotTree(sample.dir);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + c.stage);
+    os::WriteWholeFile(setup, kCounters);
     ChildResult r = RunZunmerge(MergeArgs(sample, ini), SignalledAtStatus(c.stage, c.signal));
     EXPECT_EQ(r.signal, 0) << "ended by the signal itself";
     EXPECT_EQ(r.exit_code, 2) << r.err;

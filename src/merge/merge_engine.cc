@@ -220,6 +220,8 @@ void TMergeEngine::RunMerge() {
     checkpoints_.Check();
   };
   try {
+    // A stop asked for before the run began deletes nothing.
+    checkpoints_.Check();
     // Deleting a database of hundreds of megabytes takes a while: the host's events flow
     // meanwhile.
     checkpoints_.RunBlocking([this](const std::atomic<bool>&) { DeleteMergedDatabases(); });
