@@ -114,7 +114,10 @@ ChildResult RunZunmerge(const std::vector<std::string>& args, const ChildOptions
         killed = true;
       }
       pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
-      if (done == pid && WIFSTOPPED(status)) {
+      if (done == pid && WIFSTOPPED(status) && options.at_pause) {
+        options.at_pause(pid);  // paused at its status (ChildOptions::pause_at)
+        ::kill(pid, SIGCONT);
+      } else if (done == pid && WIFSTOPPED(status)) {
         ::kill(pid, SIGKILL);  // paused at its status (ChildOptions::pause_at)
         killed = true;
       } else if (done == pid) {

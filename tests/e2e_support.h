@@ -35,8 +35,11 @@ struct ChildOptions {
   std::function<bool()> kill_when;
   int kill_signal = SIGKILL;
   // ZUNMERGE_PAUSE_AT for the child: it stops itself when the run shows this status, and is
-  // then killed with SIGKILL.
+  // then killed with SIGKILL, or else given to `at_pause`.
   std::string pause_at;
+  // Called in the parent with the child's pid while the child is stopped at `pause_at` (to send
+  // it a signal, or to change a source under it); the child then goes on (SIGCONT).
+  std::function<void(pid_t)> at_pause;
 };
 
 inline ChildOptions FileSizeLimit(uint64_t bytes) {
@@ -64,6 +67,14 @@ inline ChildOptions KilledWhen(std::function<bool()> when) {
 inline ChildOptions KilledAtStatus(std::string status) {
   ChildOptions o;
   o.pause_at = std::move(status);
+  return o;
+}
+
+// The child stops at `status`, gets `signal` and goes on.
+inline ChildOptions SignalledAtStatus(std::string status, int signal) {
+  ChildOptions o;
+  o.pause_at = std::move(status);
+  o.at_pause = [signal](pid_t pid) { ::kill(pid, signal); };
   return o;
 }
 

@@ -123,6 +123,9 @@ class InterruptedRunTest : public ::testing::Test {
         {"secondary pass begun", "开始合并从库数据...", {}},
         {"databases complete, no report yet", "正在写入报告...", {}},
         {"reports and side files written, not yet forced to disk", "正在写入磁盘...", {}},
+        {"everything on disk and checked, the counter file not yet replaced",
+         "正在写入计数器...",
+         {}},
     };
     int killed_points = 0;
     int n = 0;
@@ -134,6 +137,8 @@ class InterruptedRunTest : public ::testing::Test {
       const std::string ini = RunIni(name, save, renumber);
       if (!KillAt(point, ini, save)) continue;
       ExpectIncomplete(save);
+      EXPECT_EQ(os::ReadWholeFile(setup), os::ReadWholeFile(sample.setup))
+          << "the killed run changed the counter file";
 
       // A rerun over the result of a completed run, killed at the same point.
       const std::string over = dir / (name + "-over/");
@@ -146,11 +151,6 @@ class InterruptedRunTest : public ::testing::Test {
       ChildResult again = RunZunmerge(MergeArgs(sample, ini));
       ASSERT_EQ(again.exit_code, 0) << again.err;
       ExpectProvenComplete(save);
-      if (!renumber && os::ReadWholeFile(setup) != os::ReadWholeFile(sample.setup)) {
-        // The killed run got past its counter write (with the reports): the rerun starts from
-        // the advanced counters by design, so its serials differ (though they never repeat).
-        continue;
-      }
       const auto got = Contents(save);
       EXPECT_EQ(got.size(), want.size());
       for (const auto& [path, bytes] : want) {
@@ -171,10 +171,9 @@ TEST_F(InterruptedRunTest, EveryKillPointWithRenumbering) {
   ExpectEveryKillPointProven(/*renumber=*/true);
 }
 
-// With renumbering off the counters come from the counter file, which a run replaces with the
-// collision reports, before the joined time-limited, stall and paid lists are written. A kill
-// before that leaves the file as it was and the rerun must equal an uninterrupted run; a kill
-// after it makes the rerun start from the advanced counters.
+// With renumbering off the counters come from the counter file, which a run replaces only as its
+// last change before the completion record: a kill at any point leaves the file as it was, and
+// the rerun starts from the same counters as an uninterrupted run.
 TEST_F(InterruptedRunTest, EveryKillPointReadingTheCounters) {
   ExpectEveryKillPointProven(/*renumber=*/false);
 }

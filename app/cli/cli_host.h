@@ -1,5 +1,6 @@
 // The command line's host: status texts and a progress bar on standard error when it is a
-// terminal, Ctrl-C as "the application is closing", and message boxes kept for the caller.
+// terminal, Ctrl-C, SIGTERM and SIGHUP as "the application is closing" (os::WatchInterrupt), and
+// message boxes kept for the caller.
 //
 // For tests of interrupted runs: with ZUNMERGE_PAUSE_AT set to a status text, the process stops
 // itself (SIGSTOP) as soon as the run shows that status, so that a test can kill it at exactly

@@ -271,6 +271,9 @@ int RunMerge(const MergeOptions& o) {
       std::cerr << "合并已取消\n";
       return kExitRunError;
     case TMergeEngine::Outcome::kCompleted:
+      // A stop asked for after the run's last checkpoint (the counter file was being replaced):
+      // the run went on to its end, and the operator learns why it did not stop.
+      if (host.IsTerminating()) std::cerr << "too late to cancel: the run completes\n";
       break;
   }
   std::vector<std::string> files_written = engine.stats().files_written;

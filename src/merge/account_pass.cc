@@ -10,12 +10,12 @@
 
 namespace zun {
 
-bool TMergeEngine::AccountPass(Set set) {
+void TMergeEngine::AccountPass(Set set) {
   const bool primary = set == Set::kPrimary;
   SetStats& stats = primary ? stats_.primary : stats_.secondary;
   os::File* file = run_->account_file[static_cast<int>(set)].get();
   const int64_t count = run_->account_header[static_cast<int>(set)].RecordCount();
-  if (!file || count <= 0) return true;
+  if (!file || count <= 0) return;
 
   BufferedReader reader(*file, TDbFileHeader::kSize);
   TAccountRecord record;
@@ -23,14 +23,8 @@ bool TMergeEngine::AccountPass(Set set) {
     // A table that holds fewer records than its header counts ends at the first short read.
     if (reader.Read(record.data(), TAccountRecord::kSize) < TAccountRecord::kSize) break;
     ++stats.accounts_read;
-    if (k % 5 == 0) {
-      host_.StepProgress();
-      if (host_.IsTerminating()) {
-        host_.CloseMainWindow();
-        return false;
-      }
-      host_.ProcessEvents();
-    }
+    if (k % 5 == 0) host_.StepProgress();
+    checkpoints_.Check();
 
     // The secondary server is the one being absorbed: its accounts that nobody logged into for
     // nCleanAccountDays are never carried, ticked or not, so that a merge does not fill the
@@ -74,7 +68,6 @@ bool TMergeEngine::AccountPass(Set set) {
     if (!new_name.empty()) record.SetAccountName(new_name);
     StoreAccount(record, stats);
   }
-  return true;
 }
 
 bool TMergeEngine::FindFreeAccountName(TAccountRecord& record, std::string& new_name) {

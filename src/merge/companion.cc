@@ -16,7 +16,7 @@ void TMergeEngine::ApplyCompanionRenames() {
     // Newest entries first.
     for (int k = max - 1; k >= 0; --k) {
       const TCompanionRenameEntry& entry = companions_[k];
-      host_.ProcessEvents();
+      checkpoints_.Check();
       host_.SetProgressPosition(k);
       std::vector<TQuickIDEntry> characters;
       if (hum.OpenExisting()) hum.FindAccount(entry.AccountName, characters);

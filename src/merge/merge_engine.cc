@@ -23,7 +23,6 @@
 #include "util/gbk.h"
 #include "util/ini_file.h"
 #include "util/os.h"
-#include "util/sha256.h"
 #include "util/source_snapshot.h"
 #include "util/text_file.h"
 
@@ -45,7 +44,8 @@ constexpr const char* kRunStages[] = {"headers and side lists",
                                       "secondary accounts and characters",
                                       "secondary guilds",
                                       "companions",
-                                      "reports and counters",
+                                      "closing databases",
+                                      "reports",
                                       "closing"};
 
 // Adds the time since the previous mark to the named stage, and knows the stage under way.
@@ -107,7 +107,9 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
 namespace {
 
 // The files a merge reads, as they are before it starts.
-SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs) {
+// A folder may hold thousands of files: the host's events are handed over meanwhile.
+SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs, Host& host) {
+  const auto each_file = [&host] { host.ProcessEvents(); };
   SourceSnapshot snapshot;
   for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
                                 &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
@@ -123,10 +125,10 @@ SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs) 
   for (const std::string* guild : {&s.PrimaryGuildPath, &s.SecondlyGuildPath}) {
     if (guild->empty()) continue;
     snapshot.AddFile(*guild + "GuildList.txt");
-    snapshot.AddFolder(*guild + os::Native("Guilds/"));
+    snapshot.AddFolder(*guild + os::Native("Guilds/"), each_file);
   }
   for (const std::string* storage : {&s.PrimaryStoraPath, &s.SecondlyStoraPath}) {
-    snapshot.AddFolder(*storage);
+    snapshot.AddFolder(*storage, each_file);
   }
   for (const std::string* sell : {&s.PrimarySellPath, &s.SecondlySellPath}) {
     if (sell->empty()) continue;
@@ -187,9 +189,11 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     host_.ShowError(*message);
     return Outcome::kRejected;
   }
-  const std::string incomplete_mark = settings.SavePath + kMergeRunIncomplete;
-  if (write_record_) os::WriteWholeFile(incomplete_mark, "zunmerge: 合并尚未完成\r\n");
-  const SourceSnapshot sources = SnapshotSources(settings, text_pairs_);
+  if (write_record_) {
+    os::WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
+  }
+  checkpoints_.Begin();
+  const SourceSnapshot sources = SnapshotSources(settings, text_pairs_, checkpoints_.paced_host());
 
   settings_ = std::move(settings);
   stats_ = MergeStats{};
@@ -199,25 +203,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   market_.Clear();
   run_files_.clear();
 
-  if (!RunMerge()) return Outcome::kCancelled;
-
-  WriteJoinedSideFiles();
-  StageTimer timer(stats_);
-  const std::vector<std::string> files = RunFilesRelative();
-  if (durable_) {
-    host_.SetStatus("正在写入磁盘...");
-    SyncRunOutput(files);
-    timer.Mark("durable sync");
-  }
-  // The run is the merge of the sources only if they held still to its end.
-  sources.CheckUnchanged("合并");
-  timer.Mark("source check");
-  if (write_record_) {
-    WriteRunRecord(files);
-    // The record now proves the folder; a mark left by a failed delete goes with the next run.
-    os::DeleteFile(incomplete_mark);
-    timer.Mark("completion record");
-  }
+  if (!RunToCompletion(sources)) return Outcome::kCancelled;
   host_.SetStatus("合并完成...");
   return Outcome::kCompleted;
 }
@@ -240,77 +226,47 @@ std::vector<std::string> TMergeEngine::RunFilesRelative() const {
   return relative;
 }
 
-void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files) {
-  const std::string& save = settings_.SavePath;
-  std::set<std::string> folders = {save};
-  for (const std::string& rel : relative_files) folders.insert(save + os::DirName(rel));
-  // The save directory's own entry too, when this run made it.
-  folders.insert(os::DirName(save.substr(0, save.size() - 1)));
-  // One sync of the whole file system costs a fraction of thousands of file syncs (a storage
-  // file per character); where the platform has none, each file and folder is synced.
-  if (!os::SyncFileSystem(save)) {
-    for (const std::string& rel : relative_files) os::SyncFile(save + rel);
-    for (const std::string& folder : folders) os::SyncFolder(folder);
-  }
-  stats_.files_synced = static_cast<int64_t>(relative_files.size());
-  stats_.folders_synced = static_cast<int64_t>(folders.size());
-  // The counter file was replaced and forced to disk with its folder when it was written.
-}
-
-void TMergeEngine::WriteRunRecord(const std::vector<std::string>& relative_files) {
-  std::vector<RunRecordFile> files;
-  files.reserve(relative_files.size());
-  for (const std::string& rel : relative_files) {
-    FileDigest digest = DigestFile(settings_.SavePath + rel);
-    files.push_back({rel, digest.size, std::move(digest.sha256)});
-  }
-  ReplaceWholeFile(
-      settings_.SavePath + kRunRecordName,
-      RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
-                    character_renames_.size(), guild_renames_.size(), std::move(files)),
-      durable_);
-}
-
-bool TMergeEngine::RunMerge() {
+void TMergeEngine::RunMerge() {
   const TMergeSettings& s = settings_;
   StartRunState();
   StageTimer timer(stats_);
+  // A stage ends at a checkpoint; the stages pass more of their own on the way.
+  auto stage_done = [&](const char* stage) {
+    timer.Mark(stage);
+    checkpoints_.Check();
+  };
   try {
+    // A stop asked for before the run began writes nothing.
+    checkpoints_.Check();
     ReadAccountHeaders();
     LoadSideLists();
-    timer.Mark("headers and side lists");
+    stage_done("headers and side lists");
     guilds_.PrepareSideFolders();
-    timer.Mark("primary guilds");
+    stage_done("primary guilds");
     OpenDatabases();
-    timer.Mark("opening databases");
+    stage_done("opening databases");
     host_.SetStatus("开始合并主库数据...");
-    if (!AccountPass(Set::kPrimary)) {
-      CloseRun();
-      return false;
-    }
-    timer.Mark("primary accounts and characters");
+    AccountPass(Set::kPrimary);
+    stage_done("primary accounts and characters");
     text_merge_.CopyPrimaryTextFiles();
-    timer.Mark("primary text files");
+    stage_done("primary text files");
     if (!s.PrimarySellPath.empty()) LoadMarket();
-    timer.Mark("market files");
+    stage_done("market files");
     OpenSecondarySources();
-    timer.Mark("opening secondary databases");
-    if (!AccountPass(Set::kSecondary)) {
-      CloseRun();
-      return false;
-    }
-    timer.Mark("secondary accounts and characters");
+    stage_done("opening secondary databases");
+    AccountPass(Set::kSecondary);
+    stage_done("secondary accounts and characters");
     guilds_.MergeSecondaryGuilds(guild_renames_);
-    timer.Mark("secondary guilds");
+    stage_done("secondary guilds");
     if (s.boCompanionEdition) ApplyCompanionRenames();
-    timer.Mark("companions");
+    stage_done("companions");
     SaveMarketFiles();
     // The merged databases are complete on disk before any report of the run exists.
     CloseMergedDatabases();
-    timer.Mark("closing databases");
+    stage_done("closing databases");
     host_.SetStatus("正在写入报告...");
     WriteRenameReports();
-    timer.Mark("reports and counters");
+    stage_done("reports");
   } catch (const std::bad_alloc&) {
     // Memory runs out on a file far larger than its kind ever is; the run ends as for any
     // other error, naming where it was.
@@ -329,8 +285,7 @@ bool TMergeEngine::RunMerge() {
     throw;
   }
   CloseRun();
-  timer.Mark("closing");
-  return true;
+  stage_done("closing");
 }
 
 void TMergeEngine::StartRunState() {
@@ -339,8 +294,9 @@ void TMergeEngine::StartRunState() {
   for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
   for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
   for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
-  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath});
-  text_merge_.BeginRun(s.SavePath, text_pairs_);
+  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath},
+                   &checkpoints_);
+  text_merge_.BeginRun(s.SavePath, text_pairs_, &checkpoints_);
 }
 
 void TMergeEngine::ReadAccountHeaders() {
@@ -383,7 +339,7 @@ void TMergeEngine::LoadSideLists() {
 
 void TMergeEngine::OpenDatabases() {
   const TMergeSettings& s = settings_;
-  StoreEnv env{&clock_, &host_};
+  StoreEnv env{&clock_, &checkpoints_.paced_host()};
   run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
   // The run deleted these databases; an index file left beside one describes another file.
   run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env,
@@ -412,7 +368,7 @@ void TMergeEngine::OpenSecondarySources() {
   run_->src_hum.reset();
   run_->src_zun.reset();
   host_.SetStatus("开始合并从库数据...");
-  StoreEnv env{&clock_, &host_};
+  StoreEnv env{&clock_, &checkpoints_.paced_host()};
   run_->src_hum = std::make_unique<TFileHumDB>(settings_.SecondlyHumPath, StoreMode::kSource, env);
   run_->src_zun = std::make_unique<TFileDB>(settings_.SecondlyZunPath, StoreMode::kSource, env);
 }

@@ -26,6 +26,7 @@
 #include "sidedata/paid_list.h"
 #include "sidedata/stall_goods.h"
 #include "sidedata/text_merge.h"
+#include "util/checkpoints.h"
 #include "util/clock.h"
 #include "util/host.h"
 #include "util/random.h"
@@ -49,7 +50,9 @@ class TMergeEngine {
                  // went to Host::ShowError; nothing deleted
     kCompleted,  // the run went through every stage, the joined side files were written, the
                  // sources held still, the output is on disk and the completion record written
-    kCancelled,  // the host was terminating; nothing further was written
+    kCancelled,  // the host was terminating at a checkpoint (any stage up to the counter file's
+                 // replacement): nothing further was written, no completion record, the counter
+                 // file untouched
   };
 
   TMergeEngine(Host& host, const Clock& clock);
@@ -60,9 +63,15 @@ class TMergeEngine {
   // process or another), removes the earlier result there as a whole (merge/save_folder.h),
   // marks the folder as a run under way, notes how the sources
   // look, prepares the counters, runs, writes the joined side files, forces the output to disk,
-  // checks that no source changed meanwhile and writes the completion record. Errors that end
-  // the run (a source that changed included) are thrown as zun::Error after the run's files were
-  // closed; the lock ends with the call.
+  // checks that no source changed meanwhile, and only then replaces the counter file and writes
+  // the completion record. Errors that end the run (a source that changed included) are thrown as
+  // zun::Error after the run's files were closed; the lock ends with the call. A run that ends
+  // before the counter file's replacement (an error, a cancel) leaves the counter file as it was.
+  //
+  // Every stage passes checkpoints (see util/checkpoints.h): the host's pending events are
+  // handed over every few tens of milliseconds, and a host that is terminating cancels the run
+  // at the next one. The last checkpoint comes right before the counter file is replaced; a host
+  // that asks to stop after it sees the run complete.
   Outcome StartMerge(TMergeSettings settings);
 
   // The input checks in order; shows the first failing check's message and answers false.
@@ -102,8 +111,9 @@ class TMergeEngine {
     std::vector<size_t> market[2];          // secondary sell and gold records (SellOffMarket::File)
   };
 
-  // The run, stage after stage; false when the application closed during an account pass.
-  bool RunMerge();
+  // The run, stage after stage, up to its reports; throws Cancelled at a checkpoint where the
+  // host is terminating, after the common ending closed the run's files.
+  void RunMerge();
   // The stages of RunMerge that are not a pass or a side-data step of their own.
   void StartRunState();         // fresh run state and side lists, nothing read yet
   void ReadAccountHeaders();    // both ID.DB headers (kept open for the passes), and progress
@@ -122,13 +132,23 @@ class TMergeEngine {
   void WriteJoinedSideFiles();
   // The files below the save directory that this run wrote, each once, relative to it.
   std::vector<std::string> RunFilesRelative() const;
+  // The run and its completion (run_completion.cc); false when it was cancelled (the main window
+  // was closed, nothing further written).
+  bool RunToCompletion(const SourceSnapshot& sources);
+  // The end of a run whose stages all went through: writes the joined side files, forces the
+  // output to disk, checks the sources, digests the files for the record, passes the last
+  // checkpoint, replaces the counter file and writes the completion record.
+  void CompleteRun(const SourceSnapshot& sources);
   // Forces what the run wrote to stable storage (see set_durable).
   void SyncRunOutput(const std::vector<std::string>& relative_files);
-  // Writes the completion record of the run as its last write.
-  void WriteRunRecord(const std::vector<std::string>& relative_files);
+  // The counter file's path relative to the save directory when it lies there, else "".
+  std::string CounterFileRelative() const;
+  // Replaces the counter file with both counters in one step, unless somebody else changed it
+  // since the run started.
+  void ReplaceCounterFile();
 
   // Account passes.
-  bool AccountPass(Set set);
+  void AccountPass(Set set);
   bool FindFreeAccountName(TAccountRecord& record, std::string& new_name);
   void StoreAccount(const TAccountRecord& record, SetStats& stats);
 
@@ -190,6 +210,8 @@ class TMergeEngine {
   }
 
   Host& host_;
+  // Every stage's pace of event hand-overs and its cancel checks.
+  Checkpoints checkpoints_{host_};
   const Clock& clock_;
   Random random_;
   SerialCounters counters_;

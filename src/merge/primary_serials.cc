@@ -60,7 +60,7 @@ constexpr ItemGroup kGroups[] = {ItemGroup::kWornItems, ItemGroup::kExtraWornIte
                                  ItemGroup::kBagItems, ItemGroup::kStorageItems};
 
 void ScanCharacters(const std::string& zun_path, PeakScan& scan) {
-  DatabaseReader db(zun_path, TCharDataRecord::kSize);
+  DatabaseReader db(zun_path, DbKind::kCharData);
   TCharDataRecord record;
   while (db.Next(record.data())) {
     scan.Tick();

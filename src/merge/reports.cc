@@ -1,8 +1,7 @@
-// The three collision reports and the counters written back at the end of a completed run.
+// The three collision reports, written at the end of a run's stages.
 #include <string>
 
 #include "merge/merge_engine.h"
-#include "util/ini_file.h"
 
 namespace zun {
 
@@ -17,14 +16,8 @@ void TMergeEngine::WriteRenameReports() {
     SaveLines(path, *lines);
     NoteWritten(path);
   }
-  // The counter file belongs to the live server: a file that changed since the run started is
-  // somebody else's write, which the run must not overwrite.
-  setup_file_.CheckUnchanged("合并");
-  // Both counters in one replacement of the file.
-  WriteIniStrings(settings_.SetupPath, "Setup",
-                  {{"ItemNumber", std::to_string(counters_.ItemNumber)},
-                   {"ItemNumberEx", std::to_string(counters_.ItemNumberEx)}},
-                  durable_);
+  // The counter file is listed with the reports, as it always was; it is replaced only as the
+  // run's last change before its completion record (ReplaceCounterFile, run_completion.cc).
   NoteWritten(settings_.SetupPath);
 }
 

@@ -39,8 +39,12 @@ class HookHost : public RecordingHost {
     RecordingHost::SetStatus(text);
     if (on_status) on_status(text);
   }
+  bool IsTerminating() override {
+    return terminate_when ? terminate_when() : RecordingHost::IsTerminating();
+  }
   std::function<void()> on_events;
   std::function<void(const std::string&)> on_status;
+  std::function<bool()> terminate_when;
 
  private:
   bool called_ = false;
@@ -155,8 +159,11 @@ TEST_F(RunCompletionTest, ARunOfAnotherProcessBlocksUntilItDies) {
 #endif
 
 // A game server that still runs appends a character to a source while the merge reads it: the
-// run ends with an error naming the file, and reports no completion.
+// run ends with an error naming the file, reports no completion and leaves the counter file as
+// it was.
 TEST_F(RunCompletionTest, ASourceThatChangesDuringTheRunEndsIt) {
+  const std::string counters = "[Setup]\r\nItemNumber=5\r\nItemNumberEx=1073741900\r\n";
+  os::WriteWholeFile(settings.SetupPath, counters);
   hooks.on_events = [&] {
     InAnotherProcess([&] { AppendCharacter(settings.SecondlyZunPath, "Late"); });
   };
@@ -170,6 +177,49 @@ TEST_F(RunCompletionTest, ASourceThatChangesDuringTheRunEndsIt) {
   EXPECT_THAT(hooks.statuses, Not(Contains("合并完成...")));
   EXPECT_FALSE(os::FileExists(settings.SavePath + kRunRecordName));
   EXPECT_FALSE(os::FileExists(settings.SavePath + os::FolderLock::kLockFileName));
+  EXPECT_EQ(os::ReadWholeFile(settings.SetupPath), counters);
+}
+
+// The operator closes the window at a stage of the run: the run stops at its next checkpoint,
+// closes the window, writes no completion record and leaves the counter file as it was. Once the
+// counter file is being replaced, it is too late: the run completes.
+TEST_F(RunCompletionTest, ACancelAtAnyStageBeforeTheCounterFileLeavesItUntouched) {
+  struct Case {
+    const char* status;
+    bool durable;
+  };
+  const Case cancelled[] = {{"开始合并主库数据...", true}, {"开始合并从库数据...", true},
+                            {"正在写入报告...", true},     {"正在写入磁盘...", true},
+                            {"正在核对源文件...", true},   {"正在记录运行结果...", true},
+                            {"正在核对源文件...", false},  {"正在记录运行结果...", false}};
+  const std::string counters = "[Setup]\r\nItemNumber=5\r\nItemNumberEx=1073741900\r\n";
+  for (const Case& c : cancelled) {
+    SCOPED_TRACE(c.status);
+    os::WriteWholeFile(settings.SetupPath, counters);
+    HookHost stopping;
+    TMergeEngine engine(stopping, clock);
+    engine.set_durable(c.durable);
+    bool asked = false;
+    stopping.on_status = [&](const std::string& text) { asked = asked || text == c.status; };
+    stopping.terminate_when = [&] { return asked; };
+    EXPECT_EQ(engine.StartMerge(settings), Outcome::kCancelled);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stopping.closed);
+    EXPECT_EQ(os::ReadWholeFile(settings.SetupPath), counters);
+    EXPECT_FALSE(os::FileExists(settings.SavePath + kRunRecordName));
+    EXPECT_FALSE(os::FileExists(settings.SavePath + os::FolderLock::kLockFileName));
+    EXPECT_THAT(stopping.statuses, Not(Contains("合并完成...")));
+  }
+
+  HookHost late;
+  TMergeEngine engine(late, clock);
+  bool asked = false;
+  late.on_status = [&](const std::string& text) { asked = asked || text == "正在写入计数器..."; };
+  late.terminate_when = [&] { return asked; };
+  EXPECT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+  EXPECT_TRUE(asked);
+  EXPECT_NE(os::ReadWholeFile(settings.SetupPath), counters);
+  EXPECT_TRUE(ReadRunRecord(settings.SavePath));
 }
 
 // The counter file is the live server's: one that changed during the run is not overwritten.

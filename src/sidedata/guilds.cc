@@ -34,8 +34,9 @@ bool CopyGuildFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-void GuildMerge::BeginRun(const GuildFolders& folders) {
+void GuildMerge::BeginRun(const GuildFolders& folders, Checkpoints* checkpoints) {
   folders_ = folders;
+  checkpoints_ = checkpoints;
   indexed_ = false;
   has_secondary_list_ = false;
   files_.clear();
@@ -58,6 +59,7 @@ void GuildMerge::PrepareSideFolders() {
   if (!os::FileExists(list_path)) return;
   Lines guilds = LoadLines(list_path);
   for (const std::string& guild : guilds) {
+    if (checkpoints_) checkpoints_->Check();
     if (guild.empty()) continue;
     std::optional<std::string> name = FileNameFromGbk(guild);
     if (!name) continue;
@@ -79,6 +81,7 @@ void GuildMerge::EnsureSecondaryIndex() {
     Lines guilds = LoadLines(list_path);
     has_secondary_list_ = true;
     for (const std::string& guild : guilds) {
+      if (checkpoints_) checkpoints_->Check();
       if (guild.empty()) continue;
       std::optional<std::string> name = FileNameFromGbk(guild);
       if (!name || file_by_name_.contains(*name)) continue;
@@ -137,6 +140,7 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
   std::unordered_set<std::string> taken;
   for (const std::string& name : merged) taken.insert(FileNameKey(name));
   for (const std::string& guild : secondary) {
+    if (checkpoints_) checkpoints_->Check();
     if (guild.empty()) continue;
     std::string candidate = guild;
     for (size_t attempt = 0; taken.contains(FileNameKey(candidate)); ++attempt) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "sidedata/keyed_positions.h"
+#include "util/checkpoints.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -38,8 +39,8 @@ struct GuildFolders {
 class GuildMerge {
  public:
   // Starts a run with its folders; forgets the working copies of the
-  // previous run.
-  void BeginRun(const GuildFolders& folders);
+  // previous run. The stages pass `checkpoints` (when given) at every guild they handle.
+  void BeginRun(const GuildFolders& folders, Checkpoints* checkpoints = nullptr);
 
   // Creates SavePath + "无限仓库/" (when PrimaryStoraPath is given) and SavePath + "GuildBase/" and
   // "GuildBase/Guilds/" (when PrimaryGuildPath is given) where missing; then, when
@@ -88,6 +89,7 @@ class GuildMerge {
   void EnsureSecondaryIndex();
 
   GuildFolders folders_;
+  Checkpoints* checkpoints_ = nullptr;
   bool indexed_ = false;
   bool has_secondary_list_ = false;
   // Distinct member files of the secondary list, in the order of their first listing; the

@@ -87,8 +87,10 @@ void TextPairs::Save(const std::string& config_path) const {
   SaveLines(config_path, gbk);
 }
 
-void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs) {
+void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs,
+                         Checkpoints* checkpoints) {
   save_path_ = save_path;
+  checkpoints_ = checkpoints;
   pairs_ = pairs;
   merged_.clear();
   merged_by_path_.clear();
@@ -105,6 +107,7 @@ void TextMerge::CopyPrimaryTextFiles() {
     throw Error("无法创建目录: " + folder + " (" + os::LastErrorText() + ")");
   }
   for (size_t k = 0; k < pairs_.primary.size(); ++k) {
+    if (checkpoints_) checkpoints_->Check();
     Lines lines = LoadLines(pairs_.primary[k]);
     const std::string path = folder + os::BaseName(pairs_.primary[k]);
     SaveLines(path, lines);
@@ -160,6 +163,7 @@ void TextMerge::TransferCharacterText(std::string_view old_name, std::string_vie
 void TextMerge::Flush() {
   std::optional<Error> first_error;
   for (MergedFile& file : merged_) {
+    if (checkpoints_) checkpoints_->paced_host().ProcessEvents();
     if (!file.dirty) continue;
     try {
       SaveLines(file.path, file.lines);

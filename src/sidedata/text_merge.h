@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sidedata/text_entries.h"
+#include "util/checkpoints.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -52,8 +53,10 @@ struct TextPairs {
 class TextMerge {
  public:
   // Starts a run: forgets the working copies of the previous run and takes a copy of the pairs.
-  // `save_path` ends with "/".
-  void BeginRun(const std::string& save_path, const TextPairs& pairs);
+  // `save_path` ends with "/". CopyPrimaryTextFiles passes `checkpoints` (when given) at every
+  // file; Flush, part of every run's ending, only hands events over through it.
+  void BeginRun(const std::string& save_path, const TextPairs& pairs,
+                Checkpoints* checkpoints = nullptr);
 
   // Creates SavePath + "文本文件/" when missing (also with no pairs), then writes each pair's
   // primary file, in pair order, as its merged file (a later pair whose primary file has the same
@@ -91,6 +94,7 @@ class TextMerge {
   static constexpr size_t kUnresolved = static_cast<size_t>(-1);
 
   std::string save_path_;
+  Checkpoints* checkpoints_ = nullptr;
   TextPairs pairs_;
   // Per pair: its merged file and its secondary file, once first used.
   std::vector<size_t> merged_of_pair_;

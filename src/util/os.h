@@ -242,9 +242,9 @@ struct LocalTime {
 };
 LocalTime LocalNow();
 
-// Ctrl-C (and, on Windows, closing the console) as a request to stop: after WatchInterrupt,
-// Interrupted() answers true once the operator asked. StopWatchingInterrupt restores the
-// system's default.
+// Ctrl-C as a request to stop, and so are SIGTERM and SIGHUP on POSIX and closing the console on
+// Windows: after WatchInterrupt, Interrupted() answers true once one of them came.
+// StopWatchingInterrupt restores the system's default.
 void WatchInterrupt();
 bool Interrupted();
 void StopWatchingInterrupt();

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -590,16 +591,26 @@ LocalTime LocalNow() {
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+// Ctrl-C, a polite kill (as a service manager or `timeout` sends) and a closed terminal all ask
+// the run to stop at its next checkpoint, so that it releases its lock and ends cleanly.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 }  // namespace
 
 void WatchInterrupt() {
   g_interrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // A signal never makes a read or write of the run fail half way.
+  action.sa_flags = SA_RESTART;
+  for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
 bool Interrupted() { return g_interrupted != 0; }
 
-void StopWatchingInterrupt() { std::signal(SIGINT, SIG_DFL); }
+void StopWatchingInterrupt() {
+  for (int signal : kStopSignals) std::signal(signal, SIG_DFL);
+}
 
 void PrepareConsole() {}
 

@@ -108,13 +108,14 @@ std::string Sha256::FinishHex() {
   return hex;
 }
 
-FileDigest DigestFile(const std::string& path) {
+FileDigest DigestFile(const std::string& path, const std::function<void()>& each_block) {
   auto file = os::File::Open(path, os::File::Mode::kRead);
   if (!file) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   Sha256 sha;
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(256 << 10);
   FileDigest digest;
   for (;;) {
+    if (each_block) each_block();
     const size_t n = file->Read(buffer.data(), buffer.size());
     if (n == 0) break;
     sha.Update(buffer.data(), n);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,11 +31,12 @@ class Sha256 {
 };
 
 // The size and SHA-256 (hex) of a whole file, read front to back; throws zun::Error naming the
-// file when it cannot be opened or read.
+// file when it cannot be opened or read. `each_block` (when given) is called before each block
+// of 256 KB is read.
 struct FileDigest {
   int64_t size = 0;
   std::string sha256;
 };
-FileDigest DigestFile(const std::string& path);
+FileDigest DigestFile(const std::string& path, const std::function<void()>& each_block = {});
 
 }  // namespace zun

@@ -40,19 +40,22 @@ void SourceSnapshot::AddFile(const std::string& path, bool database) {
   if (database && f.stamp) f.header = Header(path);
 }
 
-void SourceSnapshot::AddFolder(const std::string& folder) {
+void SourceSnapshot::AddFolder(const std::string& folder, const std::function<void()>& each_file) {
   if (folder.empty()) return;
   Folder& entry = folders_.emplace_back();
   entry.path = folder;
   entry.names = Names(folder);
   if (!entry.names) return;
   for (const std::string& name : *entry.names) {
+    if (each_file) each_file();
     if (!name.ends_with("/")) AddFile(folder + name);
   }
 }
 
-std::optional<std::string> SourceSnapshot::FindChange() const {
+std::optional<std::string> SourceSnapshot::FindChange(
+    const std::function<void()>& each_file) const {
   for (const File& f : files_) {
+    if (each_file) each_file();
     if (os::StampFile(f.path) != f.stamp) return f.path;
     if (f.database && f.stamp && Header(f.path) != f.header) return f.path;
   }
@@ -62,8 +65,9 @@ std::optional<std::string> SourceSnapshot::FindChange() const {
   return std::nullopt;
 }
 
-void SourceSnapshot::CheckUnchanged(const std::string& action) const {
-  if (auto changed = FindChange()) {
+void SourceSnapshot::CheckUnchanged(const std::string& action,
+                                    const std::function<void()>& each_file) const {
+  if (auto changed = FindChange(each_file)) {
     throw Error("源文件在运行期间被改动: " + *changed +
                 " (游戏服务器可能仍在运行, 必须先停止服务器再" + action + ")");
   }

@@ -8,6 +8,7 @@
 // record it adds.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,15 +24,16 @@ class SourceSnapshot {
   void AddFile(const std::string& path, bool database = false);
   // Records every file directly in `folder` (ending with "/"), and the list of its names, so
   // that a file that appears or goes away is seen too. An empty or missing folder is recorded
-  // as such.
-  void AddFolder(const std::string& folder);
+  // as such. `each_file` (when given) is called before each file is looked at: a folder may
+  // hold many thousands.
+  void AddFolder(const std::string& folder, const std::function<void()>& each_file = {});
 
   // The first recorded path whose file (or folder listing) is no longer as recorded; nullopt
-  // when everything held still.
-  std::optional<std::string> FindChange() const;
+  // when everything held still. `each_file` as for AddFolder.
+  std::optional<std::string> FindChange(const std::function<void()>& each_file = {}) const;
   // Throws zun::Error naming the changed file when FindChange finds one: `action` is what the
   // operator must stop the server for ("合并", "检查", "修复").
-  void CheckUnchanged(const std::string& action) const;
+  void CheckUnchanged(const std::string& action, const std::function<void()>& each_file = {}) const;
 
   size_t size() const { return files_.size() + folders_.size(); }
 
