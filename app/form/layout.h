@@ -103,6 +103,7 @@ inline constexpr char kRepairButton[] = "RepairButton";
 inline constexpr char kCheckButton[] = "CheckButton";
 inline constexpr char kReportViewer[] = "ReportViewer";
 inline constexpr char kLeftOut[] = "LeftOutLabel";
+inline constexpr char kMissingPaths[] = "MissingPathsLabel";
 // The report viewer's three lists: accounts, characters, guilds.
 inline constexpr const char* kRenameGroups[3] = {"AccountRenamesGroup", "CharacterRenamesGroup",
                                                  "GuildRenamesGroup"};

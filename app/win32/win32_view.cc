@@ -773,6 +773,11 @@ void Win32View::ShowInfo(const std::string& text) {
   MessageBoxW(main_, Wide(text).c_str(), L"信息", MB_OK | MB_ICONWARNING);
 }
 
+bool Win32View::Ask(const std::string& question) {
+  return MessageBoxW(main_, Wide(question).c_str(), L"确认",
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 std::string Win32View::PickFile(const std::string& filter, const std::string& start_folder) {
   const std::wstring filters = OpenFileFilter(filter);
   const std::wstring start = Wide(start_folder);
@@ -865,6 +870,18 @@ void Win32View::ProcessEvents() {
       return;
     }
     Dispatch(msg);
+  }
+}
+
+void Win32View::DiscardInput() {
+  // Taking the messages of the input ranges out of the queue also brings in what the system
+  // (or wine's X server) still holds for the thread; none of it is dispatched. Everything else
+  // (repaints, a close) waits for the message loop.
+  MSG msg;
+  for (const auto& [first, last] :
+       {std::pair{WM_KEYFIRST, WM_KEYLAST}, std::pair{WM_MOUSEFIRST, WM_MOUSELAST}}) {
+    while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE | PM_NOYIELD)) {
+    }
   }
 }
 

@@ -46,7 +46,8 @@ class TMergeEngine {
  public:
   enum class Outcome {
     kRejected,   // an input check failed, or another run holds the save directory; its message
-                 // went to Host::ShowError; nothing deleted
+                 // went to Host::ShowError; or the operator chose not to go on without the
+                 // configured side paths that do not exist (Host::Ask); nothing deleted
     kCompleted,  // the run went through every stage, the joined side files were written, the
                  // sources held still, the output is on disk and the completion record written
     kCancelled,  // the host was terminating; nothing further was written
@@ -56,12 +57,13 @@ class TMergeEngine {
   ~TMergeEngine();
 
   // The merge command (without saving the window's path settings, which is the window's part):
-  // validates, locks the save directory (os::FolderLock: one run per save directory, in this
-  // process or another), removes the completion record of an earlier run, notes how the sources
-  // look, prepares the counters, runs, writes the joined side files, forces the output to disk,
-  // checks that no source changed meanwhile and writes the completion record. Errors that end
-  // the run (a source that changed included) are thrown as zun::Error after the run's files were
-  // closed; the lock ends with the call.
+  // validates, asks the host whether to go on without the configured side paths that do not
+  // exist (Host::Ask, only when there are some), locks the save directory (os::FolderLock: one run
+  // per save directory, in this process or another), removes the completion record of an earlier
+  // run, notes how the sources look, prepares the counters, runs, writes the joined side files,
+  // forces the output to disk, checks that no source changed meanwhile and writes the completion
+  // record. Errors that end the run (a source that changed included) are thrown as zun::Error after
+  // the run's files were closed; the lock ends with the call.
   Outcome StartMerge(TMergeSettings settings);
 
   // The input checks in order; shows the first failing check's message and answers false.
