@@ -6,6 +6,7 @@
 #include <string>
 
 #include "path_rows.h"
+#include "util/os.h"
 
 namespace zun::form {
 namespace {
@@ -123,7 +124,9 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
     EXPECT_EQ(row.y, c.y);
     EXPECT_EQ(row.width, c.width);
     EXPECT_EQ(row.height, c.height);
-    EXPECT_STREQ(row.caption, c.caption);
+    // The default paths show in the platform's form.
+    const bool path = std::string(c.key) == "SetupPath" || std::string(c.key) == "RepairPath";
+    EXPECT_EQ(row.caption, path ? os::Native(c.caption) : std::string(c.caption));
     EXPECT_EQ(row.enabled, c.enabled);
     EXPECT_EQ(row.hidden, std::string(c.key) == "RepairLogList");
   }
@@ -132,6 +135,11 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
     EXPECT_EQ(Control(key).anchor, Anchor::kRightEnd) << key;
   }
   EXPECT_EQ(Control("RepairButton").form_name, std::string("Button7"));
+#if defined(_WIN32)
+  EXPECT_STREQ(Control("SetupPath").caption, "D:\\Veriziror\\Zun200\\!Setup.txt");
+  EXPECT_STREQ(Control("RepairPath").caption, "D:\\数据\\old\\Zun.DB");
+  EXPECT_STREQ(Control("PrimaryGuildPathButton").hint, ".\\Zun200\\GuildBase\\");
+#endif
 }
 
 TEST(LayoutTest, OptionDefaultsRangesHintsAndColours) {
@@ -169,7 +177,7 @@ TEST(LayoutTest, OptionDefaultsRangesHintsAndColours) {
       {"boMergePaidList", "没有可不选."},
       {"PrimaryIdPathButton", ""},
   };
-  for (const auto& h : hints) EXPECT_STREQ(Control(h.key).hint, h.hint) << h.key;
+  for (const auto& h : hints) EXPECT_EQ(Control(h.key).hint, os::Native(h.hint)) << h.key;
 
   const struct {
     const char* key;

@@ -66,7 +66,7 @@ TEST_F(MainFormTest, TheControlsDefaultsAreTheMergeDefaults) {
   EXPECT_EQ(s.nCleanCharDays, 90);
   EXPECT_EQ(s.nCleanCharLevel, 35);
   EXPECT_EQ(s.nCleanAccountDays, 90);
-  EXPECT_EQ(s.SetupPath, defaults.SetupPath);
+  EXPECT_EQ(s.SetupPath, os::Native(defaults.SetupPath)) << "as the operator types it here";
 }
 
 TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
