@@ -219,6 +219,43 @@ TEST_F(Win32ViewTest, EveryRowOfTheTableIsAChildWindowWhereTheTablePutsIt) {
   }
 }
 
+TEST_F(Win32ViewTest, AWindowLargerThanTheWorkAreaShrinksToItKeepingItsProportions) {
+  const int screen_dpi = view.dpi();
+  // 1024 x 600 at 144 DPI, less a task bar, is this much of the table's 720 x 458 at 96 DPI.
+  const RECT work{100, 50, 100 + Scale(1024) * 2 / 3, 50 + Scale(560) * 2 / 3};
+  view.FitToWorkArea(work);
+  EXPECT_LT(view.dpi(), screen_dpi);
+  RECT outer;
+  GetWindowRect(view.main_window(), &outer);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+  // Every control sits where the table puts it at the smaller scale.
+  for (const char* key : {keys::kProgress, keys::kMergeButton, "SaveGroup", "SavePath",
+                          keys::kSetupPath, "PrimaryGroup", keys::kStatus}) {
+    SCOPED_TRACE(key);
+    const ControlDef& row = form::Control(key);
+    const RECT rect = InParent(view.control(key));
+    EXPECT_EQ(rect.left, Scale(row.x));
+    EXPECT_EQ(rect.top, Scale(row.y));
+    if (row.width != form::kFitText) {
+      EXPECT_EQ(rect.right - rect.left, Scale(row.width));
+    }
+    if (row.height != form::kFitText) {
+      EXPECT_EQ(rect.bottom - rect.top, Scale(row.height));
+    }
+  }
+  RECT client;
+  GetClientRect(view.main_window(), &client);
+  EXPECT_EQ(client.right, Scale(720));
+  EXPECT_EQ(client.bottom, Scale(458));
+
+  // A work area that holds the window leaves it at the screen's scale.
+  view.FitToWorkArea({0, 0, 4000, 3000});
+  EXPECT_EQ(view.dpi(), screen_dpi);
+}
+
 TEST_F(Win32ViewTest, ClicksTabChangesAndSelectionsReachTheForm) {
   view.SetText(keys::kTextPrimaryPath, "D:/主/a.txt");
   view.SetText(keys::kTextSecondaryPath, "D:/从/a.txt");
