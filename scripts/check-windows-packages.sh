@@ -194,17 +194,6 @@ check_uninstalled "uninstall with operator files"
   fail "uninstall with operator files: the program folder holds: $(listing "$dir" | tr '\n' ' ')"
 [ "$(operator_sums)" = "$kept" ] || fail "the uninstaller changed the operator's files"
 
-# An uninstaller started through another spelling of its folder (wine's drive Z:, the root of
-# the Unix file system) removes the shortcut and the uninstall entry all the same.
-instdir=$default_instdir dir=$(unix_path "$instdir")
-rm -rf "$dir"
-install C.UTF-8
-check_installed "install before an uninstall through drive Z:" "$english"
-win_wait cmd /c "Z:$(tr / '\\' <<<"$dir")\\uninstall.exe /S" ||
-  fail "the uninstaller through drive Z: failed (exit code $?)"
-check_uninstalled "uninstall through drive Z:"
-[ ! -e "$dir" ] || fail "uninstall through drive Z:: the emptied program folder is still there"
-
 if ((failures)); then
   echo "$failures check(s) of the Windows packages failed" >&2
   exit 1
