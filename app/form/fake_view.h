@@ -1,7 +1,10 @@
 // A view for the form's tests, without a toolkit: every control of the layout table holds its
 // state in memory, starting as the table says; message boxes are recorded; pickers answer from
-// queues (an empty queue answers "", as a cancelled picker does); hooks stand in for what the
-// operator does while the form waits on the view (pending events, a modal window).
+// queues (an empty queue answers "", as a cancelled picker does), and so do questions (an empty
+// queue answers No, the default button); hooks stand in for what the operator does while the
+// form waits on the view (pending events, a modal window). Input that the operator gave while a
+// run held the window waits in `queued_clicks` until DiscardInput drops it or a test delivers it
+// with DeliverQueuedClicks.
 #pragma once
 
 #include <deque>
@@ -77,6 +80,13 @@ class FakeView : public FormView {
 
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowInfo(const std::string& text) override { infos.push_back(text); }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
   std::string PickFile(const std::string& filter, const std::string& start) override {
     file_picks.push_back({filter, start});
     return Next(file_answers);
@@ -90,17 +100,39 @@ class FakeView : public FormView {
     if (on_modal) on_modal();
   }
 
-  void SetBusy(bool on) override { busy = on; }
+  void SetBusy(bool on) override {
+    busy = on;
+    if (on) ++runs_started;
+  }
   void ProcessEvents() override {
     ++events_handled;
     if (on_events) on_events();
   }
+  void DiscardInput() override {
+    ++input_discards;
+    merge_button_enabled_at_discard = (*this)[keys::kMergeButton].enabled;
+    queued_clicks.clear();
+  }
   void Close() override { ++closes; }
 
-  std::vector<std::string> errors, infos, repainted, modal_shown;
+  // Hands the clicks still queued to `form` (anything with OnClicked), as the toolkit would once
+  // it handles events again.
+  template <typename Form>
+  void DeliverQueuedClicks(Form& form) {
+    std::vector<std::string> clicks = std::move(queued_clicks);
+    queued_clicks.clear();
+    for (const std::string& key : clicks) form.OnClicked(key);
+  }
+
+  std::vector<std::string> errors, infos, repainted, modal_shown, questions;
+  std::deque<bool> answers;
+  std::vector<std::string> queued_clicks;
+  int input_discards = 0;
+  bool merge_button_enabled_at_discard = false;
   std::deque<std::string> file_answers, folder_answers;
   std::vector<Pick> file_picks, folder_picks;
   bool busy = false;
+  int runs_started = 0;  // times the busy cursor came on
   int events_handled = 0;
   int closes = 0;
   std::function<void()> on_events, on_modal;

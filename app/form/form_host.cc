@@ -23,6 +23,13 @@ FormHost::FormHost(FormView& view, std::function<void()> close_window,
       close_window_(std::move(close_window)),
       now_ms_(now_ms ? std::move(now_ms) : SteadyMilliseconds) {}
 
+void FormHost::BeginRun() {
+  last_events_.reset();
+  max_ = 0;
+  position_ = 0;
+  ShowProgress();
+}
+
 void FormHost::ProcessEvents() {
   const int64_t now = now_ms_();
   if (last_events_ && now - *last_events_ < kEventInterval) return;
@@ -51,6 +58,8 @@ void FormHost::StepProgress() {
 }
 
 void FormHost::ShowError(const std::string& text) { view_.ShowError(text); }
+
+bool FormHost::Ask(const std::string& question) { return view_.Ask(question); }
 
 void FormHost::CloseMainWindow() { close_window_(); }
 

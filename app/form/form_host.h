@@ -25,8 +25,9 @@ class FormHost : public Host {
   FormHost(FormView& view, std::function<void()> close_window,
            std::function<int64_t()> now_ms = nullptr);
 
-  // A run starts: the next ProcessEvents handles events at once.
-  void BeginRun() { last_events_.reset(); }
+  // A run starts: the next ProcessEvents handles events at once, and the bar shows nothing
+  // done until the run sizes it.
+  void BeginRun();
   // The operator closed the main window; a run under way stops at its next check.
   void SetTerminating() { terminating_ = true; }
 
@@ -38,6 +39,7 @@ class FormHost : public Host {
   void SetProgressPosition(int position) override;
   void StepProgress() override;
   void ShowError(const std::string& text) override;
+  bool Ask(const std::string& question) override;
   void CloseMainWindow() override;
 
   // The bar's logical state: the position may run past the maximum (the passes step once more

@@ -38,7 +38,17 @@ TEST_F(FormHostTest, AnEmptyRunShowsAnEmptyBarNotABusyOne) {
   EXPECT_EQ(bar().progress_position, 0);
 }
 
-TEST_F(FormHostTest, StatusErrorsAndClosingReachTheView) {
+TEST_F(FormHostTest, ANewRunShowsAnEmptyBarUntilItSizesIt) {
+  host_.SetProgressMax(4);
+  host_.SetProgressPosition(5);
+  ASSERT_EQ(bar().progress_position, 4);
+  host_.BeginRun();
+  EXPECT_EQ(host_.progress_position(), 0);
+  EXPECT_EQ(bar().progress_max, 1);
+  EXPECT_EQ(bar().progress_position, 0);
+}
+
+TEST_F(FormHostTest, StatusErrorsQuestionsAndClosingReachTheView) {
   host_.SetStatus("开始合并主库数据...");
   EXPECT_EQ(view_.Text(keys::kStatus), "开始合并主库数据...");
   EXPECT_EQ(view_.repainted, std::vector<std::string>{"开始合并主库数据..."}) << "shown at once";
@@ -47,6 +57,10 @@ TEST_F(FormHostTest, StatusErrorsAndClosingReachTheView) {
   EXPECT_FALSE(host_.IsTerminating());
   host_.SetTerminating();
   EXPECT_TRUE(host_.IsTerminating());
+  view_.answers = {false, true};
+  EXPECT_FALSE(host_.Ask("继续?"));
+  EXPECT_TRUE(host_.Ask("继续?"));
+  EXPECT_EQ(view_.questions, (std::vector<std::string>{"继续?", "继续?"}));
   host_.CloseMainWindow();
   EXPECT_EQ(closes_, 1);
   EXPECT_EQ(view_.closes, 0) << "the form decides how the window closes";

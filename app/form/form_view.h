@@ -46,6 +46,9 @@ class FormView {
   virtual void ShowError(const std::string& text) = 0;
   // A message box titled "信息" with the exclamation icon and an OK button.
   virtual void ShowInfo(const std::string& text) = 0;
+  // A message box titled "确认" with the question icon and the buttons Yes and No, No being the
+  // default (Enter or Escape answer No). True for Yes.
+  virtual bool Ask(const std::string& question) = 0;
   // An open-file dialog. `filter` is "description|pattern" pairs ("ID.DB|id.db",
   // "Texts|*.txt;*.ini"); `start_folder` is an existing folder or "" (the dialog chooses).
   // Answers the chosen file's native path, or "" when the operator cancels.
@@ -60,6 +63,11 @@ class FormView {
   virtual void SetBusy(bool busy) = 0;
   // Lets the toolkit handle pending events (repaints, clicks, a close).
   virtual void ProcessEvents() = 0;
+  // A run ends: drops the operator's input (mouse clicks, keys) that reached the window while
+  // the run held it and that the toolkit has not handed out yet, so that none of it reaches a
+  // control once the controls are enabled again. Called while the merge button is still
+  // disabled.
+  virtual void DiscardInput() = 0;
   // Closes the main window; the program ends.
   virtual void Close() = 0;
 };

@@ -5,7 +5,9 @@
 #include <string>
 #include <tuple>
 
+#include "merge/settings.h"
 #include "path_rows.h"
+#include "util/os.h"
 
 namespace zun::form {
 namespace {
@@ -90,7 +92,7 @@ class Table {
     const char* button_key = Keep(PathButtonKey(def));
     ControlDef& button =
         Picker(button_key, button_key, group, def.button_x, def.y, def.button_width);
-    if (def.hint) button.hint = def.hint;
+    if (def.hint) button.hint = Keep(os::Native(def.hint));
     field.enabled = button.enabled = def.enabled;
   }
 
@@ -133,8 +135,9 @@ class Table {
     companion.colour = Colour::kPurple;
     CheckBox("boMergePaidList", options, "合并帐号点卡记录", 408, 16, false).hint = "没有可不选.";
     Label("SetupPathLabel", "SetupPathLabel", options, "!Setup.txt路径:", 294, 84);
+    // The merge's own default, in the form the operator types paths here.
     Field(keys::kSetupPath, keys::kSetupPath, options, 384, 80, 313,
-          "D:/Veriziror/Zun200/!Setup.txt");
+          Keep(os::Native(TMergeSettings{}.SetupPath)));
 
     const char* save = "SaveGroup";
     Group(save, "GroupBoxSave", page, "数据保存", 3, 328, 373, 81);
@@ -173,7 +176,7 @@ class Table {
   void BuildRepairTab() {
     const char* page = keys::kRepairPage;
     LabelBefore("RepairPathLabel", "Label19", page, "Zun.DB", 48, 8);
-    Field(keys::kRepairPath, "Edit17", page, 48, 8, 241, "D:/数据/old/Zun.DB");
+    Field(keys::kRepairPath, "Edit17", page, 48, 8, 241, Keep(os::Native("D:/数据/old/Zun.DB")));
     Picker(keys::kRepairPathButton, "SpeedButton16", page, 290, 8, 20);
     Button(keys::kRepairButton, "Button7", page, "修复(&R)", 144, 32, 65).enabled = false;
     Button(keys::kCheckButton, "Button6", page, "检测(&C)", 216, 32, 65);
@@ -185,7 +188,7 @@ class Table {
 
   void BuildReportViewer() {
     const char* viewer = keys::kReportViewer;
-    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 352});
+    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 370});
     const char* captions[3] = {"帐号重名(0)", "人物重名(0)", "行会重名(0)"};
     const char* group_names[3] = {"GroupBox1", "GroupBox2", "GroupBox3"};
     const char* box_names[3] = {"Memo1", "Memo2", "Memo3"};
@@ -198,6 +201,8 @@ class Table {
     }
     Add({K::kLabel, keys::kLeftOut, "LeftOut", viewer,
          "未随人物合并而略去: 摆摊物品 0, 拍卖物品 0, 拍卖金币 0, 限时物品 0", 8, 332, 683, 16});
+    Add({K::kLabel, keys::kMissingPaths, "MissingPaths", viewer, "不存在而未合并的路径: 无", 8, 350,
+         683, 16});
   }
 
   std::vector<ControlDef> rows_;

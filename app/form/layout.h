@@ -3,7 +3,8 @@
 // name in the Qt view), its name on the original form, where it sits inside its parent, its
 // caption or starting text, its default and range, its hint and colour, and whether it starts
 // disabled or hidden. A view creates its controls from this table alone, so every toolkit shows
-// the same window.
+// the same window. Paths in captions and hints are in the platform's form ("D:\数据\old\Zun.DB"
+// on Windows), as the pickers fill the fields.
 #pragma once
 
 #include <string_view>
@@ -103,6 +104,7 @@ inline constexpr char kRepairButton[] = "RepairButton";
 inline constexpr char kCheckButton[] = "CheckButton";
 inline constexpr char kReportViewer[] = "ReportViewer";
 inline constexpr char kLeftOut[] = "LeftOutLabel";
+inline constexpr char kMissingPaths[] = "MissingPathsLabel";
 // The report viewer's three lists: accounts, characters, guilds.
 inline constexpr const char* kRenameGroups[3] = {"AccountRenamesGroup", "CharacterRenamesGroup",
                                                  "GuildRenamesGroup"};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "path_rows.h"
+#include "util/os.h"
 
 namespace zun::form {
 namespace {
@@ -105,7 +106,7 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
       {"RepairAdviceLabel", "RepairPage", 8, 64, F, F,
        "合并前请先分别对主库和从库进行检测,确保数据没有错误时在进行合区操作.", true},
       {"RepairLogList", "RepairPage", 8, 80, 561, 313, "", true},
-      {"ReportViewer", "", 0, 0, 699, 352, "日志查看", true},
+      {"ReportViewer", "", 0, 0, 699, 370, "日志查看", true},
       {"AccountRenamesGroup", "ReportViewer", 6, 8, 227, 321, "帐号重名(0)", true},
       {"CharacterRenamesGroup", "ReportViewer", 238, 8, 227, 321, "人物重名(0)", true},
       {"GuildRenamesGroup", "ReportViewer", 470, 8, 227, 321, "行会重名(0)", true},
@@ -113,6 +114,7 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
       {"GuildRenamesBox", "GuildRenamesGroup", 7, 16, 212, 297, "", true},
       {"LeftOutLabel", "ReportViewer", 8, 332, 683, 16,
        "未随人物合并而略去: 摆摊物品 0, 拍卖物品 0, 拍卖金币 0, 限时物品 0", true},
+      {"MissingPathsLabel", "ReportViewer", 8, 350, 683, 16, "不存在而未合并的路径: 无", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -122,7 +124,9 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
     EXPECT_EQ(row.y, c.y);
     EXPECT_EQ(row.width, c.width);
     EXPECT_EQ(row.height, c.height);
-    EXPECT_STREQ(row.caption, c.caption);
+    // The default paths show in the platform's form.
+    const bool path = std::string(c.key) == "SetupPath" || std::string(c.key) == "RepairPath";
+    EXPECT_EQ(row.caption, path ? os::Native(c.caption) : std::string(c.caption));
     EXPECT_EQ(row.enabled, c.enabled);
     EXPECT_EQ(row.hidden, std::string(c.key) == "RepairLogList");
   }
@@ -131,6 +135,11 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
     EXPECT_EQ(Control(key).anchor, Anchor::kRightEnd) << key;
   }
   EXPECT_EQ(Control("RepairButton").form_name, std::string("Button7"));
+#if defined(_WIN32)
+  EXPECT_STREQ(Control("SetupPath").caption, "D:\\Veriziror\\Zun200\\!Setup.txt");
+  EXPECT_STREQ(Control("RepairPath").caption, "D:\\数据\\old\\Zun.DB");
+  EXPECT_STREQ(Control("PrimaryGuildPathButton").hint, ".\\Zun200\\GuildBase\\");
+#endif
 }
 
 TEST(LayoutTest, OptionDefaultsRangesHintsAndColours) {
@@ -168,7 +177,7 @@ TEST(LayoutTest, OptionDefaultsRangesHintsAndColours) {
       {"boMergePaidList", "没有可不选."},
       {"PrimaryIdPathButton", ""},
   };
-  for (const auto& h : hints) EXPECT_STREQ(Control(h.key).hint, h.hint) << h.key;
+  for (const auto& h : hints) EXPECT_EQ(Control(h.key).hint, os::Native(h.hint)) << h.key;
 
   const struct {
     const char* key;

@@ -38,6 +38,10 @@ constexpr OtherPicker kOtherPickers[] = {
 
 }  // namespace
 
+std::string RepairDoneMessage(const std::string& program_dir) {
+  return "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中:\n" + program_dir;
+}
+
 MainForm::MainForm(FormView& view, std::string program_dir, std::function<int64_t()> now_ms,
                    const Clock* clock)
     : view_(view),
@@ -110,6 +114,8 @@ void MainForm::OnPickerClicked(std::string_view button_key) {
 }
 
 void MainForm::OnMergeClicked() {
+  // The run lets the window handle its events: a click that reaches the form meanwhile never
+  // starts a second run inside the first.
   if (running_) return;
   try {
     SavePathSettings(program_dir_ + kPathSettingsFile, stored_paths_);
@@ -118,20 +124,29 @@ void MainForm::OnMergeClicked() {
     return;
   }
   const TMergeSettings settings = SettingsFromView();
+  const std::string idle_status = view_.Text(keys::kStatus);
 
   running_ = true;
   view_.SetEnabled(keys::kMergeButton, false);
   view_.SetBusy(true);
   host_.BeginRun();
   std::string failure;
+  TMergeEngine::Outcome outcome = TMergeEngine::Outcome::kRejected;
   try {
-    engine_->StartMerge(settings);
+    outcome = engine_->StartMerge(settings);
   } catch (const std::exception& e) {
     failure = e.what();
   }
+  // What the operator clicked or typed while the run held the window is dropped before the
+  // merge button takes clicks again: a click on it would start the whole merge a second time.
+  view_.DiscardInput();
   running_ = false;
   view_.SetBusy(false);
   view_.SetEnabled(keys::kMergeButton, true);
+  // A run that was refused before it began leaves the window as it was.
+  if (failure.empty() && outcome == TMergeEngine::Outcome::kRejected) {
+    view_.SetText(keys::kStatus, idle_status);
+  }
   if (!failure.empty()) view_.ShowError(failure);
   // The operator closed the window while the run went on past its last check.
   if (host_.IsTerminating() && !closing_for_good_) CloseForGood();
@@ -243,7 +258,9 @@ void MainForm::OnRepairClicked() {
   }
   try {
     RepairResult result = RepairCharacterData(path, program_dir_, {&clock_, &repair_host_});
-    const std::string done = "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中";
+    // The program's folder may be one the operator never sees (an installation under the
+    // user's hidden application data): it is named.
+    const std::string done = RepairDoneMessage(program_dir_);
     view_.ShowInfo(result.cut_short ? done + "\n" + CutShortSummary(result) : done);
   } catch (const std::exception& e) {
     view_.ShowError(e.what());

@@ -32,6 +32,9 @@ struct TMergeSettings;
 
 namespace zun::form {
 
+// The message of a repair that went through: where its two files are.
+std::string RepairDoneMessage(const std::string& program_dir);
+
 class MainForm {
  public:
   // `view` has created the controls of the layout table and must outlive the form.

@@ -68,7 +68,7 @@ TEST_F(MainFormTest, TheControlsDefaultsAreTheMergeDefaults) {
   EXPECT_EQ(s.nCleanCharDays, 90);
   EXPECT_EQ(s.nCleanCharLevel, 35);
   EXPECT_EQ(s.nCleanAccountDays, 90);
-  EXPECT_EQ(s.SetupPath, defaults.SetupPath);
+  EXPECT_EQ(s.SetupPath, os::Native(defaults.SetupPath)) << "as the operator types it here";
 }
 
 TEST_F(MainFormTest, PickersFillTheirFieldAndAStoredPathAndACancelEmptiesBoth) {
@@ -274,6 +274,83 @@ TEST_F(MergeFromFormTest, AnErrorOfTheRunIsShownAndTheWindowStaysUsable) {
   EXPECT_EQ(view_.Text(keys::kStatus), "合并完成...");
 }
 
+TEST_F(MergeFromFormTest, ClicksDuringARunNeverStartASecondRun) {
+  MainForm form(view_, home_.path());
+  FillRest();
+  int events_during_run = 0;
+  view_.on_events = [&] {
+    if (++events_during_run > 1) return;
+    // A click the toolkit hands to the form during the run does nothing; one that waits in the
+    // toolkit's queue while the run holds the window is dropped when the run ends.
+    form.OnClicked(keys::kMergeButton);
+    view_.queued_clicks = {keys::kMergeButton, keys::kMergeButton};
+  };
+  form.OnClicked(keys::kMergeButton);
+  EXPECT_EQ(view_.Text(keys::kStatus), "合并完成...");
+  EXPECT_GT(events_during_run, 0);
+  EXPECT_EQ(view_.input_discards, 1);
+  EXPECT_FALSE(view_.merge_button_enabled_at_discard) << "dropped before the button takes clicks";
+  view_.on_events = nullptr;
+  view_.DeliverQueuedClicks(form);
+  EXPECT_EQ(view_.runs_started, 1);
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+TEST_F(MergeFromFormTest, MissingSidePathsAreAskedAboutBeforeAnythingIsDeleted) {
+  MainForm form(view_, home_.path());
+  FillRest();
+  view_["boCompanionEdition"].checked = false;
+  // The storage folder typed without its last letter.
+  std::string typo = settings_.SecondlyStoraPath;
+  while (!typo.empty() && os::IsSeparator(typo.back())) typo.pop_back();
+  typo.pop_back();
+  view_.SetText("SecondlyStoraPath", typo);
+  ASSERT_TRUE(os::CreateDirs(settings_.SavePath));
+  os::WriteWholeFile(settings_.SavePath + "ID.DB", "an earlier result");
+
+  form.OnClicked(keys::kMergeButton);  // the operator answers No (the default)
+  ASSERT_EQ(view_.questions.size(), 1u);
+  EXPECT_NE(view_.questions[0].find("从库 无限仓库: " + os::WithSeparator(typo)), std::string::npos)
+      << view_.questions[0];
+  EXPECT_EQ(os::ReadWholeFile(settings_.SavePath + "ID.DB"), "an earlier result");
+  EXPECT_FALSE(os::FileExists(settings_.SavePath + "重名ID.txt"));
+  EXPECT_EQ(view_.Text(keys::kStatus), "准备合并...") << "idle again";
+  EXPECT_TRUE(view_[keys::kMergeButton].enabled);
+  EXPECT_FALSE(view_.busy);
+  EXPECT_TRUE(view_.errors.empty());
+
+  view_.answers = {true};
+  form.OnClicked(keys::kMergeButton);
+  EXPECT_EQ(view_.questions.size(), 2u);
+  EXPECT_EQ(view_.Text(keys::kStatus), "合并完成...");
+  EXPECT_NE(os::ReadWholeFile(settings_.SavePath + "ID.DB"), "an earlier result");
+  view_.on_modal = [&] {
+    EXPECT_EQ(view_.Text(keys::kMissingPaths),
+              "不存在而未合并的路径: 从库 无限仓库: " + os::WithSeparator(typo));
+  };
+  form.OnClicked(keys::kReportButton);
+}
+
+TEST_F(MergeFromFormTest, ARefusedRunLeavesTheStatusAsItWasAndANewRunStartsWithAnEmptyBar) {
+  MainForm form(view_, home_.path());
+  FillRest();
+  view_["boCompanionEdition"].checked = false;  // its stage sizes the bar for itself
+  form.OnClicked(keys::kMergeButton);
+  ASSERT_EQ(view_.Text(keys::kStatus), "合并完成...");
+  const FakeView::ControlState& bar = view_[keys::kProgress];
+  ASSERT_GT(bar.progress_position, 0);
+
+  // Without renumbering the counter file must exist.
+  view_["boRenumberItems"].checked = false;
+  view_.SetText(keys::kSetupPath, data_ / "missing/!Setup.txt");
+  os::CreateDir(data_ / "missing");
+  form.OnClicked(keys::kMergeButton);
+  EXPECT_EQ(view_.errors, Texts{"无法找到!Setup.txt"});
+  EXPECT_EQ(view_.Text(keys::kStatus), "合并完成...");
+  EXPECT_EQ(bar.progress_position, 0);
+  EXPECT_TRUE(view_[keys::kMergeButton].enabled);
+}
+
 TEST_F(MergeFromFormTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow) {
   MainForm form(view_, home_.path());
   FillRest();
@@ -382,7 +459,8 @@ TEST_F(MainFormTest, CheckFindsAnInvalidRecordAndRepairWritesTheCleanCopy) {
 
   view_.SetText(keys::kRepairPath, data / "bad.DB");
   form.OnClicked(keys::kRepairButton);
-  EXPECT_EQ(view_.infos.back(), "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中");
+  EXPECT_EQ(view_.infos.back(),
+            "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中:\n" + home_.path());
   EXPECT_FALSE(repair.enabled);
   EXPECT_TRUE(view_.errors.empty());
   // One kept record of 6987 bytes and its 72-byte index record, after the 124-byte headers.

@@ -1,6 +1,7 @@
 #include "report_viewer.h"
 
 #include "layout.h"
+#include "merge/missing_side_paths.h"
 #include "util/gbk.h"
 
 namespace zun::form {
@@ -29,6 +30,14 @@ std::string LeftOutText(const MergeStats& stats) {
          both(&SetStats::limit_lines_left_out);
 }
 
+std::string MissingPathsText(const MergeStats& stats) {
+  std::string text = "不存在而未合并的路径: ";
+  const std::vector<std::string> lines = MissingSidePathLines(stats.missing_side_paths);
+  if (lines.empty()) return text + "无";
+  for (size_t k = 0; k < lines.size(); ++k) text += (k ? "; " : "") + lines[k];
+  return text;
+}
+
 void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
                       const Lines& guild_renames, const MergeStats& stats) {
   const Lines* lists[3] = {&account_renames, &character_renames, &guild_renames};
@@ -37,6 +46,7 @@ void FillReportViewer(FormView& view, const Lines& account_renames, const Lines&
     view.SetText(keys::kRenameGroups[k], RenameCaption(k, lists[k]->size()));
   }
   view.SetText(keys::kLeftOut, LeftOutText(stats));
+  view.SetText(keys::kMissingPaths, MissingPathsText(stats));
 }
 
 }  // namespace zun::form

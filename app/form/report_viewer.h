@@ -1,6 +1,7 @@
 // The report viewer's rules: the three collision lists of the merge engine (accounts,
 // characters, guilds), one text box each, captioned with the number of lines, and the line of
-// side entries the last run left out. It shows the lists in memory, so it works before any run
+// side entries the last run left out, and the configured side paths that the last run went on
+// without because they do not exist. It shows the lists in memory, so it works before any run
 // and during one; text typed into a box changes nothing and is gone at the next fill.
 #pragma once
 
@@ -23,7 +24,11 @@ std::string RenameBoxText(const Lines& lines);
 // not carried, both sets together.
 std::string LeftOutText(const MergeStats& stats);
 
-// Sets the viewer's captions, boxes and left-out line.
+// The configured side paths that the last run went on without: "不存在而未合并的路径: " and
+// the paths by their fields, or "无".
+std::string MissingPathsText(const MergeStats& stats);
+
+// Sets the viewer's captions, boxes, left-out line and missing paths.
 void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
                       const Lines& guild_renames, const MergeStats& stats);
 

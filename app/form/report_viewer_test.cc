@@ -21,6 +21,7 @@ TEST(ReportViewerTest, BeforeAnyRunTheListsAreEmptyAndCountedAsNone) {
     EXPECT_EQ(view.Text(keys::kRenameBoxes[k]), "");
   }
   EXPECT_EQ(view.Text(keys::kLeftOut), Control(keys::kLeftOut).caption);
+  EXPECT_EQ(view.Text(keys::kMissingPaths), Control(keys::kMissingPaths).caption);
 }
 
 TEST(ReportViewerTest, FillShowsTheGbkLinesAsTextAndCountsThem) {
@@ -34,6 +35,19 @@ TEST(ReportViewerTest, FillShowsTheGbkLinesAsTextAndCountsThem) {
   EXPECT_EQ(view.Text(keys::kRenameBoxes[0]), "风云 <==> 风云a\ntom <==> tomb");
   EXPECT_EQ(view.Text(keys::kRenameBoxes[1]), "");
   EXPECT_EQ(view.Text(keys::kRenameBoxes[2]), "行会1 <==> 行会1a\n" + Printable("\xff <==> x"));
+}
+
+TEST(ReportViewerTest, ListsTheSidePathsTheRunWentOnWithout) {
+  MergeStats stats;
+  stats.missing_side_paths = {{"PrimaryStoraPath", "D:/Envir/Market_Storag/"},
+                              {"SecondlyLimitPath", "E:/LimitItem.txt"}};
+  FakeView view;
+  FillReportViewer(view, {}, {}, {}, stats);
+  EXPECT_EQ(view.Text(keys::kMissingPaths),
+            "不存在而未合并的路径: 主库 无限仓库: D:/Envir/Market_Storag/; 从库 限时装备: "
+            "E:/LimitItem.txt");
+  FillReportViewer(view, {}, {}, {}, MergeStats{});
+  EXPECT_EQ(view.Text(keys::kMissingPaths), "不存在而未合并的路径: 无");
 }
 
 TEST(ReportViewerTest, ShowsWhatTheRunLeftOutOfBothSets) {

@@ -40,6 +40,15 @@ void QtDialogs::Info(const QString& text) {
   ShowBox(parent_, QMessageBox::Warning, QStringLiteral("信息"), text);
 }
 
+bool QtDialogs::Question(const QString& text) {
+  ArrowCursor arrow;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), text,
+                  QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 QString QtDialogs::PickFile(const QString& filter, const QString& start_folder) {
   ArrowCursor arrow;
   return QFileDialog::getOpenFileName(parent_, QString(), start_folder, filter);

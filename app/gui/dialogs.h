@@ -16,6 +16,9 @@ class Dialogs {
   virtual void Error(const QString& text) = 0;
   // A message box titled "信息" with the exclamation icon and an OK button.
   virtual void Info(const QString& text) = 0;
+  // A message box titled "确认" with the question icon and the buttons Yes and No, No being the
+  // default. True for Yes.
+  virtual bool Question(const QString& text) = 0;
   // An open-file dialog. `filter` is a Qt name filter ("ID.DB (id.db)"); `start_folder` is an
   // existing folder or empty (the dialog then chooses). Answers the chosen file's native path,
   // or an empty text when the operator cancels.
@@ -32,6 +35,7 @@ class QtDialogs : public Dialogs {
 
   void Error(const QString& text) override;
   void Info(const QString& text) override;
+  bool Question(const QString& text) override;
   QString PickFile(const QString& filter, const QString& start_folder) override;
   QString PickFolder(const QString& title, const QString& start_folder) override;
 

@@ -1,5 +1,6 @@
 // Dialogs for the window tests: message boxes are recorded, pickers answer from queues (an
-// empty queue answers "", as a cancelled picker does), so no test waits on a modal dialog.
+// empty queue answers "", as a cancelled picker does), and so do questions (an empty queue
+// answers No), so no test waits on a modal dialog.
 #pragma once
 
 #include <QString>
@@ -19,6 +20,13 @@ class FakeDialogs : public Dialogs {
 
   void Error(const QString& text) override { errors << text; }
   void Info(const QString& text) override { infos << text; }
+  bool Question(const QString& text) override {
+    questions << text;
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
   QString PickFile(const QString& filter, const QString& start) override {
     file_picks.push_back({filter, start});
     return Next(file_answers);
@@ -28,7 +36,8 @@ class FakeDialogs : public Dialogs {
     return Next(folder_answers);
   }
 
-  QStringList errors, infos;
+  QStringList errors, infos, questions;
+  std::deque<bool> answers;
   std::deque<QString> file_answers, folder_answers;
   std::vector<Pick> file_picks, folder_picks;
 

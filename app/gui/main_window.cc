@@ -27,6 +27,30 @@ namespace keys = form::keys;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// While installed on the application, swallows the operator's input to every window: mouse
+// buttons, the wheel, keys and touches.
+class InputSwallower : public QObject {
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
 }  // namespace
 
 ReportViewer::ReportViewer(QWidget* parent, ControlMap& controls) : QDialog(parent) {
@@ -150,6 +174,8 @@ void MainWindow::ShowError(const std::string& text) { dialogs_->Error(Q(text)); 
 
 void MainWindow::ShowInfo(const std::string& text) { dialogs_->Info(Q(text)); }
 
+bool MainWindow::Ask(const std::string& question) { return dialogs_->Question(Q(question)); }
+
 std::string MainWindow::PickFile(const std::string& filter, const std::string& start_folder) {
   return dialogs_->PickFile(QtFileFilter(Q(filter)), Q(start_folder)).toStdString();
 }
@@ -171,6 +197,15 @@ void MainWindow::SetBusy(bool busy) {
 }
 
 void MainWindow::ProcessEvents() { QApplication::processEvents(); }
+
+void MainWindow::DiscardInput() {
+  // What the window system and Qt's own queue still hold is handed out now, with the input
+  // swallowed on its way; repaints and a close go through.
+  InputSwallower swallower;
+  qApp->installEventFilter(&swallower);
+  QApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(&swallower);
+}
 
 void MainWindow::Close() { close(); }
 

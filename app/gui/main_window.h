@@ -54,11 +54,13 @@ class MainWindow : public QWidget, public form::FormView {
   void SetProgress(std::string_view key, int max, int position) override;
   void ShowError(const std::string& text) override;
   void ShowInfo(const std::string& text) override;
+  bool Ask(const std::string& question) override;
   std::string PickFile(const std::string& filter, const std::string& start_folder) override;
   std::string PickFolder(const std::string& title, const std::string& start_folder) override;
   void ShowModal(std::string_view key) override;
   void SetBusy(bool busy) override;
   void ProcessEvents() override;
+  void DiscardInput() override;
   void Close() override;
 
  protected:

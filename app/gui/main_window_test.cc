@@ -244,5 +244,66 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow) {
   EXPECT_FALSE(os::FileExists(settings.SavePath + "重名ID.txt")) << "no report after a cancel";
 }
 
+TEST_F(MainWindowTest, AClickWaitingWhenARunEndsIsDroppedNotReplayed) {
+  TestDir data;
+  SampleOptions options;
+  options.out_dir = data.path();
+  options.accounts = 12;
+  const SampleResult sample = GenerateSampleServers(options);
+  const TMergeSettings settings = LoadRunSettings(sample.run_ini);
+
+  // After each time the run lets it handle events, the operator clicks the greyed merge button
+  // again; the click waits in the queue until the window handles events once more.
+  class ClickingWindow : public MainWindow {
+   public:
+    using MainWindow::MainWindow;
+    void ProcessEvents() override {
+      MainWindow::ProcessEvents();
+      QWidget* button = control(keys::kMergeButton);
+      const QPointF centre = QRectF(button->rect()).center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            button,
+            new QMouseEvent(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                            Qt::NoModifier));
+      }
+      ++clicks;
+    }
+    void SetBusy(bool busy) override {
+      MainWindow::SetBusy(busy);
+      if (busy) ++runs;
+    }
+    int clicks = 0, runs = 0;
+  } window(&dialogs_);
+  window.show();
+  for (const form::PathFieldDef& row : form::kPathRows) {
+    Find<QLineEdit>(window, row.name)->setText(QString::fromStdString(settings.*(row.setting)));
+  }
+  Find<QLineEdit>(window, keys::kSetupPath)->setText(QString::fromStdString(settings.SetupPath));
+
+  Click(window, keys::kMergeButton);
+  EXPECT_TRUE(dialogs_.errors.isEmpty()) << dialogs_.errors.join("; ").toStdString();
+  EXPECT_EQ(Find<QLabel>(window, keys::kStatus)->text(), QStringLiteral("合并完成..."));
+  EXPECT_GT(window.clicks, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(window.runs, 1) << "a click made during the run started another";
+  EXPECT_TRUE(window.control(keys::kMergeButton)->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheQuestionBoxAnswersNoByDefault) {
+  MainWindow window;  // Qt's own dialogs
+  window.show();
+  QString title;
+  QTimer::singleShot(0, &window, [&title] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_FALSE(window.Ask("继续?"));
+  EXPECT_EQ(title, QStringLiteral("确认"));
+}
+
 }  // namespace
 }  // namespace zun::gui

@@ -443,7 +443,36 @@ void Win32View::AddHint(HWND control, const char* hint) {
   SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void Win32View::Layout(int dpi) {
+int Win32View::FittingDpi(int dpi, const RECT& work) const {
+  // The window keeps the table's proportions: it is laid out as on a screen of a lower DPI until
+  // its outer size fits the work area (at least half the table's size, where it stops).
+  const form::ControlDef& window = form::Control(keys::kMainWindow);
+  const LONG width = work.right - work.left, height = work.bottom - work.top;
+  for (int fit = dpi; fit > USER_DEFAULT_SCREEN_DPI / 2; --fit) {
+    const SIZE size = WindowSize(main_, MulDiv(window.width, fit, USER_DEFAULT_SCREEN_DPI),
+                                 MulDiv(window.height, fit, USER_DEFAULT_SCREEN_DPI), dpi);
+    if (size.cx <= width && size.cy <= height) return fit;
+  }
+  return USER_DEFAULT_SCREEN_DPI / 2;
+}
+
+void Win32View::FitToWorkArea(const RECT& work) { Layout(screen_dpi_, &work); }
+
+void Win32View::Layout(int dpi, const RECT* work_area) {
+  screen_dpi_ = dpi;
+  RECT work{};
+  if (work_area) {
+    work = *work_area;
+  } else {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(main_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      monitor.rcWork = {0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
+    }
+    work = monitor.rcWork;
+  }
+  const int frame_dpi = dpi;
+  dpi = FittingDpi(dpi, work);
   dpi_ = dpi;
   auto scale = [dpi](int pixels) { return MulDiv(pixels, dpi, USER_DEFAULT_SCREEN_DPI); };
 
@@ -479,9 +508,20 @@ void Win32View::Layout(int dpi) {
       SendMessageW(control.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folder_icon_));
     }
     if (row.kind == ControlKind::kWindow) {
-      const SIZE size = WindowSize(control.hwnd, scale(row.width), scale(row.height), dpi);
+      const SIZE size = WindowSize(control.hwnd, scale(row.width), scale(row.height), frame_dpi);
       SetWindowPos(control.hwnd, nullptr, 0, 0, size.cx, size.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (control.hwnd == main_) {
+        // Wholly inside the work area: its bottom (the save folder, the merge button, the
+        // progress bar) must not be off screen.
+        RECT rect;
+        GetWindowRect(main_, &rect);
+        const LONG x = std::max(work.left, std::min(rect.left, work.right - size.cx));
+        const LONG y = std::max(work.top, std::min(rect.top, work.bottom - size.cy));
+        if (x != rect.left || y != rect.top) {
+          SetWindowPos(main_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+      }
       continue;
     }
     if (row.kind == ControlKind::kPage) {
@@ -773,6 +813,11 @@ void Win32View::ShowInfo(const std::string& text) {
   MessageBoxW(main_, Wide(text).c_str(), L"信息", MB_OK | MB_ICONWARNING);
 }
 
+bool Win32View::Ask(const std::string& question) {
+  return MessageBoxW(main_, Wide(question).c_str(), L"确认",
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 std::string Win32View::PickFile(const std::string& filter, const std::string& start_folder) {
   const std::wstring filters = OpenFileFilter(filter);
   const std::wstring start = Wide(start_folder);
@@ -865,6 +910,18 @@ void Win32View::ProcessEvents() {
       return;
     }
     Dispatch(msg);
+  }
+}
+
+void Win32View::DiscardInput() {
+  // Taking the messages of the input ranges out of the queue also brings in what the system
+  // (or wine's X server) still holds for the thread; none of it is dispatched. Everything else
+  // (repaints, a close) waits for the message loop.
+  MSG msg;
+  for (const auto& [first, last] :
+       {std::pair{WM_KEYFIRST, WM_KEYLAST}, std::pair{WM_MOUSEFIRST, WM_MOUSELAST}}) {
+    while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE | PM_NOYIELD)) {
+    }
   }
 }
 

@@ -39,8 +39,13 @@ class Win32View : public form::FormView {
   form::MainForm& form() { return *form_; }
   // The main window is gone: the program ends.
   bool closed() const { return closed_; }
-  // The window's DPI that scales the table's pixels.
+  // The DPI that scales the table's pixels: the window's, or less where the window would not
+  // fit the work area of its screen otherwise.
   int dpi() const { return dpi_; }
+  // Lays the window out again for the work area `work` (screen coordinates): shrunk, keeping the
+  // table's proportions, until it fits, and moved into it. Done for the screen's own work area
+  // when the window is created and when its DPI changes.
+  void FitToWorkArea(const RECT& work);
 
   // Hands one message of the thread's queue to its window, with the keyboard's dialog
   // navigation (Tab, arrows, "&" letters) for the two windows.
@@ -60,11 +65,13 @@ class Win32View : public form::FormView {
   void SetProgress(std::string_view key, int max, int position) override;
   void ShowError(const std::string& text) override;
   void ShowInfo(const std::string& text) override;
+  bool Ask(const std::string& question) override;
   std::string PickFile(const std::string& filter, const std::string& start_folder) override;
   std::string PickFolder(const std::string& title, const std::string& start_folder) override;
   void ShowModal(std::string_view key) override;
   void SetBusy(bool busy) override;
   void ProcessEvents() override;
+  void DiscardInput() override;
   void Close() override;
 
  private:
@@ -79,8 +86,11 @@ class Win32View : public form::FormView {
   HWND CreateTopWindow(const form::ControlDef& row, HWND owner);
   void CreateControl(const form::ControlDef& row, size_t index);
   void AddHint(HWND control, const char* hint);
-  // Sets the font and places every window and control for the DPI `dpi`.
-  void Layout(int dpi);
+  // Sets the font and places every window and control for the DPI `dpi`, shrunk to fit
+  // `work_area` (the work area of the window's screen when null).
+  void Layout(int dpi, const RECT* work_area = nullptr);
+  // The largest DPI up to `dpi` at which the main window fits `work`.
+  int FittingDpi(int dpi, const RECT& work) const;
   void FitPages();
   void ShowPage(int index);
   const Control* Find(std::string_view key) const;
@@ -94,7 +104,8 @@ class Win32View : public form::FormView {
   HFONT font_ = nullptr;
   HICON folder_icon_ = nullptr;
   HBRUSH disabled_field_brush_ = nullptr;
-  int dpi_ = USER_DEFAULT_SCREEN_DPI;
+  int dpi_ = USER_DEFAULT_SCREEN_DPI;         // the table's scale
+  int screen_dpi_ = USER_DEFAULT_SCREEN_DPI;  // the window's DPI
   bool busy_ = false;
   bool modal_ = false;
   bool closed_ = false;

@@ -219,6 +219,43 @@ TEST_F(Win32ViewTest, EveryRowOfTheTableIsAChildWindowWhereTheTablePutsIt) {
   }
 }
 
+TEST_F(Win32ViewTest, AWindowLargerThanTheWorkAreaShrinksToItKeepingItsProportions) {
+  const int screen_dpi = view.dpi();
+  // 1024 x 600 at 144 DPI, less a task bar, is this much of the table's 720 x 458 at 96 DPI.
+  const RECT work{100, 50, 100 + Scale(1024) * 2 / 3, 50 + Scale(560) * 2 / 3};
+  view.FitToWorkArea(work);
+  EXPECT_LT(view.dpi(), screen_dpi);
+  RECT outer;
+  GetWindowRect(view.main_window(), &outer);
+  EXPECT_GE(outer.left, work.left);
+  EXPECT_GE(outer.top, work.top);
+  EXPECT_LE(outer.right, work.right);
+  EXPECT_LE(outer.bottom, work.bottom);
+  // Every control sits where the table puts it at the smaller scale.
+  for (const char* key : {keys::kProgress, keys::kMergeButton, "SaveGroup", "SavePath",
+                          keys::kSetupPath, "PrimaryGroup", keys::kStatus}) {
+    SCOPED_TRACE(key);
+    const ControlDef& row = form::Control(key);
+    const RECT rect = InParent(view.control(key));
+    EXPECT_EQ(rect.left, Scale(row.x));
+    EXPECT_EQ(rect.top, Scale(row.y));
+    if (row.width != form::kFitText) {
+      EXPECT_EQ(rect.right - rect.left, Scale(row.width));
+    }
+    if (row.height != form::kFitText) {
+      EXPECT_EQ(rect.bottom - rect.top, Scale(row.height));
+    }
+  }
+  RECT client;
+  GetClientRect(view.main_window(), &client);
+  EXPECT_EQ(client.right, Scale(720));
+  EXPECT_EQ(client.bottom, Scale(458));
+
+  // A work area that holds the window leaves it at the screen's scale.
+  view.FitToWorkArea({0, 0, 4000, 3000});
+  EXPECT_EQ(view.dpi(), screen_dpi);
+}
+
 TEST_F(Win32ViewTest, ClicksTabChangesAndSelectionsReachTheForm) {
   view.SetText(keys::kTextPrimaryPath, "D:/主/a.txt");
   view.SetText(keys::kTextSecondaryPath, "D:/从/a.txt");
@@ -304,7 +341,8 @@ TEST(Win32RepairTest, CheckAndRepairRunFromTheThirdTab) {
   // The repair writes the clean copy into the program folder and turns the button off again.
   SendMessageW(repair, BM_CLICK, 0, 0);
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
-  EXPECT_EQ(view.infos.back(), "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中");
+  EXPECT_EQ(view.infos.back(),
+            "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中:\n" + home.path());
   EXPECT_FALSE(IsWindowEnabled(repair));
   // One kept record of 6987 bytes and its 72-byte index record, after the 124-byte headers.
   EXPECT_EQ(os::ReadWholeFile(home / "Zun.db").value_or("").size(), 124u + 6987u);
@@ -451,6 +489,65 @@ TEST_F(Win32MergeTest, ClosingTheWindowDuringARunCancelsItAndClosesTheWindow) {
   EXPECT_FALSE(IsWindow(view.main_window()));
   EXPECT_TRUE(view.errors.empty()) << view.errors.front();
   EXPECT_FALSE(os::FileExists(settings.SavePath + "重名ID.txt")) << "no report after a cancel";
+}
+
+TEST_F(Win32MergeTest, ClicksMadeDuringARunNeverStartASecondRun) {
+  // After each time the run lets it handle messages, the operator clicks the greyed merge button
+  // again: the click is queued, and handed out at the next pass or when the window handles
+  // messages again after the run.
+  class ClickingView : public RecordingView {
+   public:
+    using RecordingView::RecordingView;
+    void ProcessEvents() override {
+      RecordingView::ProcessEvents();
+      HWND button = control(keys::kMergeButton);
+      PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+      PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+      ++clicks;
+    }
+    void SetBusy(bool busy) override {
+      RecordingView::SetBusy(busy);
+      if (busy) ++runs;
+    }
+    int clicks = 0, runs = 0;
+  } view(home.path());
+  for (const form::PathFieldDef& row : form::kPathRows) {
+    view.SetText(row.name, settings.*(row.setting));
+  }
+  view.SetText(keys::kSetupPath, settings.SetupPath);
+  SendMessageW(view.control(keys::kMergeButton), BM_CLICK, 0, 0);
+  ASSERT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_EQ(view.Text(keys::kStatus), "合并完成...");
+  EXPECT_GT(view.clicks, 1) << "clicks reached the form during the run";
+  // The window's message loop after the run.
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) view.Dispatch(msg);
+  EXPECT_EQ(view.runs, 1);
+  EXPECT_TRUE(IsWindowEnabled(view.control(keys::kMergeButton)));
+}
+
+TEST_F(Win32MergeTest, MissingSidePathsAreAskedAboutAndNoDeletesNothing) {
+  class AskingView : public RecordingView {
+   public:
+    using RecordingView::RecordingView;
+    bool Ask(const std::string& question) override {
+      questions.push_back(question);
+      return false;
+    }
+    std::vector<std::string> questions;
+  } view(home.path());
+  for (const form::PathFieldDef& row : form::kPathRows) {
+    view.SetText(row.name, settings.*(row.setting));
+  }
+  view.SetText(keys::kSetupPath, settings.SetupPath);
+  view.SetText("PrimaryStoraPath", data / "Market_Storag\\");
+  SendMessageW(view.control(keys::kMergeButton), BM_CLICK, 0, 0);
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_NE(view.questions[0].find("主库 无限仓库: " + data / "Market_Storag\\"), std::string::npos)
+      << view.questions[0];
+  EXPECT_TRUE(view.errors.empty()) << view.errors.front();
+  EXPECT_FALSE(os::FileExists(settings.SavePath + "ID.DB"));
+  EXPECT_EQ(view.Text(keys::kStatus), "准备合并...");
 }
 
 }  // namespace

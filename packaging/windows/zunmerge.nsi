@@ -120,9 +120,30 @@ Section "Uninstall"
 
   ; The shortcut and the entry belong to this copy when the entry names this folder (or is
   ; gone): an uninstaller left behind in another folder leaves those of the current install.
+  ; The folder is compared by identity, not by its spelling (another drive that leads to it, as
+  ; wine's Z:, a short name): a file made here must show there.
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCpy $1 "no"
   ${If} $0 == "$INSTDIR"
   ${OrIf} $0 == ""
+    StrCpy $1 "yes"
+  ${Else}
+    GetTempFileName $2 "$INSTDIR"
+    StrLen $3 "$INSTDIR"
+    StrCpy $4 $2 $3
+    ${If} $2 != ""
+    ${AndIf} $4 == "$INSTDIR"
+      IntOp $3 $3 + 1
+      StrCpy $4 $2 "" $3
+      ${If} ${FileExists} "$0\$4"
+        StrCpy $1 "yes"
+      ${EndIf}
+    ${EndIf}
+    ${If} $2 != ""
+      Delete "$2"
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 == "yes"
     Delete "${SHORTCUT}"
     RMDir "${SHORTCUT_FOLDER}"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "merge/missing_side_paths.h"
 #include "merge/output_checks.h"
 #include "merge/output_names.h"
 #include "merge/path_checks.h"
@@ -171,6 +172,12 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     }
     counters_ = read;
   }
+  // A mistyped side folder would leave its data out: the operator decides before anything is
+  // deleted.
+  std::vector<MissingSidePath> missing = MissingSidePaths(settings);
+  if (!missing.empty() && !host_.Ask(MissingSidePathsQuestion(missing))) {
+    return Outcome::kRejected;
+  }
   if (!os::DirExists(settings.SavePath)) {
     std::string reason;
     if (!os::CreateDirs(settings.SavePath, &reason)) {
@@ -197,7 +204,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
 
   settings_ = std::move(settings);
   stats_ = MergeStats{};
-  stats_.missing_side_paths = MissingSidePaths(settings_);
+  stats_.missing_side_paths = std::move(missing);
   stats_.item_number_start = counters_.ItemNumber;
   stats_.item_number_ex_start = counters_.ItemNumberEx;
   market_.Clear();

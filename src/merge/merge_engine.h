@@ -47,7 +47,8 @@ class TMergeEngine {
  public:
   enum class Outcome {
     kRejected,   // an input check failed, or another run holds the save directory; its message
-                 // went to Host::ShowError; nothing deleted
+                 // went to Host::ShowError; or the operator chose not to go on without the
+                 // configured side paths that do not exist (Host::Ask); nothing deleted
     kCompleted,  // the run went through every stage, the joined side files were written, the
                  // sources held still, the output is on disk and the completion record written
     kCancelled,  // the host was terminating at a checkpoint (any stage up to the counter file's
@@ -59,12 +60,13 @@ class TMergeEngine {
   ~TMergeEngine();
 
   // The merge command (without saving the window's path settings, which is the window's part):
-  // validates, locks the save directory (os::FolderLock: one run per save directory, in this
-  // process or another), removes the earlier result there as a whole (merge/save_folder.h),
-  // marks the folder as a run under way, notes how the sources
-  // look, prepares the counters, runs, writes the joined side files, forces the output to disk,
-  // checks that no source changed meanwhile, and only then replaces the counter file and writes
-  // the completion record. Errors that end the run (a source that changed included) are thrown as
+  // validates, asks the host whether to go on without the configured side paths that do not
+  // exist (Host::Ask, only when there are some), locks the save directory (os::FolderLock: one run
+  // per save directory, in this process or another), removes the earlier result there as a whole
+  // (merge/save_folder.h), marks the folder as a run under way, notes how the sources look,
+  // prepares the counters, runs, writes the joined side files, forces the output to disk, checks
+  // that no source changed meanwhile, and only then replaces the counter file and writes the
+  // completion record. Errors that end the run (a source that changed included) are thrown as
   // zun::Error after the run's files were closed; the lock ends with the call. A run that ends
   // before the counter file's replacement (an error, a cancel) leaves the counter file as it was.
   //

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "merge/run_record.h"
 #include "testing/merge_fixture.h"
 #include "util/error.h"
 #include "util/gbk.h"
@@ -497,6 +498,35 @@ TEST_F(MergeRunTest, ConfiguredSidePathsThatDoNotExistAreSkippedAndListed) {
   EXPECT_THAT(missing, ElementsAre("PrimaryGuildPath=" + dir / "p/nope/",
                                    "SecondlyStoraPath=" + dir / "s/storage/",
                                    "SecondlyStallPath=" + dir / "s/BaiTan.Sell"));
+  // The host was asked once, before the run, naming each path by its field.
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0],
+            "以下路径不存在, 其中的数据不会被合并:\n主库 行会目录: " + dir / "p/nope/" +
+                "\n从库 无限仓库: " + dir / "s/storage/" +
+                "\n从库 摆摊物品: " + dir / "s/BaiTan.Sell" + "\n\n是否仍然继续合并?");
+}
+
+TEST_F(MergeRunTest, NoToTheMissingSidePathsQuestionDeletesNothing) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Bob");
+  os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier run");
+  os::WriteWholeFile(settings.SavePath + kRunRecordName, "earlier record");
+  os::WriteWholeFile(settings.SetupPath, "[Setup]\r\nItemNumber=7\r\n");
+  settings.SecondlyStoraPath = dir / "s/Market_Storag";  // typed without its last letter
+  host.answer = false;
+  EXPECT_EQ(Run(), Outcome::kRejected);
+  EXPECT_EQ(host.questions.size(), 1u);
+  EXPECT_TRUE(host.errors.empty());
+  EXPECT_EQ(Saved("ID.DB"), "earlier run");
+  EXPECT_EQ(Saved(kRunRecordName), "earlier record");
+  EXPECT_FALSE(os::FileExists(settings.SavePath + "Hum.DB"));
+  EXPECT_EQ(os::ReadWholeFile(settings.SetupPath), "[Setup]\r\nItemNumber=7\r\n");
+
+  // Without missing paths nothing is asked.
+  settings.SecondlyStoraPath.clear();
+  host.questions.clear();
+  EXPECT_EQ(Run(), Outcome::kCompleted);
+  EXPECT_TRUE(host.questions.empty());
 }
 
 #if !defined(_WIN32)

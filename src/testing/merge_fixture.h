@@ -21,7 +21,8 @@
 
 namespace zun::testing {
 
-// A host that records what the run showed and can ask to stop after some progress steps.
+// A host that records what the run showed and asked, answers its questions with `answer`, and
+// can ask to stop after some progress steps.
 class RecordingHost : public Host {
  public:
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
@@ -32,8 +33,13 @@ class RecordingHost : public Host {
     return terminate_after_steps >= 0 && steps > terminate_after_steps;
   }
   void CloseMainWindow() override { closed = true; }
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
+    return answer;
+  }
 
-  std::vector<std::string> statuses, errors;
+  std::vector<std::string> statuses, errors, questions;
+  bool answer = true;  // to every question
   int progress_max = -1;
   int steps = 0;
   int terminate_after_steps = -1;

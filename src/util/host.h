@@ -1,6 +1,6 @@
 // How the core reaches whoever runs it (the window, the command line, a test): progress, status
 // text, letting the window handle pending events, the "application is closing" flag and the
-// operator's message boxes. The core never includes a window toolkit header.
+// operator's message boxes and questions. The core never includes a window toolkit header.
 #pragma once
 
 #include <string>
@@ -23,6 +23,9 @@ class Host {
   virtual void StepProgress() {}
   // A message box with the title "错误", the error icon and an OK button (UTF-8 text).
   virtual void ShowError(const std::string& /*text*/) {}
+  // A question with the buttons Yes and No, No by default (UTF-8 text): true for Yes. A host
+  // that asks nobody goes on, and reports what it went on without by other means.
+  virtual bool Ask(const std::string& /*question*/) { return true; }
   // Closes the main window (a cancelled run ends the program).
   virtual void CloseMainWindow() {}
 };

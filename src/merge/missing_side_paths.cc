@@ -1,0 +1,42 @@
+#include "merge/missing_side_paths.h"
+
+namespace zun {
+namespace {
+
+struct SidePathField {
+  const char* setting;
+  const char* name;
+};
+constexpr SidePathField kSidePathFields[] = {
+    {"PrimaryGuildPath", "主库 行会目录"},  {"PrimaryStoraPath", "主库 无限仓库"},
+    {"PrimarySellPath", "主库 拍卖物品"},   {"PrimaryLimitPath", "主库 限时装备"},
+    {"PrimaryStallPath", "主库 摆摊物品"},  {"SecondlyGuildPath", "从库 行会目录"},
+    {"SecondlyStoraPath", "从库 无限仓库"}, {"SecondlySellPath", "从库 拍卖物品"},
+    {"SecondlyLimitPath", "从库 限时装备"}, {"SecondlyStallPath", "从库 摆摊物品"},
+};
+
+}  // namespace
+
+std::string SidePathFieldName(const std::string& setting) {
+  for (const SidePathField& field : kSidePathFields) {
+    if (setting == field.setting) return field.name;
+  }
+  return setting;
+}
+
+std::vector<std::string> MissingSidePathLines(const std::vector<MissingSidePath>& missing) {
+  std::vector<std::string> lines;
+  lines.reserve(missing.size());
+  for (const MissingSidePath& m : missing) {
+    lines.push_back(SidePathFieldName(m.setting) + ": " + m.path);
+  }
+  return lines;
+}
+
+std::string MissingSidePathsQuestion(const std::vector<MissingSidePath>& missing) {
+  std::string text = "以下路径不存在, 其中的数据不会被合并:\n";
+  for (const std::string& line : MissingSidePathLines(missing)) text += line + "\n";
+  return text + "\n是否仍然继续合并?";
+}
+
+}  // namespace zun

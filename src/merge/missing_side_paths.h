@@ -1,0 +1,23 @@
+// The configured side paths that do not exist, in the operator's words: a mistyped folder
+// (".../Market_Storag/") leaves its data out of the result, so the window asks before a run
+// whether to go on without them, and its report viewer lists them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "merge/merge_stats.h"
+
+namespace zun {
+
+// The field that holds the setting, as the window names it ("主库 无限仓库"); the setting's key
+// for a key that names no side path.
+std::string SidePathFieldName(const std::string& setting);
+
+// One line per path: "主库 无限仓库: D:\Envir\Market_Storag\".
+std::vector<std::string> MissingSidePathLines(const std::vector<MissingSidePath>& missing);
+
+// The question a run asks before it deletes anything; `missing` is not empty.
+std::string MissingSidePathsQuestion(const std::vector<MissingSidePath>& missing);
+
+}  // namespace zun
