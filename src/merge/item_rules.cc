@@ -126,12 +126,17 @@ void TMergeEngine::CarryClaims(Set set, const Claims& claims, TCharDataRecord& d
   }
 }
 
-std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) const {
+std::string TMergeEngine::StorageSource(Set set, const std::string& char_name) {
   const std::string& folder =
       set == Set::kPrimary ? settings_.PrimaryStoraPath : settings_.SecondlyStoraPath;
   if (folder.empty()) return {};
   auto name = FileNameFromGbk(char_name);
-  if (!name) return {};
+  if (!name) {
+    // Never looked up: the name would build no path, or another one than the character's.
+    (set == Set::kPrimary ? stats_.primary : stats_.secondary)
+        .storage_names_unusable.push_back(char_name);
+    return {};
+  }
   // The source folder is only read during the run: one listing answers for every character.
   std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
   if (!listing) listing.emplace(folder);
@@ -146,7 +151,10 @@ void TMergeEngine::CarryStorage(const std::string& source, const std::string& st
   const std::string folder = settings_.SavePath + os::Native("无限仓库/");
   if (!os::DirExists(folder)) return;
   auto name = FileNameFromGbk(target_name);
-  if (!name) return;
+  if (!name) {
+    stats.storage_names_unusable.push_back(target_name);
+    return;
+  }
   const std::string target = folder + *name + ".DB";
   // Character names that differ only in the case of letters beyond ASCII ("Ｂob", "ｂob") are
   // two characters, but one file where letter case does not count: the second copy would

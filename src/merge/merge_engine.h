@@ -157,8 +157,11 @@ class TMergeEngine {
   // Loads both sets' market files: primary records only of sellers the primary pass moved.
   void LoadMarket();
   // The character's unlimited-storage file: its native path in the set's folder, or "" when the
-  // folder is not given, the name cannot build a path or the file does not exist.
-  std::string StorageSource(Set set, const std::string& char_name) const;
+  // folder is not given, the name cannot build a path (noted in the set's stats) or the file
+  // does not exist.
+  std::string StorageSource(Set set, const std::string& char_name);
+  // Copies the storage file under target_name; a target name that cannot build a path is noted
+  // in `stats` and nothing is copied.
   void CarryStorage(const std::string& source, const std::string& storage_bytes, bool renumbered,
                     const std::string& target_name, SetStats& stats);
 
