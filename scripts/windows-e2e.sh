@@ -29,8 +29,9 @@ fail() {
 win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
 # A path of this machine as wine shows it: drive Z: is the root folder.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-# Messages with the run's own paths written the same way on both sides.
-normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
+# Messages with the run's own paths written the same way on both sides, and the platforms' own
+# words for a special file.
+normalize() { sed -e 's#设备、管道或其他特殊文件#FIFO、设备或其他特殊文件#' -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
 same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
   local name=$1
   for part in rc out err; do
@@ -142,10 +143,10 @@ for side in linux win; do
   touch "$work/folder-save-$side/keep.txt"
   hum="$work/sets/primary/COM1"
   [ "$side" = win ] && hum=$(winpath "$hum")
-  sed "s#^PrimaryHumPath=.*#PrimaryHumPath=$hum#" "$work/run-$side.ini" >"$work/run-$side-device.ini"
+  sed "s#^PrimaryHumPath=.*#PrimaryHumPath=${hum//\\/\\\\}#" "$work/run-$side.ini" >"$work/run-$side-device.ini"
   save="$work/folder-save-$side/"
   [ "$side" = win ] && save=$(winpath "$save")
-  sed "s#^SavePath=.*#SavePath=$save#" "$work/run-$side.ini" >"$work/run-$side-folder.ini"
+  sed "s#^SavePath=.*#SavePath=${save//\\/\\\\}#" "$work/run-$side.ini" >"$work/run-$side-folder.ini"
   refused_run device "$side"
   refused_run folder "$side"
 done
