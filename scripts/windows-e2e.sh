@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The Windows build against the Linux build, end to end, under wine:
-#  - both merge the same generated sets (with characters and guilds named aux, Con.x, a:b and
-#    x?y) with the same --clock; the save directories, the counter files, the exit codes and the
-#    messages must be the same (paths aside);
+#  - both merge the same generated sets (with characters and guilds named aux, Con.x, a:b, x?y
+#    and the device names CONIN$, conout$.x, COM1, nul.txt, and stray files COM1.DB, CONOUT$.DB
+#    in a storage folder) with the same --clock; the save directories, the counter files, the
+#    exit codes and the messages must be the same (paths aside);
+#  - a device named as a source database, and a folder where the run writes Hum.DB, are refused
+#    alike;
 #  - the Windows run creates and changes nothing outside its save directory and counter file,
 #    and no file of the awkward names;
 #  - check and repair of a damaged Zun.DB give the same exit codes, messages and files;
@@ -26,8 +29,9 @@ fail() {
 win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
 # A path of this machine as wine shows it: drive Z: is the root folder.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-# Messages with the run's own paths written the same way on both sides.
-normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
+# Messages with the run's own paths written the same way on both sides, and the platforms' own
+# words for a special file.
+normalize() { sed -e 's#设备、管道或其他特殊文件#FIFO、设备或其他特殊文件#' -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
 same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
   local name=$1
   for part in rc out err; do
@@ -41,10 +45,14 @@ same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
 "$linux" gen --out "$work/sets" --accounts 300 --seed 5 --awkward-names >/dev/null
 sec="$work/sets/secondary"
 some_storage=$(ls "$sec/Market_Storage/" | head -n 1)
-for name in aux Con.x a:b 'x?y'; do
+for name in aux Con.x a:b 'x?y' 'CONIN$' 'conout$.x' COM1 nul.txt; do
   cp "$sec/Market_Storage/$some_storage" "$sec/Market_Storage/$name.DB"
 done
-for guild in aux a:b; do
+# Device names that no character holds: on Windows such a file is the device, never to be opened.
+for name in COM1 'CONOUT$' 'conin$' LPT1; do
+  cp "$sec/Market_Storage/$some_storage" "$work/sets/primary/Market_Storage/$name.DB"
+done
+for guild in aux a:b 'CONIN$'; do
   printf '#公告\n+aux\n+x?y\n' >"$sec/GuildBase/Guilds/$guild.txt"
   printf '[Guild]\nLevel=1\n' >"$sec/GuildBase/Guilds/$guild.ini"
 done
@@ -109,9 +117,44 @@ EOF
   fail "the completion records differ beyond their settings"
 diff "$work/setup-linux/!Setup.txt" "$work/setup-win/!Setup.txt" >/dev/null || fail "the counter files differ"
 [ "$before" = "$after" ] || fail "the Windows run changed something outside its save directory: $(diff <(echo "$before") <(echo "$after") | head -n 5)"
-awkward=$(find "$work/save-win" "$work/save-linux" \( -iname 'aux.*' -o -iname 'con.*' -o -name 'a:b*' -o -name '*[?]*' -o -name 'a' \) | head -n 5)
+awkward=$(find "$work/save-win" "$work/save-linux" \( -iname 'aux.*' -o -iname 'con.*' -o -name 'a:b*' -o -name '*[?]*' -o -name 'a' \
+  -o -iname 'conin$*' -o -iname 'conout$*' -o -iname 'com1*' -o -iname 'lpt1*' -o -iname 'nul.*' \) | head -n 5)
 [ -z "$awkward" ] || fail "files of awkward names were written: $awkward"
 [ "$(find "$work/save-win" -type f | wc -l)" -gt 10 ] || fail "the Windows save directory is nearly empty"
+grep -q 'storage files not carried: the name cannot name a file: [1-9]' "$work/merge-win.out" ||
+  fail "the Windows summary does not name the storage files it could not carry"
+
+# A device named as a source database is refused, without being opened, as on Linux; so is a
+# folder where the run writes Hum.DB.
+refused_run() {  # NAME SIDE: merges with run-SIDE-NAME.ini into NAME-SIDE.{out,err,rc}
+  local name=$1 side=$2 ini="$work/run-$2-$1.ini"
+  [ "$side" = win ] && ini=$(winpath "$ini")
+  set +e
+  if [ "$side" = win ]; then
+    win merge --settings "$ini" --clock "$clock" >"$work/$name-win.out" 2>"$work/$name-win.err"
+  else
+    "$linux" merge --settings "$ini" --clock "$clock" >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  fi
+  echo $? >"$work/$name-$side.rc"
+  set -e
+}
+for side in linux win; do
+  mkdir -p "$work/folder-save-$side/Hum.DB"
+  touch "$work/folder-save-$side/keep.txt"
+  hum="$work/sets/primary/COM1"
+  [ "$side" = win ] && hum=$(winpath "$hum")
+  sed "s#^PrimaryHumPath=.*#PrimaryHumPath=${hum//\\/\\\\}#" "$work/run-$side.ini" >"$work/run-$side-device.ini"
+  save="$work/folder-save-$side/"
+  [ "$side" = win ] && save=$(winpath "$save")
+  sed "s#^SavePath=.*#SavePath=${save//\\/\\\\}#" "$work/run-$side.ini" >"$work/run-$side-folder.ini"
+  refused_run device "$side"
+  refused_run folder "$side"
+done
+sed -i 's#folder-save-win#folder-save-X#g; s#folder-save-linux#folder-save-X#g' "$work"/folder-*.out "$work"/folder-*.err
+[ "$(cat "$work/device-linux.rc")" = 1 ] || fail "a device as Hum.DB was not refused (exit $(cat "$work/device-linux.rc"))"
+same_output device
+grep -q '这是一个文件夹' "$work/folder-linux.err" || fail "a folder named Hum.DB was not called a folder"
+same_output folder
 
 # verify on the merged result.
 set +e
@@ -141,6 +184,16 @@ echo $? >"$work/repair-win.rc"
 set -e
 [ "$(cat "$work/check-linux.rc")" = 1 ] || fail "check did not find the damage (exit $(cat "$work/check-linux.rc"))"
 same_output check
+# A path from the drive's root ("/data/Zun.DB", as wine, MSYS and Git Bash users type it) is a
+# path, not a Windows-style "/option".
+cp "$work/check-linux.out" "$work/check-root-linux.out"
+cp "$work/check-linux.err" "$work/check-root-linux.err"
+cp "$work/check-linux.rc" "$work/check-root-linux.rc"
+set +e
+win check "$work/损坏/Zun.DB" >"$work/check-root-win.out" 2>"$work/check-root-win.err"
+echo $? >"$work/check-root-win.rc"
+set -e
+same_output check-root
 same_output repair
 diff -r "$work/repair-linux" "$work/repair-win" >"$work/repair.diff" || fail "the repaired files differ (see $work/repair.diff)"
 

@@ -1,8 +1,10 @@
 // The exit codes of `zunmerge merge` as the README states them: 1 for an operator input error
 // (nothing deleted), 2 for a run that was interrupted, 0 for a completed run.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "e2e_support.h"
@@ -53,6 +55,45 @@ TEST_F(CommandLineTest, AnInterruptedRunExitsWithTwo) {
   EXPECT_NE(r.err.find("合并已取消"), std::string::npos) << r.err;
   // No reports: a cancelled run ends without them.
   EXPECT_FALSE(os::FileExists(sample.save + "重名人物.txt"));
+}
+
+// Moved characters whose names cannot name a file (a device, a separator, "..") keep their
+// records; their storage files are not carried, and every view of the run names them.
+TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed) {
+  using ::testing::HasSubstr;
+  ChildResult gen = RunZunmerge(
+      {"gen", "--out", dir / "s", "--accounts", "20", "--seed", "2", "--awkward-names"});
+  ASSERT_EQ(gen.exit_code, 0) << gen.err;
+  const std::vector<std::string> merge = {"merge",     "--settings", dir / "s/run.ini",
+                                          "--no-sync", "--clock",    "2026-12-12 12:00:00"};
+
+  ChildResult text = RunZunmerge(merge);
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  const std::string line =
+      "storage files not carried: the name cannot name a file: 7 (aux, Con.x, a:b, x?y, CONIN$, "
+      "conout$.x, COM1)";
+  EXPECT_THAT(text.out, HasSubstr("secondary set:"));
+  EXPECT_THAT(text.out.substr(text.out.find("secondary set:")), HasSubstr(line));
+  // The primary set has none of them: its summary says nothing of it.
+  EXPECT_EQ(text.out.find("storage files not carried"), text.out.find(line));
+
+  std::vector<std::string> json_args = merge;
+  json_args.push_back("--json");
+  ChildResult json = RunZunmerge(json_args);
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const nlohmann::json j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["primary"]["storage_files_unnamable"]["count"], 0);
+  EXPECT_EQ(j["secondary"]["storage_files_unnamable"]["count"], 7);
+  EXPECT_EQ(j["secondary"]["storage_files_unnamable"]["names"][4], "CONIN$");
+
+  std::vector<std::string> dry = merge;
+  dry.insert(dry.end(), {"--dry-run", "--scratch", dir.path(), "--report", dir / "r.html"});
+  ChildResult d = RunZunmerge(dry);
+  ASSERT_EQ(d.exit_code, 0) << d.err;
+  EXPECT_THAT(d.out, HasSubstr(line));
+  const std::string page = os::ReadWholeFile(dir / "r.html").value_or("");
+  EXPECT_THAT(page, HasSubstr("id=\"storage-unnamable\""));
+  EXPECT_THAT(page, HasSubstr("<li>secondary <code>conout$.x</code></li>"));
 }
 
 }  // namespace

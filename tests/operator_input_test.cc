@@ -221,6 +221,10 @@ TEST_F(OperatorInputTest, EachSourceDatabaseMustBeAReadableRegularFile) {
   ::symlink((dir / "w/bad/loop.DB").c_str(), (dir / "w/bad/loop.DB").c_str());
   ::mkfifo((dir / "w/bad/fifo.DB").c_str(), 0666);
   ::symlink("/dev/zero", (dir / "w/bad/zero.DB").c_str());
+  // Device names: on Windows the device, whatever the folder; here a database that is never
+  // read either, so that both builds refuse the same settings.
+  fs::copy_file(P("Hum.DB"), dir / "w/bad/COM1");
+  fs::copy_file(P("Hum.DB"), dir / "w/bad/conin$.DB");
   before = SnapshotTree(dir.path());
   struct Case {
     std::string key, path, reason;
@@ -233,6 +237,8 @@ TEST_F(OperatorInputTest, EachSourceDatabaseMustBeAReadableRegularFile) {
       {"PrimaryIdPath", dir / "w/bad/short.DB", "不是数据库"},
       {"PrimaryIdPath", dir / "w/bad/fifo.DB", "不是普通文件"},
       {"PrimaryIdPath", dir / "w/bad/zero.DB", "不是普通文件"},
+      {"PrimaryHumPath", dir / "w/bad/COM1", "不是普通文件"},
+      {"SecondlyZunPath", dir / "w/bad/conin$.DB", "不是普通文件"},
   };
   for (const char* key : {"PrimaryHumPath", "PrimaryZunPath", "SecondlyIdPath", "SecondlyHumPath",
                           "SecondlyZunPath"}) {

@@ -1,8 +1,10 @@
 #include "cli_host.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <cstdlib>
 
+#include "util/console_output.h"
 #include "util/os.h"
 
 namespace zun {
@@ -18,8 +20,7 @@ void CliHost::SetStatus(const std::string& text) {
     os::StopHere();
   }
   if (!show_) return;
-  if (drawn_) std::fputs("\r\033[K", stderr);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  os::WriteStd(os::StdStream::kErr, (drawn_ ? "\r\033[K" : "") + text + "\n");
   drawn_ = false;
   Draw(true);
 }
@@ -49,14 +50,13 @@ void CliHost::Draw(bool force) {
   int filled = static_cast<int>(static_cast<long long>(pos) * width / max_);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(width - filled), '.');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(),
-               static_cast<int>(static_cast<long long>(pos) * 100 / max_));
-  std::fflush(stderr);
+  os::WriteStd(os::StdStream::kErr,
+               fmt::format("\r[{}] {:3}%", bar, static_cast<long long>(pos) * 100 / max_));
   drawn_ = true;
 }
 
 void CliHost::Finish() {
-  if (show_ && drawn_) std::fputs("\r\033[K", stderr);
+  if (show_ && drawn_) os::WriteStd(os::StdStream::kErr, "\r\033[K");
   drawn_ = false;
 }
 

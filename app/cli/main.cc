@@ -15,6 +15,10 @@
 int zun::ProgramMain(int argc, char** argv) {
   zun::RestartWithLargePages(argv);
   CLI::App app{"zunmerge: merges the stored data of two game servers into one"};
+  // Options are spelled --name or -x on every platform: an argument that starts with "/" is a
+  // path ("check /data/Zun.DB" under wine, MSYS or Git Bash), never a Windows-style option. The
+  // subcommands added below take this from the app.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", "zunmerge " ZUNMERGE_VERSION);
   app.require_subcommand(1);
   int exit_code = 0;

@@ -46,6 +46,12 @@ constexpr const char* kDryRunMarker =
     "dry run: nothing was created, deleted or changed in the save directory or beside the counter "
     "file";
 
+nlohmann::json LinesJson(const Lines& lines) {
+  nlohmann::json a = nlohmann::json::array();
+  for (const auto& l : lines) a.push_back(Printable(l));
+  return a;
+}
+
 nlohmann::json SetJson(const SetStats& s) {
   return {{"accounts_counted", s.accounts_counted},
           {"accounts_read", s.accounts_read},
@@ -68,13 +74,10 @@ nlohmann::json SetJson(const SetStats& s) {
            {{"stall_goods", s.stall_goods_left_out},
             {"sell_records", s.sell_records_left_out},
             {"gold_records", s.gold_records_left_out},
-            {"limit_lines", s.limit_lines_left_out}}}};
-}
-
-nlohmann::json LinesJson(const Lines& lines) {
-  nlohmann::json a = nlohmann::json::array();
-  for (const auto& l : lines) a.push_back(Printable(l));
-  return a;
+            {"limit_lines", s.limit_lines_left_out}}},
+          {"storage_files_unnamable",
+           {{"count", s.storage_names_unusable.size()},
+            {"names", LinesJson(s.storage_names_unusable)}}}};
 }
 
 // The time the run spent forcing its output to disk (0 when it did not).
@@ -111,6 +114,19 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files,
         s.stall_goods_left_out, s.sell_records_left_out, s.gold_records_left_out,
         s.limit_lines_left_out);
+    if (!s.storage_names_unusable.empty()) {
+      out << fmt::format("  storage files not carried: the name cannot name a file: {} (",
+                         s.storage_names_unusable.size());
+      size_t shown = 0;
+      for (const std::string& name : s.storage_names_unusable) {
+        if (shown == 20) {
+          out << fmt::format(", ... {} more", s.storage_names_unusable.size() - shown);
+          break;
+        }
+        out << (shown++ ? ", " : "") << Printable(name);
+      }
+      out << ")\n";
+    }
   };
   out << "merge " << outcome << "\n";
   if (!st.missing_side_paths.empty()) {
@@ -346,7 +362,7 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
       ->check(CLI::Range(0, 10000000));
   gen->add_option("--seed", gen_options->seed, "seed of the generator");
   gen->add_flag("--awkward-names", gen_options->awkward_names,
-                "add characters and guilds named aux, Con.x, a:b and x?y");
+                "add characters and guilds named aux, Con.x, a:b, x?y, CONIN$, COM1 and the like");
   gen->callback([gen_options, &exit_code] {
     if (auto message = CheckSampleFolder(gen_options->out_dir)) {
       std::cerr << EscapeControls(*message) << "\n";

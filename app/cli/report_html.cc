@@ -335,6 +335,28 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The characters whose storage files the run could not carry because of their names, by set.
+std::string UnnamableStorageList(const MergeStats& st) {
+  if (st.primary.storage_names_unusable.empty() && st.secondary.storage_names_unusable.empty()) {
+    return {};
+  }
+  std::string out =
+      "<div id=\"storage-unnamable\"><h3>Storage files not carried: the name cannot name a "
+      "file</h3><p class=\"meta\">The characters keep their records; Windows cannot hold a file "
+      "of these names, so neither build copies one.</p><ul class=\"files\">";
+  for (const auto& [set, stats] :
+       {std::pair{"primary", &st.primary}, {"secondary", &st.secondary}}) {
+    for (const std::string& name : stats->storage_names_unusable) {
+      out += "<li>" + Esc(set) + " <code>" + EscGbk(name) + "</code></li>";
+    }
+  }
+  return out + "</ul></div>";
+}
+
+}  // namespace
+
 std::string MergeReportHtml(const MergeReportInput& in) {
   const MergeStats& st = *in.stats;
   std::string body = "<h1>zunmerge: merge report</h1>";
@@ -379,8 +401,12 @@ std::string MergeReportHtml(const MergeReportInput& in) {
        {"stall goods of characters not carried", reasons(&SetStats::stall_goods_left_out)},
        {"market sell records of sellers not carried", reasons(&SetStats::sell_records_left_out)},
        {"market gold records of sellers not carried", reasons(&SetStats::gold_records_left_out)},
-       {"time-limited lines of items not carried", reasons(&SetStats::limit_lines_left_out)}},
+       {"time-limited lines of items not carried", reasons(&SetStats::limit_lines_left_out)},
+       {"storage files not carried: the name cannot name a file",
+        {static_cast<double>(st.primary.storage_names_unusable.size()),
+         static_cast<double>(st.secondary.storage_names_unusable.size())}}},
       "", 0);
+  body += UnnamableStorageList(st);
   body += "</section>";
 
   body += "<section id=\"renames\"><h2>Renames</h2><div class=\"tables\">";

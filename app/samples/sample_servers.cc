@@ -478,6 +478,8 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
     // Names that Windows cannot hold as file names, or that name its devices.
     s_special.push_back("odd");
     s_chars.push_back({"aux", "Con.x", "a:b", "x?y"});
+    s_special.push_back("dev");
+    s_chars.push_back({"CONIN$", "conout$.x", "COM1", "nul.txt"});
   }
 
   int64_t guilds = std::max<int64_t>(3, n / 20);
@@ -490,6 +492,7 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   if (options.awkward_names) {
     s_guilds.push_back("aux");
     s_guilds.push_back("a:b");
+    s_guilds.push_back("CONIN$");
     // One file where letter case does not count (Windows): the secondary guild is renamed.
     p_guilds.push_back("Knights");
     s_guilds.push_back("knights");

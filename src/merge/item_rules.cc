@@ -143,12 +143,24 @@ std::string TMergeEngine::StorageSource(Set set, const std::string& char_name,
       set == Set::kPrimary ? settings_.PrimaryStoraPath : settings_.SecondlyStoraPath;
   if (folder.empty()) return {};
   auto name = FileNameFromGbk(char_name);
-  if (!name) return {};
+  if (!name) {
+    // Never looked up: the name would build no path, or another one than the character's.
+    (set == Set::kPrimary ? stats_.primary : stats_.secondary)
+        .storage_names_unusable.push_back(char_name);
+    return {};
+  }
   // The source folder is only read during the run: one listing answers for every character.
   std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
   if (!listing) listing.emplace(folder);
   if (!listing->FileExists(*name + ".DB")) return {};
-  if (StorageTarget(target_name).empty()) return {};
+  if (StorageTarget(target_name).empty()) {
+    // A new name that cannot name a file leaves the storage behind.
+    if (run_->storage_target_folder.value_or(false) && !FileNameFromGbk(target_name)) {
+      (set == Set::kPrimary ? stats_.primary : stats_.secondary)
+          .storage_names_unusable.push_back(target_name);
+    }
+    return {};
+  }
   return folder + *name + ".DB";
 }
 

@@ -31,6 +31,10 @@ struct SetStats {
   int64_t sell_records_left_out = 0;
   int64_t gold_records_left_out = 0;
   int64_t limit_lines_left_out = 0;  // lines naming an item by its serial
+  // Moved characters whose storage file was not carried because the name (the source name, or
+  // the new name of a renamed secondary character) cannot name a file ("CON", "a:b", ".."): GBK,
+  // in the order met. Counted only where a storage folder is configured.
+  std::vector<std::string> storage_names_unusable;
 };
 
 // A configured side path that does not exist: the run went on without it.

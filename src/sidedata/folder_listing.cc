@@ -7,32 +7,33 @@ namespace zun {
 FolderListing::FolderListing(std::string prefix) : prefix_(std::move(prefix)) {
   folder_ = os::DirName(prefix_);
   stem_ = prefix_.substr(folder_.size());
+  const std::string stem_key = os::FileNameKey(stem_);
 
   const auto entries = os::ListDir(folder_);
   // A listing cut short by an error cannot tell that a name is absent.
   if (!entries) return;
   for (const os::DirEntry& entry : *entries) {
-    if (entry.name.compare(0, stem_.size(), stem_) != 0) continue;
+    std::string key = os::FileNameKey(entry.name);
+    if (!key.starts_with(stem_key)) continue;
     // The kind the listing reports: a symbolic link (or an unknown kind) is judged by the
-    // system at question time, as a path lookup would follow it.
+    // system at question time, as a path lookup would follow it. A device name is never opened.
     if (entry.kind == os::DirEntry::Kind::kLink) {
-      links_.insert(entry.name);
-    } else if (entry.kind != os::DirEntry::Kind::kDir) {
-      files_.insert(entry.name);
+      links_.emplace(std::move(key), entry.name);
+    } else if (entry.kind != os::DirEntry::Kind::kDir && !os::IsDeviceName(entry.name)) {
+      files_.insert(std::move(key));
     }
   }
   listed_ = true;
 }
 
 bool FolderListing::FileExists(std::string_view name) const {
-  if (!listed_) return os::FileExists(prefix_ + std::string(name));
-  if (stem_.empty()) {
-    if (files_.contains(name)) return true;
-    return links_.contains(name) && os::FileExists(folder_ + std::string(name));
-  }
-  const std::string entry = stem_ + std::string(name);
-  if (files_.contains(entry)) return true;
-  return links_.contains(entry) && os::FileExists(folder_ + entry);
+  const std::string path = prefix_ + std::string(name);
+  if (os::NamesDevice(path)) return false;
+  if (!listed_) return os::FileExists(path);
+  const std::string key = os::FileNameKey(stem_ + std::string(name));
+  if (files_.contains(key)) return true;
+  const auto link = links_.find(key);
+  return link != links_.end() && os::FileExists(folder_ + link->second);
 }
 
 }  // namespace zun

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zun {
@@ -20,8 +21,11 @@ class FolderListing {
   // names start with its last part, as plain string concatenation does.
   explicit FolderListing(std::string prefix);
 
-  // The answer of os::FileExists(prefix + name) (a file, or anything else that is not a folder)
-  // for a `name` without a separator.
+  // Whether `prefix` + name (a `name` without a separator) opens as a file: the answer of
+  // os::FileExists (a file, or anything else that is not a folder), except that an entry with a
+  // device name is never a file here. Names match as the file system finds them
+  // (os::FileNameKey): exactly on Linux, without regard to letter case on Windows, where
+  // "XIVI.DB" is the file of the name "Xivi.DB".
   bool FileExists(std::string_view name) const;
 
   const std::string& prefix() const { return prefix_; }
@@ -36,8 +40,10 @@ class FolderListing {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
-  NameSet files_;  // entry names that are known not to be folders
-  NameSet links_;  // entry names whose kind only the system can tell
+  // Keys (os::FileNameKey) of the entry names, each with the name as listed.
+  NameSet files_;  // entries known not to be folders
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>
+      links_;  // entries whose kind only the system can tell
 };
 
 }  // namespace zun

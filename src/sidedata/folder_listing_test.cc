@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,17 +53,53 @@ TEST(FolderListingTest, AnswersAsALookupOfEachPath) {
   EXPECT_TRUE(FolderListing(dir / "storage").FileExists("Beside.DB"));
 }
 
-// A storage file is found by its exact name on every platform, so that a data set merges to the
-// same result on Windows (whose file names ignore letter case) as on Linux.
-TEST(FolderListingTest, NamesCompareByExactCase) {
+// A storage file is found as the file system finds it: by its exact name on Linux, without
+// regard to letter case on Windows, where "ZORI.DB" is the file that the server opens for Zori.
+TEST(FolderListingTest, NamesMatchAsTheFileSystemFindsThem) {
   testing::TestDir dir;
   const std::string folder = dir / "storage/";
   ASSERT_TRUE(os::CreateDir(folder));
   os::WriteWholeFile(folder + "Hero.DB", "x");
+  os::WriteWholeFile(folder + "ZORI.DB", "x");
+  os::WriteWholeFile(folder + "Xivi.db", "x");
+  os::WriteWholeFile(folder + "Ярь.DB", "x");
+#if defined(_WIN32)
+  constexpr bool kCaseCounts = false;
+#else
+  constexpr bool kCaseCounts = true;
+#endif
   FolderListing listing(folder);
   EXPECT_TRUE(listing.FileExists("Hero.DB"));
-  EXPECT_FALSE(listing.FileExists("hero.DB"));
-  EXPECT_FALSE(listing.FileExists("HERO.DB"));
+  EXPECT_TRUE(listing.FileExists("ZORI.DB"));
+  EXPECT_EQ(listing.FileExists("hero.DB"), !kCaseCounts);
+  EXPECT_EQ(listing.FileExists("Zori.DB"), !kCaseCounts);
+  EXPECT_EQ(listing.FileExists("Xivi.DB"), !kCaseCounts);
+  EXPECT_EQ(listing.FileExists("яРЬ.db"), !kCaseCounts);
+  EXPECT_FALSE(listing.FileExists("Xivi.DB.bak"));
+  // A prefix naming files beside it matches its last part the same way.
+  os::WriteWholeFile(dir / "BesideHero.DB", "x");
+  EXPECT_EQ(FolderListing(dir / "besidE").FileExists("hero.db"), !kCaseCounts);
+  EXPECT_TRUE(FolderListing(dir / "Beside").FileExists("Hero.DB"));
+}
+
+// A file with a device name is never a storage file: asking for it opens nothing, on either
+// platform (on Windows "COM1.DB" in any folder is the serial port).
+TEST(FolderListingTest, DeviceNamesAreNeverFiles) {
+  testing::TestDir dir;
+  const std::string folder = dir / "storage/";
+  ASSERT_TRUE(os::CreateDir(folder));
+#if !defined(_WIN32)
+  // Windows cannot hold these names; Linux can, and a set copied from it may carry them.
+  // Made under another name: the layer refuses to create them.
+  for (const char* name : {"COM1.DB", "con.DB", "CONIN$.DB", "conout$"}) {
+    os::WriteWholeFile(folder + "plain", "x");
+    ASSERT_EQ(std::rename((folder + "plain").c_str(), (folder + name).c_str()), 0);
+  }
+#endif
+  FolderListing listing(folder);
+  for (const char* name : {"COM1.DB", "con.DB", "CONIN$.DB", "conout$", "LPT3.DB", "nul"}) {
+    EXPECT_FALSE(listing.FileExists(name)) << name;
+  }
 }
 
 }  // namespace

@@ -29,6 +29,23 @@ std::string Native(std::string_view relative);
 // read store it (the inverse of Native).
 std::string Portable(std::string_view relative);
 
+// Device names. Windows takes a file name for a device, in any folder, when the part before its
+// first "." (trailing blanks removed) is CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9 or
+// LPT1-LPT9 (also COM and LPT with a superscript 1, 2 or 3), in any letter case: "aux",
+// "Con.x", "COM1.DB", "conout$.txt". A path whose last part is such a name is never opened, on
+// any platform, so that a data set reads the same on Linux as on Windows and no stray "COM1.DB"
+// reaches a serial port: the layer below answers for it without asking the system (FileExists
+// true, DirExists false, TypeOf kSpecial, StampFile nullopt, File::Open refuses, ListDir lists it
+// as kOther).
+bool IsDeviceName(std::string_view name);
+// True when the last part of `path` (trailing separators ignored) is a device name.
+bool NamesDevice(std::string_view path);
+
+// The form in which the file system compares a file name: two names with one key name one file.
+// On Linux the name itself (letter case counts); on Windows its upper-case form, as the file
+// system finds "Xivi.db" for "XIVI.DB" (each UTF-16 unit by the system's own upper-case table).
+std::string FileNameKey(std::string_view name);
+
 bool FileExists(const std::string& path);  // a file, not a folder
 bool DirExists(const std::string& path);
 
@@ -108,7 +125,7 @@ std::string AbsolutePath(const std::string& path);
 
 // One entry of a folder. kFile: a regular file; kLink: a symbolic link (a reparse point on
 // Windows) or an entry whose kind the listing could not tell, to be judged by a path lookup
-// when it matters; kOther: a device, pipe or socket.
+// when it matters; kOther: a device, pipe or socket, and any entry with a device name.
 struct DirEntry {
   enum class Kind { kFile, kDir, kLink, kOther };
   std::string name;
@@ -249,8 +266,9 @@ void WatchInterrupt();
 bool Interrupted();
 void StopWatchingInterrupt();
 
-// Prepares standard output and error for UTF-8 text (on Windows: the console's code page, and
-// the same bytes as on Linux when redirected to a file).
+// Prepares standard output and error for UTF-8 text: std::cout and std::cerr go through
+// os::WriteStd (console_output.h), which shows the text on a Windows console as characters
+// whatever its code page, and writes the same bytes as on Linux into a file or pipe.
 void PrepareConsole();
 // Stops the process where it stands until another one continues or kills it (SIGSTOP), for the
 // tests that kill a run at a chosen moment; does nothing on Windows.

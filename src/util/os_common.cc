@@ -46,6 +46,32 @@ std::string PathForMessage(std::string_view path) {
   return std::string(path.substr(0, cut)) + "...";
 }
 
+namespace {
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool IsDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  if (stem.size() < 3 || stem.size() > 7) return false;
+  std::string upper;
+  for (char c : stem) upper += UpperAscii(c);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) return true;
+  }
+  if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(upper).substr(3);
+  if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+  // Superscript one, two and three (UTF-8).
+  return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+bool NamesDevice(std::string_view path) {
+  while (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
+  const size_t last = LastSeparator(path);
+  return IsDeviceName(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
 std::string DirName(std::string_view path) {
   size_t pos = LastSeparator(path);
   if (pos == std::string_view::npos) return {};

@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "util/console_output.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
@@ -73,6 +75,10 @@ int KeepRegular(int fd) {
 // is kept.
 int OpenInput(const std::string& path) {
   t_own_reason = nullptr;
+  if (NamesDevice(path)) {
+    Refuse(-1, ENODEV, kNotRegular);
+    return -1;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     // A socket cannot be opened at all ("No such device or address"): it is refused with the
@@ -90,6 +96,10 @@ int OpenInput(const std::string& path) {
 // (the entry itself); O_NOFOLLOW refuses a link put there after that.
 int OpenOutput(const std::string& path, bool create) {
   t_own_reason = nullptr;
+  if (NamesDevice(path)) {
+    Refuse(-1, ENODEV, kNotRegular);
+    return -1;
+  }
   int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
   if (create) {
     struct stat st;
@@ -102,7 +112,10 @@ int OpenOutput(const std::string& path, bool create) {
     flags |= O_CREAT | O_TRUNC;
   }
   int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (errno == EISDIR) Refuse(-1, EISDIR, kIsFolder);
+    return -1;
+  }
   return KeepRegular(fd);
 }
 
@@ -158,12 +171,16 @@ bool StatOf(const std::string& path, struct stat& st) {
 char Separator() { return '/'; }
 bool IsSeparator(char c) { return c == '/'; }
 
+std::string FileNameKey(std::string_view name) { return std::string(name); }
+
 bool FileExists(const std::string& path) {
+  if (NamesDevice(path)) return true;
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirExists(const std::string& path) {
+  if (NamesDevice(path)) return false;
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -178,6 +195,7 @@ bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 EntryType TypeOf(const std::string& path, Links links) {
   struct stat st;
+  if (NamesDevice(path)) return EntryType::kSpecial;
   const std::string p = StripTrailingSlashes(path.empty() ? "." : path);
   const int r = links == Links::kFollow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st);
   if (r != 0) return EntryType::kMissing;
@@ -354,7 +372,9 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     const std::filesystem::directory_entry& entry = *it;
     std::error_code kind_ec;
     DirEntry::Kind kind = DirEntry::Kind::kOther;
-    if (entry.is_symlink(kind_ec) || kind_ec) {
+    if (IsDeviceName(entry.path().filename().string())) {
+      kind = DirEntry::Kind::kOther;
+    } else if (entry.is_symlink(kind_ec) || kind_ec) {
       kind = DirEntry::Kind::kLink;
     } else if (entry.is_directory(kind_ec)) {
       kind = DirEntry::Kind::kDir;
@@ -524,7 +544,7 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 
 std::optional<FileStamp> StampFile(const std::string& path) {
   struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (path.empty() || NamesDevice(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
   FileStamp stamp;
   stamp.size = st.st_size;
   stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -612,7 +632,13 @@ void StopWatchingInterrupt() {
   for (int signal : kStopSignals) std::signal(signal, SIG_DFL);
 }
 
-void PrepareConsole() {}
+void PrepareConsole() { RouteStdStreams(); }
+
+void WriteStd(StdStream stream, std::string_view utf8) {
+  std::FILE* f = stream == StdStream::kOut ? stdout : stderr;
+  std::fwrite(utf8.data(), 1, utf8.size(), f);
+  std::fflush(f);
+}
 
 void StopHere() { std::raise(SIGSTOP); }
 

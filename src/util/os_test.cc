@@ -12,6 +12,10 @@
 #include "util/error.h"
 #include "util/gbk.h"
 
+#if !defined(_WIN32)
+#include <cstdio>
+#endif
+
 namespace zun {
 namespace {
 
@@ -112,6 +116,19 @@ TEST(OsFileTest, FoldersAndMissingFilesDoNotOpenAsFiles) {
   testing::TestDir dir;
   ASSERT_TRUE(os::CreateDir(dir / "folder"));
   EXPECT_EQ(os::File::Open(dir / "folder", os::File::Mode::kRead), nullptr);
+  EXPECT_EQ(os::LastErrorText(), "这是一个文件夹");
+  // An output whose name a folder holds ("Hum.DB" made a folder in the save directory) is
+  // refused as a folder on both platforms, not as "access denied".
+  for (os::File::Mode mode : {os::File::Mode::kCreate, os::File::Mode::kReadWrite}) {
+    EXPECT_EQ(os::File::Open(dir / "folder", mode), nullptr);
+    EXPECT_EQ(os::LastErrorText(), "这是一个文件夹");
+  }
+  try {
+    os::WriteWholeFile(dir / "folder", "x");
+    ADD_FAILURE() << "a folder was written as a file";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("(这是一个文件夹)"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(os::File::Open(dir / "missing", os::File::Mode::kRead), nullptr);
   EXPECT_EQ(os::ReadWholeFile(dir / "folder"), std::nullopt);
   EXPECT_FALSE(os::CopyFile(dir / "missing", dir / "copy"));
@@ -216,6 +233,55 @@ TEST(OsFileTest, AFolderLockHasOneHolderAndLeavesNothingBehind) {
   os::WriteWholeFile(lock_file, "");
   EXPECT_TRUE(os::FolderLock::TryLock(dir.path()));
   EXPECT_FALSE(os::FileExists(lock_file));
+}
+
+TEST(OsDeviceNameTest, DeviceNamesInAnyCaseWithOrWithoutExtension) {
+  for (const char* device :
+       {"CON",     "con",       "Con.x",   "PRN",         "aux",         "AUX.DB",        "NUL",
+        "nul.txt", "nul .txt",  "COM1",    "com9.db",     "LPT1",        "lpt7.abc",      "CONIN$",
+        "conin$",  "CONIN$.DB", "CONOUT$", "ConOut$.txt", "COM\xC2\xB9", "lpt\xC2\xB3.DB"}) {
+    EXPECT_TRUE(os::IsDeviceName(device)) << device;
+  }
+  for (const char* name : {"", "CONX", "CONIN", "CONOUT", "CONIN$X", "COM0", "COM10", "LPT", "xcon",
+                           " aux", "con_x", "冰云", "Zun.DB", "COM\xC2\xB4"}) {
+    EXPECT_FALSE(os::IsDeviceName(name)) << name;
+  }
+  EXPECT_TRUE(os::NamesDevice("/data/storage/COM1.DB"));
+  EXPECT_TRUE(os::NamesDevice("CONOUT$"));
+  EXPECT_TRUE(os::NamesDevice("/data/aux/"));
+  EXPECT_FALSE(os::NamesDevice("/data/aux/Hum.DB"));
+}
+
+// A path that names a device is answered for by its name alone, on both platforms: nothing is
+// opened, not even a regular file of that name on Linux, so that both builds read one data set
+// alike and a stray "COM1.DB" never reaches the serial port on Windows.
+TEST(OsDeviceNameTest, APathNamingADeviceIsNeverOpened) {
+  testing::TestDir dir;
+  std::vector<std::string> paths = {dir / "COM1.DB", dir / "conin$", dir / "CONOUT$.DB"};
+#if !defined(_WIN32)
+  // Made under another name: the layer refuses to create them.
+  for (const std::string& path : paths) {
+    os::WriteWholeFile(dir / "plain", "x");
+    ASSERT_EQ(std::rename((dir / "plain").c_str(), path.c_str()), 0);
+  }
+#endif
+  paths.push_back("NUL");
+  for (const std::string& path : paths) {
+    EXPECT_EQ(os::File::Open(path, os::File::Mode::kRead), nullptr) << path;
+    EXPECT_EQ(os::File::Open(path, os::File::Mode::kCreate), nullptr) << path;
+    EXPECT_NE(os::LastErrorText().find("不是普通文件"), std::string::npos) << path;
+    EXPECT_EQ(os::TypeOf(path, os::Links::kFollow), os::EntryType::kSpecial) << path;
+    EXPECT_EQ(os::TypeOf(path, os::Links::kDoNotFollow), os::EntryType::kSpecial) << path;
+    EXPECT_EQ(os::StampFile(path), std::nullopt) << path;
+    EXPECT_TRUE(os::FileExists(path)) << path;
+    EXPECT_FALSE(os::DirExists(path)) << path;
+    EXPECT_FALSE(os::CopyFile(path, dir / "copy")) << path;
+  }
+  const auto entries = os::ListDir(dir.path());
+  ASSERT_TRUE(entries);
+  for (const os::DirEntry& e : *entries) {
+    EXPECT_EQ(e.kind, os::DirEntry::Kind::kOther) << e.name;
+  }
 }
 
 #if defined(_WIN32)

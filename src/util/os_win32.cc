@@ -20,6 +20,7 @@
 #undef CopyFile
 #undef ReplaceFile
 
+#include "util/console_output.h"
 #include "util/error.h"
 #include "util/os.h"
 #include "util/wide_text.h"
@@ -68,6 +69,7 @@ std::wstring WithoutLongPrefix(std::wstring path) {
 
 DWORD Attributes(const std::string& path) {
   if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+  if (NamesDevice(path)) return FILE_ATTRIBUTE_DEVICE;
   return GetFileAttributesW(Wide(path).c_str());
 }
 
@@ -92,6 +94,10 @@ void Refuse(HANDLE h, DWORD error, const char* reason) {
 // What an entry is, looked at through a handle that reads nothing: with `follow` false a link
 // (any reparse point) is opened as itself.
 HANDLE OpenToLookAt(const std::wstring& path, bool follow) {
+  if (NamesDevice(Narrow(path))) {
+    Refuse(INVALID_HANDLE_VALUE, ERROR_BAD_FILE_TYPE, kNotRegular);
+    return INVALID_HANDLE_VALUE;
+  }
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
@@ -139,6 +145,19 @@ DWORD Chunk(size_t left) { return static_cast<DWORD>(std::min<size_t>(left, 1u <
 
 char Separator() { return '\\'; }
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string FileNameKey(std::string_view name) {
+  const std::wstring wide = win32::Wide(name);
+  if (wide.empty()) return {};
+  std::wstring upper(wide.size(), L'\0');
+  // Without LCMAP_LINGUISTIC_CASING the mapping is the system's simple one, unit for unit.
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                              static_cast<int>(wide.size()), upper.data(),
+                              static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (n <= 0) return std::string(name);
+  upper.resize(static_cast<size_t>(n));
+  return Narrow(upper);
+}
 
 bool FileExists(const std::string& path) {
   const DWORD a = Attributes(path);
@@ -261,6 +280,7 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 EntryType TypeOf(const std::string& path, Links links) {
+  if (NamesDevice(path)) return EntryType::kSpecial;
   const std::wstring wide = WithoutTrailingSeparators(Wide(path.empty() ? "." : path));
   HANDLE h = OpenToLookAt(wide, links == Links::kFollow);
   if (h == INVALID_HANDLE_VALUE) return EntryType::kMissing;
@@ -398,7 +418,9 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     const std::wstring_view name(data.cFileName);
     if (name == L"." || name == L"..") continue;
     DirEntry::Kind kind = DirEntry::Kind::kFile;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (IsDeviceName(Narrow(name))) {
+      kind = DirEntry::Kind::kOther;
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       kind = DirEntry::Kind::kLink;
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       kind = DirEntry::Kind::kDir;
@@ -463,7 +485,18 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
       CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return h;
+  if (h == INVALID_HANDLE_VALUE) {
+    // A folder of that name answers "access denied"; say what it is, as on Linux.
+    const DWORD error = GetLastError();
+    const DWORD a = GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES &&
+        (a & FILE_ATTRIBUTE_DIRECTORY)) {
+      Refuse(h, ERROR_DIRECTORY, kIsFolder);
+    } else {
+      SetLastError(error);
+    }
+    return h;
+  }
   const auto info = InfoOf(h);
   if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     Refuse(h, ERROR_CANT_ACCESS_FILE, kIsLink);
@@ -478,6 +511,11 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
   t_own_reason = nullptr;
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  if (NamesDevice(path)) {
+    // Never opened: a device would be, whatever folder the name is in.
+    Refuse(INVALID_HANDLE_VALUE, ERROR_BAD_FILE_TYPE, kNotRegular);
     return nullptr;
   }
   const std::wstring wide = Wide(path);
@@ -685,11 +723,6 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
   }
 }
 
-UINT g_console_output_cp = 0;
-void RestoreConsoleCodePage() {
-  if (g_console_output_cp != 0) SetConsoleOutputCP(g_console_output_cp);
-}
-
 }  // namespace
 
 void WatchInterrupt() {
@@ -705,19 +738,40 @@ void StopWatchingInterrupt() {
   g_watching = false;
 }
 
+void WriteStd(StdStream stream, std::string_view utf8) {
+  HANDLE h = GetStdHandle(stream == StdStream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || utf8.empty()) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode)) {
+    // A console shows characters, whatever its code page.
+    const std::wstring wide = win32::Wide(utf8);
+    for (size_t at = 0; at < wide.size();) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 1 << 14));
+      if (!WriteConsoleW(h, wide.data() + at, chunk, &written, nullptr) || written == 0) return;
+      at += written;
+    }
+    return;
+  }
+  // A file or pipe: the bytes, as on Linux.
+  for (size_t at = 0; at < utf8.size();) {
+    DWORD written = 0;
+    if (!WriteFile(h, utf8.data() + at, Chunk(utf8.size() - at), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    at += written;
+  }
+}
+
 void PrepareConsole() {
-  // The program writes UTF-8 with "\n" line ends, the same bytes as on Linux: into a file as
-  // they are, and to a console switched to UTF-8 for the run (its own code page comes back at
-  // the end).
+  // The program prints UTF-8 with "\n" line ends, the same bytes as on Linux, all of it through
+  // WriteStd: into a file as they are, to a console as characters.
   std::fflush(stdout);
   std::fflush(stderr);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const UINT cp = GetConsoleOutputCP();
-  if (cp != 0 && cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
-    g_console_output_cp = cp;
-    std::atexit(RestoreConsoleCodePage);
-  }
+  RouteStdStreams();
   // The progress line redraws itself with terminal control sequences.
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;

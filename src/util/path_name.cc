@@ -1,7 +1,5 @@
 #include "util/path_name.h"
 
-#include <array>
-
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/utf8.h"
@@ -25,23 +23,6 @@ bool IsUnsafeCharacter(unsigned char c) {
     default:
       return false;
   }
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when the part before the first dot, without trailing blanks, is a device name.
-bool IsDeviceName(std::string_view name) {
-  std::string_view stem = name.substr(0, name.find('.'));
-  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  if (stem.size() != 3 && stem.size() != 4) return false;
-  std::string upper;
-  for (char c : stem) upper += Upper(c);
-  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
-  for (std::string_view device : kPlain) {
-    if (upper == device) return true;
-  }
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
 }
 
 // The upper-case form of a letter whose two forms are both in GBK; other characters as they are.
@@ -78,10 +59,9 @@ std::optional<std::string> FileNameFromGbk(std::string_view gbk) {
     }
     if (IsUnsafeCharacter(c)) return std::nullopt;
   }
-  // A device name is plain ASCII: a name with a double-byte character before its first dot
-  // never matches.
-  if (IsDeviceName(gbk)) return std::nullopt;
-  return os::NativeName(gbk);
+  std::optional<std::string> native = os::NativeName(gbk);
+  if (native && os::IsDeviceName(*native)) return std::nullopt;
+  return native;
 }
 
 }  // namespace zun

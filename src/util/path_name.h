@@ -12,8 +12,9 @@ namespace zun {
 //  - is empty, "." or "..", or is not valid GBK;
 //  - holds a separator ("/", "\"), one of < > : " | ? *, or a control character (below 0x20,
 //    NUL included), judged by its GBK characters: a trail byte 0x5C is no backslash;
-//  - names a Windows device: CON, PRN, AUX, NUL, COM1-COM9 or LPT1-LPT9 in any letter case,
-//    judged on the part before the first "." with trailing blanks removed ("aux", "Con.x").
+//  - names a Windows device (os::IsDeviceName: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9,
+//    LPT1-LPT9 in any letter case, judged on the part before the first "." with trailing blanks
+//    removed: "aux", "Con.x").
 // The same names are unsafe on every platform, so that a data set merges to the same result on
 // Linux as on Windows. The caller always adds an extension, so a name may end in "." or " ".
 std::optional<std::string> FileNameFromGbk(std::string_view gbk);

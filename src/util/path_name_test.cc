@@ -28,7 +28,7 @@ TEST(PathNameTest, WindowsReservedCharactersAndDevicesAreRefusedEverywhere) {
   for (const std::string& bad :
        {"a:b"s, "x?y"s, "a<b"s, "a>b"s, "a\"b"s, "a|b"s, "a*b"s, "tab\there"s, "\x1F"s, "line\n"s,
         "aux"s, "AUX"s, "Con.x"s, "con.txt.bak"s, "nul "s, "PRN  .x"s, "Con."s, "lpt7"s, "COM1"s,
-        "com9.abc"s, "Lpt1"s,
+        "com9.abc"s, "Lpt1"s, "CONIN$"s, "conout$"s, "ConIn$.x"s, "CONOUT$ .txt"s,
         // A double-byte character before the "?" does not hide it.
         "\xCA\xFD?"s}) {
     EXPECT_EQ(FileNameFromGbk(bad), std::nullopt) << '"' << bad << '"';
@@ -36,8 +36,9 @@ TEST(PathNameTest, WindowsReservedCharactersAndDevicesAreRefusedEverywhere) {
 }
 
 TEST(PathNameTest, NamesNearDevicesStaySafe) {
-  for (const std::string& good : {"auxx"s, "aux1"s, "COM0"s, "COM10"s, "LPT"s, "xcon"s, " aux"s,
-                                  "con_x"s, "nul-"s, "name."s, "name "s, "a.b.c"s}) {
+  for (const std::string& good :
+       {"auxx"s, "aux1"s, "COM0"s, "COM10"s, "LPT"s, "xcon"s, " aux"s, "con_x"s, "nul-"s, "name."s,
+        "name "s, "a.b.c"s, "CONIN"s, "conout$x"s}) {
     EXPECT_EQ(FileNameFromGbk(good), good) << '"' << good << '"';
   }
   // A trail byte 0x7C is part of its character, not "|"; "Con" followed by a double-byte

@@ -19,12 +19,17 @@ std::string SourceSnapshot::Header(const std::string& path) {
   return header;
 }
 
-std::optional<std::vector<std::string>> SourceSnapshot::Names(const std::string& folder) {
+std::optional<std::vector<std::string>> SourceSnapshot::Names(const std::string& folder,
+                                                              std::vector<std::string>* files) {
   auto entries = os::ListDir(folder);
   if (!entries) return std::nullopt;
   std::vector<std::string> names;
   names.reserve(entries->size());
   for (os::DirEntry& e : *entries) {
+    // A device, pipe or device-named entry is only named: looking at it could open a device.
+    if (files && e.kind != os::DirEntry::Kind::kDir && e.kind != os::DirEntry::Kind::kOther) {
+      files->push_back(e.name);
+    }
     names.push_back(std::move(e.name) + (e.kind == os::DirEntry::Kind::kDir ? "/" : ""));
   }
   std::sort(names.begin(), names.end());
@@ -44,11 +49,12 @@ void SourceSnapshot::AddFolder(const std::string& folder, const std::function<vo
   if (folder.empty()) return;
   Folder& entry = folders_.emplace_back();
   entry.path = folder;
-  entry.names = Names(folder);
-  if (!entry.names) return;
-  for (const std::string& name : *entry.names) {
+  std::vector<std::string> files;
+  entry.names = Names(folder, &files);
+  std::sort(files.begin(), files.end());
+  for (const std::string& name : files) {
     if (each_file) each_file();
-    if (!name.ends_with("/")) AddFile(folder + name);
+    AddFile(folder + name);
   }
 }
 

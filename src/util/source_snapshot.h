@@ -23,7 +23,8 @@ class SourceSnapshot {
   // `database`, also its first 124 bytes. An empty path is ignored.
   void AddFile(const std::string& path, bool database = false);
   // Records every file directly in `folder` (ending with "/"), and the list of its names, so
-  // that a file that appears or goes away is seen too. An empty or missing folder is recorded
+  // that a file that appears or goes away is seen too. An entry with a device name (os.h) or a
+  // special file is named in the list and never looked at. An empty or missing folder is recorded
   // as such. `each_file` (when given) is called before each file is looked at: a folder may
   // hold many thousands.
   void AddFolder(const std::string& folder, const std::function<void()>& each_file = {});
@@ -49,7 +50,10 @@ class SourceSnapshot {
     std::optional<std::vector<std::string>> names;  // sorted; nullopt when it cannot be listed
   };
   static std::string Header(const std::string& path);
-  static std::optional<std::vector<std::string>> Names(const std::string& folder);
+  // The sorted names in `folder` (a folder's with "/" appended); with `files`, also the names of
+  // the entries whose stamps may be taken (no folder, no device).
+  static std::optional<std::vector<std::string>> Names(const std::string& folder,
+                                                       std::vector<std::string>* files = nullptr);
 
   std::vector<File> files_;
   std::vector<Folder> folders_;

@@ -1,0 +1,47 @@
+#include "util/source_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "testing/test_dir.h"
+#include "util/os.h"
+
+namespace zun {
+namespace {
+
+TEST(SourceSnapshotTest, SeesAFileChangeAppearAndGoAway) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "Hero.DB", "x");
+  SourceSnapshot snapshot;
+  snapshot.AddFolder(dir.path());
+  EXPECT_EQ(snapshot.FindChange(), std::nullopt);
+  os::WriteWholeFile(dir / "Hero.DB", "xy");
+  EXPECT_EQ(snapshot.FindChange(), dir / "Hero.DB");
+
+  SourceSnapshot again;
+  again.AddFolder(dir.path());
+  os::WriteWholeFile(dir / "New.DB", "x");
+  EXPECT_EQ(again.FindChange(), dir.path());
+}
+
+// The walk of a source folder names a device-named entry and never looks at it: on Windows
+// "COM1.DB" in a storage folder is the serial port. Linux holds such names as plain files.
+TEST(SourceSnapshotTest, ADeviceNamedEntryIsNamedNotLookedAt) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "Hero.DB", "x");
+#if !defined(_WIN32)
+  os::WriteWholeFile(dir / "plain", "x");
+  ASSERT_EQ(std::rename((dir / "plain").c_str(), (dir / "COM1.DB").c_str()), 0);
+#endif
+  SourceSnapshot snapshot;
+  snapshot.AddFolder(dir.path());
+  EXPECT_EQ(snapshot.size(), 2u);  // the folder and Hero.DB
+  EXPECT_EQ(snapshot.FindChange(), std::nullopt);
+  snapshot.AddFile(dir / "conin$");
+  EXPECT_EQ(snapshot.FindChange(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zun
