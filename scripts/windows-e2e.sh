@@ -6,7 +6,9 @@
 #  - the Windows run creates and changes nothing outside its save directory and counter file,
 #    and no file of the awkward names;
 #  - check and repair of a damaged Zun.DB give the same exit codes, messages and files;
-#  - every path on the command line goes through a folder with a Chinese name and a blank.
+#  - every path on the command line goes through a folder with a Chinese name and a blank;
+#  - each build refuses a save folder locked by the other, whether that run is alive or was
+#    killed, and takes over the lock of its own killed run.
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +29,7 @@ win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
 # A path of this machine as wine shows it: drive Z: is the root folder.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Messages with the run's own paths written the same way on both sides.
-normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
+normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g; '; }
 same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
   local name=$1
   for part in rc out err; do
@@ -143,6 +145,77 @@ set -e
 same_output check
 same_output repair
 diff -r "$work/repair-linux" "$work/repair-win" >"$work/repair.diff" || fail "the repaired files differ (see $work/repair.diff)"
+
+# The lock of a save folder: each build honours the other's, live or left by a killed run; a run
+# of the same build takes over the file of its own killed run.
+python3 - "$work" <<'PY'
+import sys, os
+work = sys.argv[1]
+for side in ("linux", "win"):
+    lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+    save = os.path.join(work, "save-lock") + "/"
+    for i, line in enumerate(lines):
+        if line.startswith("SavePath="):
+            lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
+    open(os.path.join(work, "run-lock-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+lock_run() {  # SIDE NAME: a merge of SIDE into save-lock; NAME.rc and NAME.err hold how it ended
+  local side=$1 name=$2
+  set +e
+  if [ "$side" = win ]; then
+    win merge --settings "$(winpath "$work/run-lock-win.ini")" --no-sync --clock "$clock" \
+      >"$work/$name.out" 2>"$work/$name.err"
+  else
+    "$linux" merge --settings "$work/run-lock-linux.ini" --no-sync --clock "$clock" \
+      >"$work/$name.out" 2>"$work/$name.err"
+  fi
+  echo $? >"$work/$name.rc"
+  set -e
+}
+expect_refused() {  # NAME WHAT
+  if [ "$(cat "$work/$1.rc")" = 0 ] || ! grep -q "保存目录正在被另一个合并使用" "$work/$1.err"; then
+    fail "$2 was not refused (exit $(cat "$work/$1.rc"): $(tail -n 1 "$work/$1.err"))"
+  fi
+}
+expect_completed() {  # NAME WHAT
+  [ "$(cat "$work/$1.rc")" = 0 ] || fail "$2 ended with $(cat "$work/$1.rc"): $(tail -n 1 "$work/$1.err")"
+  [ ! -e "$work/save-lock/zunmerge.lock" ] || fail "$2 left its lock file behind"
+}
+wait_for_lock() {  # SYSTEM: until the lock file names a holder of that system
+  for _ in $(seq 600); do
+    grep -q "^system=$1" "$work/save-lock/zunmerge.lock" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no lock of a $1 run appeared"
+}
+mkdir -p "$work/save-lock"
+# A Linux run that stops itself while it holds the lock, then is killed.
+ZUNMERGE_PAUSE_AT="开始合并主库数据..." "$linux" merge --settings "$work/run-lock-linux.ini" \
+  --no-sync --clock "$clock" >/dev/null 2>&1 &
+holder=$!
+wait_for_lock linux
+lock_run win lock-win-beside-linux
+expect_refused lock-win-beside-linux "a Windows run beside a running Linux run"
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
+lock_run win lock-win-after-linux
+expect_refused lock-win-after-linux "a Windows run on the lock of a killed Linux run"
+lock_run linux lock-linux-takes-over
+expect_completed lock-linux-takes-over "a Linux run on the lock of a killed Linux run"
+# The same the other way round.
+# (wine-run.sh itself, not the function: the process to kill is the program's)
+LC_ALL=C.UTF-8 ZUNMERGE_PAUSE_AT="开始合并主库数据..." "$root/cmake/wine-run.sh" "$exe" merge --settings "$(winpath "$work/run-lock-win.ini")" \
+  --no-sync --clock "$clock" >/dev/null 2>&1 &
+holder=$!
+wait_for_lock windows
+lock_run linux lock-linux-beside-win
+expect_refused lock-linux-beside-win "a Linux run beside a running Windows run"
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
+lock_run linux lock-linux-after-win
+expect_refused lock-linux-after-win "a Linux run on the lock of a killed Windows run"
+lock_run win lock-win-takes-over
+expect_completed lock-win-takes-over "a Windows run on the lock of a killed Windows run"
 
 # --version gives the project's version on both.
 [ "$("$linux" --version)" = "$(win --version | tr -d '\r')" ] || fail "--version differs"

@@ -233,7 +233,7 @@ void StopWatchingInterrupt();
 // the same bytes as on Linux when redirected to a file).
 void PrepareConsole();
 // Stops the process where it stands until another one continues or kills it (SIGSTOP), for the
-// tests that kill a run at a chosen moment; does nothing on Windows.
+// tests that kill a run at a chosen moment; on Windows it waits there until killed.
 void StopHere();
 // True when standard error is a terminal (a console on Windows).
 bool StderrIsTerminal();

@@ -21,6 +21,7 @@
 #undef ReplaceFile
 
 #include "util/error.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 #include "util/wide_text.h"
 
@@ -580,34 +581,155 @@ std::optional<FileStamp> StampFile(const std::string& path) {
   return stamp;
 }
 
+namespace lock_platform {
+
+std::string HostName() {
+  wchar_t name[256];
+  DWORD n = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name, &n) || n == 0) {
+    n = 256;
+    if (!GetComputerNameW(name, &n)) return "localhost";
+  }
+  return Narrow(std::wstring_view(name, n));
+}
+
+const char* SystemName() { return "windows"; }
+
+int64_t ProcessId() { return GetCurrentProcessId(); }
+
+ProcessSeen LookAtProcess(int64_t pid) {
+  ProcessSeen seen;
+  if (pid <= 0 || pid > 0xFFFFFFFF) return seen;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) {
+    // A process of another user cannot be looked into, but it runs.
+    seen.alive = GetLastError() == ERROR_ACCESS_DENIED;
+    return seen;
+  }
+  DWORD code = 0;
+  seen.alive = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+  FILETIME created, exited, kernel, user;
+  if (seen.alive && GetProcessTimes(h, &created, &exited, &kernel, &user)) {
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    const int64_t ticks =
+        static_cast<int64_t>((uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime);
+    seen.started = (ticks - 116444736000000000) / 10000000;
+  }
+  CloseHandle(h);
+  return seen;
+}
+
+}  // namespace lock_platform
+
+namespace {
+
+std::string ReadAll(HANDLE h) {
+  std::string text(4096, '\0');
+  OVERLAPPED o = At(0);
+  DWORD n = 0;
+  if (!ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &o)) n = 0;
+  text.resize(n);
+  return text;
+}
+
+// Replaces the file's content with this process's record; false when it cannot.
+bool WriteRecord(HANDLE h) {
+  const std::string text = LockRecordText(ThisProcessRecord());
+  FILE_END_OF_FILE_INFO end{};
+  if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return false;
+  OVERLAPPED o = At(0);
+  DWORD w = 0;
+  return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &w, &o) && w == text.size();
+}
+
+int64_t AgeSeconds(HANDLE h) {
+  FILETIME written;
+  if (!GetFileTime(h, nullptr, nullptr, &written)) return 0;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+  };
+  return (ticks(now) - ticks(written)) / 10000000;
+}
+
+// The lock file opened to be shared for reading only: while the handle lives, every other open
+// that may write it fails with a sharing violation, in this process or another, and the system
+// closes it when its process dies; the record can still be read (by an operator too). DELETE
+// access lets the holder remove the file as it closes it.
+HANDLE OpenLockFile(const std::wstring& path, DWORD disposition) {
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                     disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
+// The lock file is created exclusively and names its holder; the handle without sharing keeps
+// out the other Windows holders on top of that. A lock file already there is looked at through
+// such a handle, so that of two runs that find the same ended holder only one takes it over.
 std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
   const std::string path = folder + kLockFileName;
-  // Opened with no sharing at all: while the handle lives, every other open of the file fails
-  // with a sharing violation, in this process or another, and the system closes it when its
-  // process dies.
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
-    throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+  const std::wstring wide = Wide(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    HANDLE h = OpenLockFile(wide, CREATE_NEW);
+    if (h != INVALID_HANDLE_VALUE) {
+      if (!WriteRecord(h)) {
+        const std::string reason = LastErrorText();
+        FILE_DISPOSITION_INFO remove{TRUE};
+        SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove);
+        CloseHandle(h);
+        throw Error("无法创建锁文件: " + path + " (" + reason + ")");
+      }
+      return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
+    }
+    DWORD error = GetLastError();
+    // A file on its way out (its holder just ended) refuses every open with "access denied".
+    if (error == ERROR_ACCESS_DENIED && !FileExists(path)) continue;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+        error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+      SetLastError(error);
+      throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+    }
+    h = OpenLockFile(wide, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+      if (error == ERROR_SHARING_VIOLATION) return nullptr;
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) continue;
+      SetLastError(error);
+      throw Error("无法打开锁文件: " + path + " (" + LastErrorText() + ")");
+    }
+    if (!LockHolderIsGone(ReadAll(h), AgeSeconds(h))) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    if (!WriteRecord(h)) {
+      const std::string reason = LastErrorText();
+      CloseHandle(h);
+      throw Error("无法写入锁文件: " + path + " (" + reason + ")");
+    }
+    return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
   }
-  return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
+  throw Error("无法锁定目录: " + folder);
 }
 
 bool FolderLock::IsHeld(const std::string& folder) {
-  HANDLE h = CreateFileW(Wide(folder + kLockFileName).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Wide(folder + kLockFileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  const bool held = !LockHolderIsGone(ReadAll(h), AgeSeconds(h));
   CloseHandle(h);
-  return false;
+  return held;
 }
 
 FolderLock::~FolderLock() {
-  // Closed first: the file cannot be deleted while opened without sharing. Should the next
-  // holder open it in between, the delete fails and its lock file stays.
-  CloseHandle(AsHandle(fd_));
-  DeleteFileW(Wide(path_).c_str());
+  // Marked for removal while still held: the file goes with the handle, and the next holder
+  // never finds a lock file that is about to vanish under it.
+  HANDLE h = AsHandle(fd_);
+  FILE_DISPOSITION_INFO remove{TRUE};
+  const bool marked = SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove);
+  CloseHandle(h);
+  if (!marked) DeleteFileW(Wide(path_).c_str());
 }
 
 LocalTime LocalNow() {
@@ -679,7 +801,7 @@ void PrepareConsole() {
   }
 }
 
-void StopHere() {}
+void StopHere() { Sleep(INFINITE); }
 
 bool StderrIsTerminal() {
   DWORD mode = 0;
