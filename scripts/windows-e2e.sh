@@ -7,6 +7,7 @@
 #    and no file of the awkward names;
 #  - check and repair of a damaged Zun.DB give the same exit codes, messages and files;
 #  - every path on the command line goes through a folder with a Chinese name and a blank;
+#  - a save folder in the "\\?\" form completes, and verify of it finds what it finds in the other;
 #  - each build refuses a save folder locked by the other, whether that run is alive or was
 #    killed, and takes over the lock of its own killed run.
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
@@ -29,7 +30,7 @@ win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
 # A path of this machine as wine shows it: drive Z: is the root folder.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Messages with the run's own paths written the same way on both sides.
-normalize() { sed -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g; '; }
+normalize() { sed -e 's#\\\\?\\##g' -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g; s#save-long#save-X#g'; }
 same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
   local name=$1
   for part in rc out err; do
@@ -145,6 +146,34 @@ set -e
 same_output check
 same_output repair
 diff -r "$work/repair-linux" "$work/repair-win" >"$work/repair.diff" || fail "the repaired files differ (see $work/repair.diff)"
+
+# A save folder in the "\\?\" form: the run completes and verify of it finds nothing.
+python3 - "$work" <<'PY'
+import sys, os
+work = sys.argv[1]
+lines = open(os.path.join(work, "run-win.ini"), encoding="utf-8").read().splitlines()
+for i, line in enumerate(lines):
+    if line.startswith("SavePath="):
+        lines[i] = "SavePath=\\\\?\\Z:" + os.path.join(work, "save-long").replace("/", "\\") + "\\"
+open(os.path.join(work, "run-long.ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+cp "$work/setup-linux/!Setup.txt" "$work/setup-win/!Setup.txt"
+set +e
+win merge --settings "$(winpath "$work/run-long.ini")" --text-pairs "$(winpath "$work/pairs-win.txt")" \
+  --clock "$clock" >"$work/long.out" 2>"$work/long.err"
+long_rc=$?
+win verify "\\\\?\\$(winpath "$work/save-long")" >"$work/verify-long.out" 2>"$work/verify-long.err"
+verify_long_rc=$?
+set -e
+[ "$long_rc" = 0 ] || fail "the run into a \\\\?\\ save folder ended with $long_rc: $(tail -n 2 "$work/long.err")"
+echo "$verify_long_rc" >"$work/verify-long.rc"
+# The same findings as in the save folder of the ordinary form (the awkward guild names).
+for part in rc out; do
+  diff <(normalize <"$work/verify-win.$part") <(normalize <"$work/verify-long.$part") >"$work/verify-long.$part.diff" ||
+    fail "verify of the \\\\?\\ save folder differs from verify of the other (see $work/verify-long.$part.diff)"
+done
+diff -r -x zunmerge-run.json -x '!Setup.txt' "$work/save-linux" "$work/save-long" >"$work/save-long.diff" ||
+  fail "the \\\\?\\ save directory differs from the Linux one (see $work/save-long.diff)"
 
 # The lock of a save folder: each build honours the other's, live or left by a killed run; a run
 # of the same build takes over the file of its own killed run.

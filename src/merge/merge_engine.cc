@@ -226,13 +226,15 @@ std::vector<std::string> TMergeEngine::RunFilesRelative() const {
 void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files) {
   const std::string& save = settings_.SavePath;
   std::set<std::string> folders = {save};
-  for (const std::string& rel : relative_files) folders.insert(save + os::DirName(rel));
+  // The record's names use "/"; the paths built from them take the platform's separator, which a
+  // "\\?\" save folder requires.
+  for (const std::string& rel : relative_files) folders.insert(save + os::Native(os::DirName(rel)));
   // The save directory's own entry too, when this run made it.
   folders.insert(os::DirName(save.substr(0, save.size() - 1)));
   // One sync of the whole file system costs a fraction of thousands of file syncs (a storage
   // file per character); where the platform has none, each file and folder is synced.
   if (!os::SyncFileSystem(save)) {
-    for (const std::string& rel : relative_files) os::SyncFile(save + rel);
+    for (const std::string& rel : relative_files) os::SyncFile(save + os::Native(rel));
     for (const std::string& folder : folders) os::SyncFolder(folder);
   }
   stats_.files_synced = static_cast<int64_t>(relative_files.size());
@@ -244,7 +246,7 @@ void TMergeEngine::WriteRunRecord(const std::vector<std::string>& relative_files
   std::vector<RunRecordFile> files;
   files.reserve(relative_files.size());
   for (const std::string& rel : relative_files) {
-    FileDigest digest = DigestFile(settings_.SavePath + rel);
+    FileDigest digest = DigestFile(settings_.SavePath + os::Native(rel));
     files.push_back({rel, digest.size, std::move(digest.sha256)});
   }
   ReplaceWholeFile(
