@@ -9,7 +9,9 @@
 #  - every path on the command line goes through a folder with a Chinese name and a blank;
 #  - a save folder in the "\\?\" form completes, and verify of it finds what it finds in the other;
 #  - each build refuses a save folder locked by the other, whether that run is alive or was
-#    killed, and takes over the lock of its own killed run.
+#    killed, and takes over the lock of its own killed run;
+#  - links of the Linux file system: a linked save folder or 无限仓库 is refused, and nothing is
+#    written through a linked output file (Linux replaces the link, Windows refuses it).
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -245,6 +247,72 @@ lock_run linux lock-linux-after-win
 expect_refused lock-linux-after-win "a Linux run on the lock of a killed Windows run"
 lock_run win lock-win-takes-over
 expect_completed lock-win-takes-over "a Windows run on the lock of a killed Windows run"
+
+# Links of the Linux file system, which wine does not mark as reparse points: the Windows build
+# refuses a linked save folder and a linked folder of it, and replaces a linked output file (the
+# link, never what it leads to), as the Linux build does.
+links_ini() {  # SIDE NAME: run-NAME-SIDE.ini with the save folder NAME
+  python3 - "$work" "$1" "$2" <<'PY'
+import sys, os
+work, side, name = sys.argv[1:]
+lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+save = os.path.join(work, name) + "/"
+for i, line in enumerate(lines):
+    if line.startswith("SavePath="):
+        lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
+open(os.path.join(work, "run-" + name.replace("/", "_") + "-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+}
+link_run() {  # SIDE NAME
+  local side=$1 name=$2
+  links_ini "$side" "$name"
+  set +e
+  if [ "$side" = win ]; then
+    win merge --settings "$(winpath "$work/run-${name//\//_}-win.ini")" --no-sync --clock "$clock" \
+      >"$work/$name-win.out" 2>"$work/$name-win.err"
+  else
+    "$linux" merge --settings "$work/run-${name//\//_}-linux.ini" --no-sync --clock "$clock" \
+      >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  fi
+  echo $? >"$work/$name-$side.rc"
+  set -e
+}
+some_output=$(cd "$work/save-linux/无限仓库" && ls | head -n 1)
+for side in linux win; do
+  mkdir -p "$work/links-$side/target" "$work/links-$side/elsewhere" "$work/links-$side/files"
+  ln -s target "$work/links-$side/save-linked"
+  mkdir -p "$work/links-$side/save-inner"
+  ln -s ../elsewhere "$work/links-$side/save-inner/无限仓库"
+  mkdir -p "$work/links-$side/save-files/无限仓库"
+  for f in Hum.DB 重名人物.txt "无限仓库/$some_output"; do
+    printf 'not to be written: %s\n' "$f" >"$work/links-$side/files/$(basename "$f")"
+    ln -s "$work/links-$side/files/$(basename "$f")" "$work/links-$side/save-files/$f"
+  done
+  (cd "$work/links-$side/files" && sha256sum -- * >"$work/links-$side/files.sha256")
+  for name in save-linked save-inner save-files; do link_run "$side" "links-$side/$name"; done
+done
+for name in save-linked save-inner; do
+  rc_linux=$(cat "$work/links-linux/$name-linux.rc") rc_win=$(cat "$work/links-win/$name-win.rc")
+  [ "$rc_linux" != 0 ] && [ "$rc_linux" = "$rc_win" ] ||
+    fail "a $name save folder: exit $rc_linux on Linux, $rc_win on Windows: $(tail -n 1 "$work/links-win/$name-win.err")"
+  grep -q "是一个链接" "$work/links-win/$name-win.err" || fail "a $name save folder is not refused as a link on Windows"
+done
+for side in linux win; do
+  [ -z "$(find "$work/links-$side/target" "$work/links-$side/elsewhere" -mindepth 1)" ] ||
+    fail "the $side run wrote through a linked save folder or 无限仓库"
+  (cd "$work/links-$side/files" && sha256sum --quiet -c "$work/links-$side/files.sha256") ||
+    fail "the $side run wrote through a linked output file"
+done
+# Linux replaces a linked output file. Wine cannot remove such a link from the Windows side (it
+# removes what the link leads to), so the Windows build refuses it and names it.
+[ "$(cat "$work/links-linux/save-files-linux.rc")" = 0 ] ||
+  fail "the Linux run over linked output files ended with $(cat "$work/links-linux/save-files-linux.rc")"
+for f in Hum.DB 重名人物.txt "无限仓库/$some_output"; do
+  [ -f "$work/links-linux/save-files/$f" ] && [ ! -L "$work/links-linux/save-files/$f" ] ||
+    fail "the Linux run left $f a link"
+done
+[ "$(cat "$work/links-win/save-files-win.rc")" = 2 ] && grep -q "Hum.DB.*是一个链接" "$work/links-win/save-files-win.err" ||
+  fail "the Windows run over a linked Hum.DB was not refused naming it: $(tail -n 1 "$work/links-win/save-files-win.err")"
 
 # --version gives the project's version on both.
 [ "$("$linux" --version)" = "$(win --version | tr -d '\r')" ] || fail "--version differs"

@@ -166,6 +166,8 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     host_.ShowError("保存目录正在被另一个合并使用: " + settings.SavePath);
     return Outcome::kRejected;
   }
+  // Two names of one file (an 8.3 short name) end the run instead of replacing what it wrote.
+  const os::RunOutputFiles outputs;
   // From here until the new record is written the folder holds no proof of a completed run.
   const std::string record_path = settings.SavePath + kRunRecordName;
   if (os::FileExists(record_path)) {

@@ -91,11 +91,33 @@ int OpenOutput(const std::string& path, bool create) {
         (!S_ISREG(st.st_mode) || st.st_nlink > 1) && ::unlink(path.c_str()) != 0) {
       return -1;
     }
-    flags |= O_CREAT | O_TRUNC;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
+  // Created exclusively: whether the file was there before decides how the run notes it.
+  bool existed = false;
+  int fd = ::open(path.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), 0666);
+  if (fd < 0 && create && errno == EEXIST) {
+    existed = true;
+    fd = ::open(path.c_str(), flags);
+  }
   if (fd < 0) return -1;
-  return KeepRegular(fd);
+  fd = KeepRegular(fd);
+  if (fd < 0 || !create) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    try {
+      RunOutputFiles::NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  if (existed && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 std::string StripTrailingSlashes(std::string path) {

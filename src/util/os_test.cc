@@ -1,5 +1,6 @@
 #include "util/os.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,16 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+// The layer's own functions, not the system's macros.
+#undef CopyFile
+#undef DeleteFile
+#undef ReplaceFile
+
+#include "util/wide_text.h"
+#endif
 #include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/gbk.h"
@@ -248,6 +259,68 @@ TEST(OsFileTest, ALockRecordIsReadAsWritten) {
            "zunmerge lock\nhost=h\npid=0\nstarted=1\nsystem=linux\n"}) {
     EXPECT_FALSE(os::ParseLockRecord(broken)) << broken;
   }
+}
+
+#if defined(_WIN32)
+// The system's short (8.3) name of an existing file.
+std::string ShortPath(const std::string& path) {
+  wchar_t buf[MAX_PATH * 2];
+  const DWORD n = GetShortPathNameW(win32::Wide(path).c_str(), buf, MAX_PATH * 2);
+  return n == 0 || n >= MAX_PATH * 2 ? std::string() : win32::Narrow(std::wstring_view(buf, n));
+}
+#endif
+
+// A run knows the files it created: one written again by its name is rewritten, one of that name
+// from before the run is replaced, and another name of a file (an 8.3 short name, another letter
+// case where it does not count) ends the run naming both, leaving the file as it was.
+TEST(OsFileTest, ARunFindsTwoNamesOfOneFileWhereItCreatesTheSecond) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "old.txt", "from before");
+  os::WriteWholeFile(dir / "冰云y.DB", "from before");
+  const os::RunOutputFiles run;
+  os::WriteWholeFile(dir / "a.txt", "first");
+  os::WriteWholeFile(dir / "a.txt", "again");
+  EXPECT_EQ(os::ReadWholeFile(dir / "a.txt"), "again");
+  os::WriteWholeFile(dir / "old.txt", "replaced");
+  EXPECT_EQ(os::ReadWholeFile(dir / "old.txt"), "replaced");
+  ASSERT_TRUE(os::CopyFile(dir / "a.txt", dir / "b.txt"));
+  ASSERT_TRUE(os::CopyFile(dir / "old.txt", dir / "b.txt"));
+  EXPECT_EQ(os::ReadWholeFile(dir / "b.txt"), "replaced");
+#if defined(_WIN32)
+  os::WriteWholeFile(dir / "冰云x.DB", "primary");
+  const std::string alias = ShortPath(dir / "冰云x.DB");
+  ASSERT_NE(os::BaseName(alias), "冰云x.DB");
+  const std::string old_alias = ShortPath(dir / "冰云y.DB");
+  ASSERT_NE(os::BaseName(old_alias), "冰云y.DB");
+  struct Case {
+    std::string second;  // the other name
+    std::string first;   // the name the message gives for the file
+    std::string file;    // the file itself, unchanged
+    std::string content;
+  };
+  const Case cases[] = {
+      {alias, "冰云x.DB", dir / "冰云x.DB", "primary"},
+      {dir / "A.TXT", "a.txt", dir / "a.txt", "again"},
+      {old_alias, "冰云y.DB", dir / "冰云y.DB", "from before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    for (bool copy : {false, true}) {
+      try {
+        if (copy) {
+          os::CopyFile(dir / "old.txt", c.second);
+        } else {
+          os::WriteWholeFile(c.second, "secondary");
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr(c.first));
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr(os::BaseName(c.second)));
+      }
+      EXPECT_EQ(os::ReadWholeFile(c.file), c.content);
+    }
+  }
+#endif
 }
 
 #if defined(_WIN32)

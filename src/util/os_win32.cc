@@ -105,6 +105,56 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InfoOf(HANDLE h) {
   return info;
 }
 
+// The path of an open handle as the system resolved it (links followed), in its ordinary
+// spelling; nullopt when the system cannot tell.
+std::optional<std::wstring> FinalPathOf(HANDLE h) {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= path.size()) return std::nullopt;
+  path.resize(n);
+  return WithoutTrailingSeparators(WithoutLongPrefix(path));
+}
+
+std::wstring LongPrefixed(const std::wstring& full) {
+  if (full.size() < MAX_PATH - 12 || full.starts_with(L"\\\\?\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b);
+
+// Whether the entry at `path`, open as `h`, leads somewhere else than to the entry of its name in
+// its folder: a link that the file system does not mark as a reparse point (a symbolic link of
+// the Linux file system seen through wine). Both sides are the system's own resolution, so a
+// short (8.3) name, another letter case or another drive that maps the same folder is no link.
+bool LeadsElsewhere(const std::wstring& path, HANDLE h) {
+  const std::optional<std::wstring> final_path = FinalPathOf(h);
+  if (!final_path) return false;
+  const std::wstring full = WithoutLongPrefix(WithoutTrailingSeparators(FullPath(path)));
+  const size_t sep = full.find_last_of(L'\\');
+  if (sep == std::wstring::npos || sep + 1 >= full.size()) return false;  // a root
+  std::wstring parent = full.substr(0, sep);
+  if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+  std::wstring name = full.substr(sep + 1);
+  std::wstring long_path(32768, L'\0');
+  const DWORD n = GetLongPathNameW(LongPrefixed(full).c_str(), long_path.data(),
+                                   static_cast<DWORD>(long_path.size()));
+  if (n > 0 && n < long_path.size()) {
+    long_path.resize(n);
+    name = long_path.substr(long_path.find_last_of(L'\\') + 1);
+  }
+  HANDLE folder = CreateFileW(LongPrefixed(parent).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  std::optional<std::wstring> expected = FinalPathOf(folder);
+  CloseHandle(folder);
+  if (!expected) return false;
+  if (!expected->ends_with(L'\\')) *expected += L'\\';
+  return !SameName(*final_path, *expected + name);
+}
+
 // The volume and file index of an existing file or folder (links followed).
 std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::wstring& path) {
   HANDLE h = OpenToLookAt(path, /*follow=*/true);
@@ -157,7 +207,21 @@ bool CreateDir(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  return !path.empty() && DeleteFileW(Wide(path).c_str()) != 0;
+  t_own_reason = nullptr;
+  if (path.empty()) return false;
+  const std::wstring wide = Wide(path);
+  // Under wine, deleting a link of the Linux file system deletes what it leads to: such a link
+  // is refused.
+  HANDLE h = OpenToLookAt(wide, /*follow=*/false);
+  if (h != INVALID_HANDLE_VALUE) {
+    const bool elsewhere = GetFileType(h) == FILE_TYPE_DISK && LeadsElsewhere(wide, h);
+    CloseHandle(h);
+    if (elsewhere) {
+      Refuse(INVALID_HANDLE_VALUE, ERROR_CANT_ACCESS_FILE, kIsLink);
+      return false;
+    }
+  }
+  return DeleteFileW(wide.c_str()) != 0;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -257,7 +321,10 @@ EntryType TypeOf(const std::string& path, Links links) {
   if (h == INVALID_HANDLE_VALUE) return EntryType::kMissing;
   const DWORD type = GetFileType(h);
   const auto info = InfoOf(h);
+  const bool elsewhere =
+      links == Links::kDoNotFollow && type == FILE_TYPE_DISK && LeadsElsewhere(wide, h);
   CloseHandle(h);
+  if (elsewhere) return EntryType::kLink;
   if (type != FILE_TYPE_DISK || !info) return EntryType::kSpecial;
   const DWORD a = info->dwFileAttributes;
   if (links == Links::kDoNotFollow && (a & FILE_ATTRIBUTE_REPARSE_POINT)) return EntryType::kLink;
@@ -400,8 +467,14 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
     HANDLE old = OpenToLookAt(path, /*follow=*/false);
     if (old != INVALID_HANDLE_VALUE) {
       const auto info = InfoOf(old);
+      const bool elsewhere = GetFileType(old) == FILE_TYPE_DISK && LeadsElsewhere(path, old);
       CloseHandle(old);
-      if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      if (elsewhere) {
+        // A link the system does not mark (a link of the Linux file system under wine) cannot be
+        // removed from here: wine removes what it leads to. It is refused.
+        Refuse(INVALID_HANDLE_VALUE, ERROR_CANT_ACCESS_FILE, kIsLink);
+        return INVALID_HANDLE_VALUE;
+      } else if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         const bool removed = (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                  ? RemoveDirectoryW(path.c_str())
                                  : DeleteFileW(path.c_str());
@@ -413,14 +486,50 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
       }
     }
   }
+  // Opened without truncating: a link put there meanwhile is refused before anything of what it
+  // leads to is changed.
   HANDLE h =
       CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                  nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
+  const bool existed = create && GetLastError() == ERROR_ALREADY_EXISTS;
   const auto info = InfoOf(h);
-  if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if ((info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      (GetFileType(h) == FILE_TYPE_DISK && LeadsElsewhere(path, h))) {
     Refuse(h, ERROR_CANT_ACCESS_FILE, kIsLink);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (create && info && GetFileType(h) == FILE_TYPE_DISK) {
+    // The system's own name of the file: another one than asked for when `path` is an alias.
+    std::string known_as;
+    if (existed) {
+      const auto final_path = FinalPathOf(h);
+      const std::wstring asked = WithoutTrailingSeparators(path);
+      if (final_path) {
+        const std::wstring_view final_name =
+            std::wstring_view(*final_path).substr(final_path->find_last_of(L'\\') + 1);
+        const std::wstring_view asked_name =
+            std::wstring_view(asked).substr(asked.find_last_of(L"\\/") + 1);
+        if (!SameName(final_name, asked_name)) known_as = Narrow(*final_path);
+      }
+    }
+    try {
+      RunOutputFiles::NoteCreated(Narrow(WithoutLongPrefix(path)),
+                                  {info->dwVolumeSerialNumber,
+                                   (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow},
+                                  existed, known_as);
+    } catch (...) {
+      CloseHandle(h);
+      throw;
+    }
+  }
+  FILE_END_OF_FILE_INFO empty{};
+  if (existed && GetFileType(h) == FILE_TYPE_DISK &&
+      !SetFileInformationByHandle(h, FileEndOfFileInfo, &empty, sizeof empty)) {
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   return h;
@@ -659,8 +768,7 @@ int64_t AgeSeconds(HANDLE h) {
 // access lets the holder remove the file as it closes it.
 HANDLE OpenLockFile(const std::wstring& path, DWORD disposition) {
   return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                     disposition,
-                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                     disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 }  // namespace
