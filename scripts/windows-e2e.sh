@@ -9,7 +9,12 @@
 #  - the Windows run creates and changes nothing outside its save directory and counter file,
 #    and no file of the awkward names;
 #  - check and repair of a damaged Zun.DB give the same exit codes, messages and files;
-#  - every path on the command line goes through a folder with a Chinese name and a blank.
+#  - every path on the command line goes through a folder with a Chinese name and a blank;
+#  - a save folder in the "\\?\" form completes, and verify of it finds what it finds in the other;
+#  - each build refuses a save folder locked by the other, whether that run is alive or was
+#    killed, and takes over the lock of its own killed run;
+#  - links of the Linux file system: a linked save folder or 无限仓库 is refused, and nothing is
+#    written through a linked output file (Linux replaces the link, Windows refuses it).
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +36,7 @@ win() { "$root/cmake/wine-run.sh" "$exe" "$@"; }
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 # Messages with the run's own paths written the same way on both sides, and the platforms' own
 # words for a special file.
-normalize() { sed -e 's#设备、管道或其他特殊文件#FIFO、设备或其他特殊文件#' -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g'; }
+normalize() { sed -e 's#设备、管道或其他特殊文件#FIFO、设备或其他特殊文件#' -e 's#\\\\?\\##g' -e "s#Z:\\\\#/#g" -e 's#\\#/#g' -e 's# in [0-9.]* s$# in T s#' -e "s#$work/##g" -e 's#save-win#save-X#g; s#save-linux#save-X#g; s#setup-win#setup-X#g; s#setup-linux#setup-X#g; s#repair-win#repair-X#g; s#repair-linux#repair-X#g; s#save-long#save-X#g'; }
 same_output() {  # NAME: compares out/err/rc of NAME-linux and NAME-win
   local name=$1
   for part in rc out err; do
@@ -196,6 +201,171 @@ set -e
 same_output check-root
 same_output repair
 diff -r "$work/repair-linux" "$work/repair-win" >"$work/repair.diff" || fail "the repaired files differ (see $work/repair.diff)"
+
+# A save folder in the "\\?\" form: the run completes and verify of it finds nothing.
+python3 - "$work" <<'PY'
+import sys, os
+work = sys.argv[1]
+lines = open(os.path.join(work, "run-win.ini"), encoding="utf-8").read().splitlines()
+for i, line in enumerate(lines):
+    if line.startswith("SavePath="):
+        lines[i] = "SavePath=\\\\?\\Z:" + os.path.join(work, "save-long").replace("/", "\\") + "\\"
+open(os.path.join(work, "run-long.ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+cp "$work/setup-linux/!Setup.txt" "$work/setup-win/!Setup.txt"
+set +e
+win merge --settings "$(winpath "$work/run-long.ini")" --text-pairs "$(winpath "$work/pairs-win.txt")" \
+  --clock "$clock" >"$work/long.out" 2>"$work/long.err"
+long_rc=$?
+win verify "\\\\?\\$(winpath "$work/save-long")" >"$work/verify-long.out" 2>"$work/verify-long.err"
+verify_long_rc=$?
+set -e
+[ "$long_rc" = 0 ] || fail "the run into a \\\\?\\ save folder ended with $long_rc: $(tail -n 2 "$work/long.err")"
+echo "$verify_long_rc" >"$work/verify-long.rc"
+# The same findings as in the save folder of the ordinary form (the awkward guild names).
+for part in rc out; do
+  diff <(normalize <"$work/verify-win.$part") <(normalize <"$work/verify-long.$part") >"$work/verify-long.$part.diff" ||
+    fail "verify of the \\\\?\\ save folder differs from verify of the other (see $work/verify-long.$part.diff)"
+done
+diff -r -x zunmerge-run.json -x '!Setup.txt' "$work/save-linux" "$work/save-long" >"$work/save-long.diff" ||
+  fail "the \\\\?\\ save directory differs from the Linux one (see $work/save-long.diff)"
+
+# The lock of a save folder: each build honours the other's, live or left by a killed run; a run
+# of the same build takes over the file of its own killed run.
+python3 - "$work" <<'PY'
+import sys, os
+work = sys.argv[1]
+for side in ("linux", "win"):
+    lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+    save = os.path.join(work, "save-lock") + "/"
+    for i, line in enumerate(lines):
+        if line.startswith("SavePath="):
+            lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
+    open(os.path.join(work, "run-lock-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+lock_run() {  # SIDE NAME: a merge of SIDE into save-lock; NAME.rc and NAME.err hold how it ended
+  local side=$1 name=$2
+  set +e
+  if [ "$side" = win ]; then
+    win merge --settings "$(winpath "$work/run-lock-win.ini")" --no-sync --clock "$clock" \
+      >"$work/$name.out" 2>"$work/$name.err"
+  else
+    "$linux" merge --settings "$work/run-lock-linux.ini" --no-sync --clock "$clock" \
+      >"$work/$name.out" 2>"$work/$name.err"
+  fi
+  echo $? >"$work/$name.rc"
+  set -e
+}
+expect_refused() {  # NAME WHAT
+  if [ "$(cat "$work/$1.rc")" = 0 ] || ! grep -q "保存目录正在被另一个合并使用" "$work/$1.err"; then
+    fail "$2 was not refused (exit $(cat "$work/$1.rc"): $(tail -n 1 "$work/$1.err"))"
+  fi
+}
+expect_completed() {  # NAME WHAT
+  [ "$(cat "$work/$1.rc")" = 0 ] || fail "$2 ended with $(cat "$work/$1.rc"): $(tail -n 1 "$work/$1.err")"
+  [ ! -e "$work/save-lock/zunmerge.lock" ] || fail "$2 left its lock file behind"
+}
+wait_for_lock() {  # SYSTEM: until the lock file names a holder of that system
+  for _ in $(seq 600); do
+    grep -q "^system=$1" "$work/save-lock/zunmerge.lock" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no lock of a $1 run appeared"
+}
+mkdir -p "$work/save-lock"
+# A Linux run that stops itself while it holds the lock, then is killed.
+ZUNMERGE_PAUSE_AT="开始合并主库数据..." "$linux" merge --settings "$work/run-lock-linux.ini" \
+  --no-sync --clock "$clock" >/dev/null 2>&1 &
+holder=$!
+wait_for_lock linux
+lock_run win lock-win-beside-linux
+expect_refused lock-win-beside-linux "a Windows run beside a running Linux run"
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
+lock_run win lock-win-after-linux
+expect_refused lock-win-after-linux "a Windows run on the lock of a killed Linux run"
+lock_run linux lock-linux-takes-over
+expect_completed lock-linux-takes-over "a Linux run on the lock of a killed Linux run"
+# The same the other way round.
+# (wine-run.sh itself, not the function: the process to kill is the program's)
+LC_ALL=C.UTF-8 ZUNMERGE_PAUSE_AT="开始合并主库数据..." "$root/cmake/wine-run.sh" "$exe" merge --settings "$(winpath "$work/run-lock-win.ini")" \
+  --no-sync --clock "$clock" >/dev/null 2>&1 &
+holder=$!
+wait_for_lock windows
+lock_run linux lock-linux-beside-win
+expect_refused lock-linux-beside-win "a Linux run beside a running Windows run"
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null || true
+lock_run linux lock-linux-after-win
+expect_refused lock-linux-after-win "a Linux run on the lock of a killed Windows run"
+lock_run win lock-win-takes-over
+expect_completed lock-win-takes-over "a Windows run on the lock of a killed Windows run"
+
+# Links of the Linux file system, which wine does not mark as reparse points: the Windows build
+# refuses a linked save folder and a linked folder of it, and replaces a linked output file (the
+# link, never what it leads to), as the Linux build does.
+links_ini() {  # SIDE NAME: run-NAME-SIDE.ini with the save folder NAME
+  python3 - "$work" "$1" "$2" <<'PY'
+import sys, os
+work, side, name = sys.argv[1:]
+lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+save = os.path.join(work, name) + "/"
+for i, line in enumerate(lines):
+    if line.startswith("SavePath="):
+        lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
+open(os.path.join(work, "run-" + name.replace("/", "_") + "-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+}
+link_run() {  # SIDE NAME
+  local side=$1 name=$2
+  links_ini "$side" "$name"
+  set +e
+  if [ "$side" = win ]; then
+    win merge --settings "$(winpath "$work/run-${name//\//_}-win.ini")" --no-sync --clock "$clock" \
+      >"$work/$name-win.out" 2>"$work/$name-win.err"
+  else
+    "$linux" merge --settings "$work/run-${name//\//_}-linux.ini" --no-sync --clock "$clock" \
+      >"$work/$name-linux.out" 2>"$work/$name-linux.err"
+  fi
+  echo $? >"$work/$name-$side.rc"
+  set -e
+}
+some_output=$(cd "$work/save-linux/无限仓库" && ls | head -n 1)
+for side in linux win; do
+  mkdir -p "$work/links-$side/target" "$work/links-$side/elsewhere" "$work/links-$side/files"
+  ln -s target "$work/links-$side/save-linked"
+  mkdir -p "$work/links-$side/save-inner"
+  ln -s ../elsewhere "$work/links-$side/save-inner/无限仓库"
+  mkdir -p "$work/links-$side/save-files/无限仓库"
+  for f in Hum.DB 重名人物.txt "无限仓库/$some_output"; do
+    printf 'not to be written: %s\n' "$f" >"$work/links-$side/files/$(basename "$f")"
+    ln -s "$work/links-$side/files/$(basename "$f")" "$work/links-$side/save-files/$f"
+  done
+  (cd "$work/links-$side/files" && sha256sum -- * >"$work/links-$side/files.sha256")
+  for name in save-linked save-inner save-files; do link_run "$side" "links-$side/$name"; done
+done
+for name in save-linked save-inner; do
+  rc_linux=$(cat "$work/links-linux/$name-linux.rc") rc_win=$(cat "$work/links-win/$name-win.rc")
+  [ "$rc_linux" != 0 ] && [ "$rc_linux" = "$rc_win" ] ||
+    fail "a $name save folder: exit $rc_linux on Linux, $rc_win on Windows: $(tail -n 1 "$work/links-win/$name-win.err")"
+  grep -q "是一个链接" "$work/links-win/$name-win.err" || fail "a $name save folder is not refused as a link on Windows"
+done
+for side in linux win; do
+  [ -z "$(find "$work/links-$side/target" "$work/links-$side/elsewhere" -mindepth 1)" ] ||
+    fail "the $side run wrote through a linked save folder or 无限仓库"
+  (cd "$work/links-$side/files" && sha256sum --quiet -c "$work/links-$side/files.sha256") ||
+    fail "the $side run wrote through a linked output file"
+done
+# Linux replaces a linked output file. Wine cannot remove such a link from the Windows side (it
+# removes what the link leads to), so the Windows build refuses it and names it.
+[ "$(cat "$work/links-linux/save-files-linux.rc")" = 0 ] ||
+  fail "the Linux run over linked output files ended with $(cat "$work/links-linux/save-files-linux.rc")"
+for f in Hum.DB 重名人物.txt "无限仓库/$some_output"; do
+  [ -f "$work/links-linux/save-files/$f" ] && [ ! -L "$work/links-linux/save-files/$f" ] ||
+    fail "the Linux run left $f a link"
+done
+[ "$(cat "$work/links-win/save-files-win.rc")" = 2 ] && grep -q "Hum.DB.*是一个链接" "$work/links-win/save-files-win.err" ||
+  fail "the Windows run over a linked Hum.DB was not refused naming it: $(tail -n 1 "$work/links-win/save-files-win.err")"
 
 # --version gives the project's version on both.
 [ "$("$linux" --version)" = "$(win --version | tr -d '\r')" ] || fail "--version differs"

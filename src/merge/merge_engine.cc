@@ -196,6 +196,8 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     host_.ShowError(*message);
     return Outcome::kRejected;
   }
+  // Two names of one file (an 8.3 short name) end the run instead of replacing what it wrote.
+  const os::RunOutputFiles outputs;
   if (write_record_) {
     os::WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }

@@ -65,7 +65,7 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   if (write_record_) {
     host_.SetStatus("正在记录运行结果...");
     for (const std::string& rel : outputs) {
-      FileDigest digest = DigestFile(settings_.SavePath + rel, each_file);
+      FileDigest digest = DigestFile(settings_.SavePath + os::Native(rel), each_file);
       digests.push_back({rel, digest.size, std::move(digest.sha256)});
     }
   }
@@ -77,7 +77,7 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   checkpoints_.RunBlocking([this](const std::atomic<bool>&) { ReplaceCounterFile(); });
   if (write_record_) {
     if (!counter_file.empty()) {
-      FileDigest digest = DigestFile(settings_.SavePath + counter_file);
+      FileDigest digest = DigestFile(settings_.SavePath + os::Native(counter_file));
       digests.push_back({counter_file, digest.size, std::move(digest.sha256)});
     }
     const std::string record =
@@ -102,7 +102,7 @@ std::string TMergeEngine::CounterFileRelative() const {
 void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files) {
   const std::string& save = settings_.SavePath;
   std::set<std::string> folders = {save};
-  for (const std::string& rel : relative_files) folders.insert(save + os::DirName(rel));
+  for (const std::string& rel : relative_files) folders.insert(save + os::Native(os::DirName(rel)));
   // The save directory's own entry too, when this run made it.
   folders.insert(os::DirName(save.substr(0, save.size() - 1)));
   // Forcing to disk may take seconds on a slow disk: it runs beside this thread, which keeps
@@ -113,7 +113,7 @@ void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files)
     if (os::SyncFileSystem(save)) return;
     for (const std::string& rel : relative_files) {
       if (stop_asked) return;
-      os::SyncFile(save + rel);
+      os::SyncFile(save + os::Native(rel));
     }
     for (const std::string& folder : folders) {
       if (stop_asked) return;

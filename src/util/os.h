@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -190,6 +191,33 @@ class File {
   int64_t position_ = 0;  // for Read and Write where the system has no pread (Windows)
 };
 
+// The files one run creates, known by identity, so that two names of one file are found where
+// the run creates the second: an 8.3 short name ("__X~~HHV.DB" is also "冰云x.DB"), or a name
+// that differs only in letter case where the file system ignores it. While an object lives (the
+// innermost one of its thread), File::Open with kCreate creates exclusively and notes each file:
+// a file already there that the run wrote under another name, or (Windows) one the system knows
+// by another name, is one file with two names, and the open throws zun::Error naming both
+// instead of replacing it. A file the run writes again by the same name is rewritten knowingly;
+// one of that very name from before the run is replaced.
+class RunOutputFiles {
+ public:
+  RunOutputFiles();
+  ~RunOutputFiles();
+  RunOutputFiles(const RunOutputFiles&) = delete;
+  RunOutputFiles& operator=(const RunOutputFiles&) = delete;
+
+  // For the platform layer: `path` was opened by File::Open(kCreate) and holds the file of
+  // identity `id` (volume or device, and file number); `existed` when the file was there before
+  // the open; `known_as` the system's own name of the file when its last part is not the name
+  // asked for, empty otherwise. Throws zun::Error as described above.
+  static void NoteCreated(const std::string& path, std::pair<uint64_t, uint64_t> id, bool existed,
+                          const std::string& known_as);
+
+ private:
+  std::map<std::pair<uint64_t, uint64_t>, std::string> by_id_;
+  RunOutputFiles* outer_;
+};
+
 // Reads a whole regular file (opened as File::Mode::kRead); nullopt when it cannot be opened
 // (LastErrorText() says why). Throws zun::Error naming the file when a read fails.
 std::optional<std::string> ReadWholeFile(const std::string& path);
@@ -271,7 +299,7 @@ void StopWatchingInterrupt();
 // whatever its code page, and writes the same bytes as on Linux into a file or pipe.
 void PrepareConsole();
 // Stops the process where it stands until another one continues or kills it (SIGSTOP), for the
-// tests that kill a run at a chosen moment; does nothing on Windows.
+// tests that kill a run at a chosen moment; on Windows it waits there until killed.
 void StopHere();
 // True when standard error is a terminal (a console on Windows).
 bool StderrIsTerminal();

@@ -100,6 +100,33 @@ std::string CreateUniqueDir(const std::string& parent, std::string_view prefix) 
   throw Error("无法在 " + parent + " 中创建临时目录 (" + LastErrorText() + ")");
 }
 
+namespace {
+thread_local RunOutputFiles* t_run_outputs = nullptr;
+}  // namespace
+
+RunOutputFiles::RunOutputFiles() : outer_(t_run_outputs) { t_run_outputs = this; }
+RunOutputFiles::~RunOutputFiles() { t_run_outputs = outer_; }
+
+void RunOutputFiles::NoteCreated(const std::string& path, std::pair<uint64_t, uint64_t> id,
+                                 bool existed, const std::string& known_as) {
+  RunOutputFiles* run = t_run_outputs;
+  if (!run) return;
+  // The run's own paths take the platform's separator; "/" in one of them is the same name.
+  const std::string name = Native(path);
+  auto [at, added] = run->by_id_.try_emplace(id, name);
+  std::string other;
+  if (!added && at->second != name) {
+    other = at->second;
+  } else if (added && existed && !known_as.empty()) {
+    run->by_id_.erase(at);
+    other = known_as;
+  }
+  if (!other.empty()) {
+    throw Error("两个文件名是同一个文件: " + other + " 与 " + path +
+                " (短文件名或仅大小写不同; 请先在源数据中为其中一个改名)");
+  }
+}
+
 void WriteWholeFile(const std::string& path, std::string_view content) {
   auto f = File::Open(path, File::Mode::kCreate);
   if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");

@@ -23,6 +23,7 @@
 #include "util/console_output.h"
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 
 namespace zun::os {
@@ -109,14 +110,36 @@ int OpenOutput(const std::string& path, bool create) {
         (!S_ISREG(st.st_mode) || st.st_nlink > 1) && ::unlink(path.c_str()) != 0) {
       return -1;
     }
-    flags |= O_CREAT | O_TRUNC;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
+  // Created exclusively: whether the file was there before decides how the run notes it.
+  bool existed = false;
+  int fd = ::open(path.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), 0666);
+  if (fd < 0 && create && errno == EEXIST) {
+    existed = true;
+    fd = ::open(path.c_str(), flags);
+  }
   if (fd < 0) {
     if (errno == EISDIR) Refuse(-1, EISDIR, kIsFolder);
     return -1;
   }
-  return KeepRegular(fd);
+  fd = KeepRegular(fd);
+  if (fd < 0 || !create) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    try {
+      RunOutputFiles::NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+  }
+  if (existed && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 std::string StripTrailingSlashes(std::string path) {
@@ -552,38 +575,173 @@ std::optional<FileStamp> StampFile(const std::string& path) {
   return stamp;
 }
 
+namespace lock_platform {
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+const char* SystemName() {
+#ifdef __linux__
+  return "linux";
+#else
+  return "posix";
+#endif
+}
+
+int64_t ProcessId() { return ::getpid(); }
+
+ProcessSeen LookAtProcess(int64_t pid) {
+  ProcessSeen seen;
+  if (pid <= 0 || pid > INT_MAX) return seen;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return seen;
+  seen.alive = true;
+#ifdef __linux__
+  // /proc/<pid>/stat: the state is the first field after the command's ")", the start (clock
+  // ticks since boot) the twentieth.
+  const auto stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return seen;
+  const size_t paren = stat->rfind(')');
+  if (paren == std::string::npos) return seen;
+  std::vector<std::string> fields;
+  for (size_t at = paren + 1; at < stat->size();) {
+    while (at < stat->size() && (*stat)[at] == ' ') ++at;
+    const size_t end = stat->find(' ', at);
+    fields.push_back(stat->substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? stat->size() : end;
+  }
+  // A zombie has ended; only its parent has not collected it yet.
+  if (!fields.empty() && (fields[0] == "Z" || fields[0] == "X")) {
+    seen.alive = false;
+    return seen;
+  }
+  const auto boot = ReadWholeFile("/proc/stat");
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  if (fields.size() < 20 || !boot || ticks <= 0) return seen;
+  const size_t btime = boot->find("\nbtime ");
+  if (btime == std::string::npos) return seen;
+  const long long boot_seconds = std::strtoll(boot->c_str() + btime + 7, nullptr, 10);
+  const long long start_ticks = std::strtoll(fields[19].c_str(), nullptr, 10);
+  if (boot_seconds > 0) seen.started = boot_seconds + start_ticks / ticks;
+#endif
+  return seen;
+}
+
+}  // namespace lock_platform
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buf[512];
+  for (off_t at = 0; text.size() < 4096;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+// Replaces the file's content with this process's record; false when it cannot.
+bool WriteRecord(int fd) {
+  const std::string text = LockRecordText(ThisProcessRecord());
+  if (::ftruncate(fd, 0) != 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::pwrite(fd, text.data() + done, text.size() - done, done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool FlockNoWait(int fd, int how) {
+  int r;
+  do {
+    r = ::flock(fd, how | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+// Whether the file open as `fd` is still the one at `path`.
+bool StillAt(int fd, const std::string& path) {
+  struct stat held, now;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+         held.st_dev == now.st_dev;
+}
+
+int64_t AgeSeconds(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  return static_cast<int64_t>(::time(nullptr)) - static_cast<int64_t>(st.st_mtime);
+}
+
+}  // namespace
+
+// The lock file is created exclusively and names its holder; flock on it keeps out the other
+// POSIX holders on top of that. A lock file already there is looked at while holding its flock,
+// so that of two runs that find the same ended holder only one takes the file over.
 std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
   const std::string path = folder + kLockFileName;
-  // A holder removes the file before it unlocks it: a lock taken on a file that is no longer
-  // the one at `path` protects nothing, so it is taken again on the new one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
-    int r;
-    do {
-      r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      // Somebody looking at the new, still empty file holds its flock for a moment only.
+      int r;
+      do {
+        r = ::flock(fd, LOCK_EX);
+      } while (r != 0 && errno == EINTR);
+      if (r != 0 || !WriteRecord(fd)) {
+        const std::string reason = LastErrorText();
+        ::unlink(path.c_str());
+        ::close(fd);
+        throw Error("无法创建锁文件: " + path + " (" + reason + ")");
+      }
+      return std::unique_ptr<FolderLock>(new FolderLock(fd, path));
+    }
+    if (errno != EEXIST) throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // its holder just removed it
+      throw Error("无法打开锁文件: " + path + " (" + LastErrorText() + ")");
+    }
+    if (!FlockNoWait(fd, LOCK_EX)) {
       const int err = errno;
       ::close(fd);
       if (err == EWOULDBLOCK) return nullptr;
       errno = err;
       throw Error("无法锁定目录: " + folder + " (" + LastErrorText() + ")");
     }
-    struct stat held, now;
-    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
-        held.st_dev == now.st_dev) {
-      return std::unique_ptr<FolderLock>(new FolderLock(fd, path));
+    // A holder removes the file before it unlocks it: a flock on a file no longer at `path`
+    // protects nothing.
+    if (!StillAt(fd, path)) {
+      ::close(fd);
+      continue;
     }
-    ::close(fd);
+    if (!LockHolderIsGone(ReadAll(fd), AgeSeconds(fd))) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (!WriteRecord(fd)) {
+      const std::string reason = LastErrorText();
+      ::close(fd);
+      throw Error("无法写入锁文件: " + path + " (" + reason + ")");
+    }
+    return std::unique_ptr<FolderLock>(new FolderLock(fd, path));
   }
   throw Error("无法锁定目录: " + folder);
 }
 
 bool FolderLock::IsHeld(const std::string& folder) {
-  int fd = ::open((folder + kLockFileName).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open((folder + kLockFileName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  bool held = true;
+  if (FlockNoWait(fd, LOCK_SH)) held = !LockHolderIsGone(ReadAll(fd), AgeSeconds(fd));
   ::close(fd);
   return held;
 }

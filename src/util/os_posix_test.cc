@@ -3,15 +3,18 @@
 // waited on, and paths compared by where they lead through links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 
 namespace zun::os {
@@ -67,6 +70,58 @@ TEST(FolderLockTest, AKilledHolderNeverBlocksTheNext) {
   EXPECT_FALSE(FileExists(dir / FolderLock::kLockFileName));
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// A lock file without a record that nobody has written for long was left by a run killed right
+// after it created it, or by an older version of this program: it is taken over.
+TEST(FolderLockTest, AnOldLockFileWithoutARecordIsTakenOver) {
+  testing::TestDir dir;
+  const std::string lock_file = dir / FolderLock::kLockFileName;
+  WriteWholeFile(lock_file, "");
+  EXPECT_FALSE(FolderLock::TryLock(dir.path()));
+  const struct timeval long_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimes(lock_file.c_str(), long_ago), 0);
+  EXPECT_FALSE(FolderLock::IsHeld(dir.path()));
+  EXPECT_TRUE(FolderLock::TryLock(dir.path()));
+}
+
+// Runs that start at once and find the same lock of an ended run: exactly one takes it over.
+TEST(FolderLockTest, OnlyOneOfManyRunsTakesOverAnEndedHoldersLock) {
+  testing::TestDir dir;
+  LockRecord ended = ThisProcessRecord();
+  ended.pid = 0x7FFFFFF0;
+  constexpr int kRuns = 8;
+  for (int round = 0; round < 5; ++round) {
+    WriteWholeFile(dir / FolderLock::kLockFileName, LockRecordText(ended));
+    int results[2], release[2];
+    ASSERT_EQ(::pipe(results), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRuns; ++i) {
+      pid_t child = ::fork();
+      if (child == 0) {
+        ::close(release[1]);
+        auto lock = FolderLock::TryLock(dir.path());
+        char c = lock ? 'y' : 'n';
+        (void)!::write(results[1], &c, 1);
+        (void)!::read(release[0], &c, 1);  // holds the lock until every run has tried
+        ::_exit(0);
+      }
+      children.push_back(child);
+    }
+    ::close(release[0]);
+    int taken = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      char c = 0;
+      ASSERT_EQ(::read(results[0], &c, 1), 1);
+      taken += c == 'y';
+    }
+    ::close(release[1]);
+    for (pid_t child : children) ::waitpid(child, nullptr, 0);
+    ::close(results[0]);
+    ::close(results[1]);
+    EXPECT_EQ(taken, 1) << "round " << round;
+  }
 }
 
 }  // namespace

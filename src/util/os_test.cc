@@ -1,5 +1,6 @@
 #include "util/os.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +9,20 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+
+// The layer's own functions, not the system's macros.
+#undef CopyFile
+#undef DeleteFile
+#undef ReplaceFile
+
+#include "util/wide_text.h"
+#endif
 #include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/lock_record.h"
 
 #if !defined(_WIN32)
 #include <cstdio>
@@ -229,10 +241,145 @@ TEST(OsFileTest, AFolderLockHasOneHolderAndLeavesNothingBehind) {
   }
   EXPECT_FALSE(os::FileExists(lock_file));
   EXPECT_FALSE(os::FolderLock::IsHeld(dir.path()));
-  // A file left by a holder that died is taken over.
-  os::WriteWholeFile(lock_file, "");
-  EXPECT_TRUE(os::FolderLock::TryLock(dir.path()));
-  EXPECT_FALSE(os::FileExists(lock_file));
+}
+
+// A lock file that no advisory lock holds (its holder died, or runs on the other platform or
+// another machine): the record in it decides. Only a holder that has certainly ended is taken
+// over; a lock that is taken over names its new holder, and goes with it.
+TEST(OsFileTest, ALockFileIsTakenOverOnlyWhenItsHolderHasCertainlyEnded) {
+  const os::LockRecord me = os::ThisProcessRecord();
+  ASSERT_NE(me.started, 0);
+  // No system hands out this process id.
+  constexpr int64_t kEndedProcess = 0x7FFFFFF0;
+  auto with = [&me](auto change) {
+    os::LockRecord record = me;
+    change(record);
+    return os::LockRecordText(record);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool taken_over;
+  };
+  const Case cases[] = {
+      {"a run of this machine that ended", with([](auto& r) { r.pid = kEndedProcess; }), true},
+      {"a later process that got the ended run's id", with([](auto& r) { r.started -= 1000; }),
+       true},
+      {"a run that still runs", os::LockRecordText(me), false},
+      {"a run of another machine", with([](auto& r) {
+         r.host = "another-" + r.host;
+         r.pid = kEndedProcess;
+       }),
+       false},
+      {"a run of the other system on this machine", with([](auto& r) {
+         r.system = r.system == "windows" ? "linux" : "windows";
+         r.pid = kEndedProcess;
+       }),
+       false},
+      {"a record still being written", "zunmerge lock\nhost=" + me.host, false},
+      {"a file just created", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TestDir dir;
+    const std::string lock_file = dir / os::FolderLock::kLockFileName;
+    os::WriteWholeFile(lock_file, c.text);
+    EXPECT_EQ(os::FolderLock::IsHeld(dir.path()), !c.taken_over);
+    {
+      auto lock = os::FolderLock::TryLock(dir.path());
+      EXPECT_EQ(lock != nullptr, c.taken_over);
+      const auto now = os::ReadWholeFile(lock_file);
+      ASSERT_TRUE(now);
+      if (lock) {
+        EXPECT_EQ(os::ParseLockRecord(*now), me);
+        EXPECT_TRUE(os::FolderLock::IsHeld(dir.path()));
+        EXPECT_FALSE(os::FolderLock::TryLock(dir.path()));
+      } else {
+        EXPECT_EQ(*now, c.text);
+      }
+    }
+    EXPECT_EQ(os::FileExists(lock_file), !c.taken_over);
+  }
+}
+
+TEST(OsFileTest, ALockRecordIsReadAsWritten) {
+  const os::LockRecord record{"host-1.example", 4242, 1765000000, "linux"};
+  const std::string text = os::LockRecordText(record);
+  EXPECT_EQ(text,
+            "zunmerge lock\nhost=host-1.example\npid=4242\nstarted=1765000000\nsystem=linux\n");
+  EXPECT_EQ(os::ParseLockRecord(text), record);
+  std::string crlf = text;
+  for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2)
+    crlf.insert(at, "\r");
+  EXPECT_EQ(os::ParseLockRecord(crlf), record);
+  for (const std::string& broken : std::vector<std::string>{
+           text.substr(0, text.size() - 1), text.substr(0, text.find("pid")), std::string("lock\n"),
+           "zunmerge lock\nhost=h\npid=x\nstarted=1\nsystem=linux\n",
+           "zunmerge lock\nhost=h\npid=0\nstarted=1\nsystem=linux\n"}) {
+    EXPECT_FALSE(os::ParseLockRecord(broken)) << broken;
+  }
+}
+
+#if defined(_WIN32)
+// The system's short (8.3) name of an existing file.
+std::string ShortPath(const std::string& path) {
+  wchar_t buf[MAX_PATH * 2];
+  const DWORD n = GetShortPathNameW(win32::Wide(path).c_str(), buf, MAX_PATH * 2);
+  return n == 0 || n >= MAX_PATH * 2 ? std::string() : win32::Narrow(std::wstring_view(buf, n));
+}
+#endif
+
+// A run knows the files it created: one written again by its name is rewritten, one of that name
+// from before the run is replaced, and another name of a file (an 8.3 short name, another letter
+// case where it does not count) ends the run naming both, leaving the file as it was.
+TEST(OsFileTest, ARunFindsTwoNamesOfOneFileWhereItCreatesTheSecond) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "old.txt", "from before");
+  os::WriteWholeFile(dir / "冰云y.DB", "from before");
+  const os::RunOutputFiles run;
+  os::WriteWholeFile(dir / "a.txt", "first");
+  os::WriteWholeFile(dir / "a.txt", "again");
+  EXPECT_EQ(os::ReadWholeFile(dir / "a.txt"), "again");
+  os::WriteWholeFile(dir / "old.txt", "replaced");
+  EXPECT_EQ(os::ReadWholeFile(dir / "old.txt"), "replaced");
+  ASSERT_TRUE(os::CopyFile(dir / "a.txt", dir / "b.txt"));
+  ASSERT_TRUE(os::CopyFile(dir / "old.txt", dir / "b.txt"));
+  EXPECT_EQ(os::ReadWholeFile(dir / "b.txt"), "replaced");
+#if defined(_WIN32)
+  os::WriteWholeFile(dir / "冰云x.DB", "primary");
+  const std::string alias = ShortPath(dir / "冰云x.DB");
+  ASSERT_NE(os::BaseName(alias), "冰云x.DB");
+  const std::string old_alias = ShortPath(dir / "冰云y.DB");
+  ASSERT_NE(os::BaseName(old_alias), "冰云y.DB");
+  struct Case {
+    std::string second;  // the other name
+    std::string first;   // the name the message gives for the file
+    std::string file;    // the file itself, unchanged
+    std::string content;
+  };
+  const Case cases[] = {
+      {alias, "冰云x.DB", dir / "冰云x.DB", "primary"},
+      {dir / "A.TXT", "a.txt", dir / "a.txt", "again"},
+      {old_alias, "冰云y.DB", dir / "冰云y.DB", "from before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    for (bool copy : {false, true}) {
+      try {
+        if (copy) {
+          os::CopyFile(dir / "old.txt", c.second);
+        } else {
+          os::WriteWholeFile(c.second, "secondary");
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr(c.first));
+        EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr(os::BaseName(c.second)));
+      }
+      EXPECT_EQ(os::ReadWholeFile(c.file), c.content);
+    }
+  }
+#endif
 }
 
 TEST(OsDeviceNameTest, DeviceNamesInAnyCaseWithOrWithoutExtension) {

@@ -22,6 +22,7 @@
 
 #include "util/console_output.h"
 #include "util/error.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 #include "util/wide_text.h"
 
@@ -110,6 +111,56 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InfoOf(HANDLE h) {
   return info;
 }
 
+// The path of an open handle as the system resolved it (links followed), in its ordinary
+// spelling; nullopt when the system cannot tell.
+std::optional<std::wstring> FinalPathOf(HANDLE h) {
+  std::wstring path(32768, L'\0');
+  const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= path.size()) return std::nullopt;
+  path.resize(n);
+  return WithoutTrailingSeparators(WithoutLongPrefix(path));
+}
+
+std::wstring LongPrefixed(const std::wstring& full) {
+  if (full.size() < MAX_PATH - 12 || full.starts_with(L"\\\\?\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b);
+
+// Whether the entry at `path`, open as `h`, leads somewhere else than to the entry of its name in
+// its folder: a link that the file system does not mark as a reparse point (a symbolic link of
+// the Linux file system seen through wine). Both sides are the system's own resolution, so a
+// short (8.3) name, another letter case or another drive that maps the same folder is no link.
+bool LeadsElsewhere(const std::wstring& path, HANDLE h) {
+  const std::optional<std::wstring> final_path = FinalPathOf(h);
+  if (!final_path) return false;
+  const std::wstring full = WithoutLongPrefix(WithoutTrailingSeparators(FullPath(path)));
+  const size_t sep = full.find_last_of(L'\\');
+  if (sep == std::wstring::npos || sep + 1 >= full.size()) return false;  // a root
+  std::wstring parent = full.substr(0, sep);
+  if (parent.size() == 2 && parent[1] == L':') parent += L'\\';
+  std::wstring name = full.substr(sep + 1);
+  std::wstring long_path(32768, L'\0');
+  const DWORD n = GetLongPathNameW(LongPrefixed(full).c_str(), long_path.data(),
+                                   static_cast<DWORD>(long_path.size()));
+  if (n > 0 && n < long_path.size()) {
+    long_path.resize(n);
+    name = long_path.substr(long_path.find_last_of(L'\\') + 1);
+  }
+  HANDLE folder = CreateFileW(LongPrefixed(parent).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  std::optional<std::wstring> expected = FinalPathOf(folder);
+  CloseHandle(folder);
+  if (!expected) return false;
+  if (!expected->ends_with(L'\\')) *expected += L'\\';
+  return !SameName(*final_path, *expected + name);
+}
+
 // The volume and file index of an existing file or folder (links followed).
 std::optional<BY_HANDLE_FILE_INFORMATION> Identity(const std::wstring& path) {
   HANDLE h = OpenToLookAt(path, /*follow=*/true);
@@ -175,7 +226,21 @@ bool CreateDir(const std::string& path) {
 }
 
 bool DeleteFile(const std::string& path) {
-  return !path.empty() && DeleteFileW(Wide(path).c_str()) != 0;
+  t_own_reason = nullptr;
+  if (path.empty()) return false;
+  const std::wstring wide = Wide(path);
+  // Under wine, deleting a link of the Linux file system deletes what it leads to: such a link
+  // is refused.
+  HANDLE h = OpenToLookAt(wide, /*follow=*/false);
+  if (h != INVALID_HANDLE_VALUE) {
+    const bool elsewhere = GetFileType(h) == FILE_TYPE_DISK && LeadsElsewhere(wide, h);
+    CloseHandle(h);
+    if (elsewhere) {
+      Refuse(INVALID_HANDLE_VALUE, ERROR_CANT_ACCESS_FILE, kIsLink);
+      return false;
+    }
+  }
+  return DeleteFileW(wide.c_str()) != 0;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -286,7 +351,10 @@ EntryType TypeOf(const std::string& path, Links links) {
   if (h == INVALID_HANDLE_VALUE) return EntryType::kMissing;
   const DWORD type = GetFileType(h);
   const auto info = InfoOf(h);
+  const bool elsewhere =
+      links == Links::kDoNotFollow && type == FILE_TYPE_DISK && LeadsElsewhere(wide, h);
   CloseHandle(h);
+  if (elsewhere) return EntryType::kLink;
   if (type != FILE_TYPE_DISK || !info) return EntryType::kSpecial;
   const DWORD a = info->dwFileAttributes;
   if (links == Links::kDoNotFollow && (a & FILE_ATTRIBUTE_REPARSE_POINT)) return EntryType::kLink;
@@ -468,8 +536,14 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
     HANDLE old = OpenToLookAt(path, /*follow=*/false);
     if (old != INVALID_HANDLE_VALUE) {
       const auto info = InfoOf(old);
+      const bool elsewhere = GetFileType(old) == FILE_TYPE_DISK && LeadsElsewhere(path, old);
       CloseHandle(old);
-      if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      if (elsewhere) {
+        // A link the system does not mark (a link of the Linux file system under wine) cannot be
+        // removed from here: wine removes what it leads to. It is refused.
+        Refuse(INVALID_HANDLE_VALUE, ERROR_CANT_ACCESS_FILE, kIsLink);
+        return INVALID_HANDLE_VALUE;
+      } else if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         const bool removed = (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                  ? RemoveDirectoryW(path.c_str())
                                  : DeleteFileW(path.c_str());
@@ -481,9 +555,11 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
       }
     }
   }
+  // Opened without truncating: a link put there meanwhile is refused before anything of what it
+  // leads to is changed.
   HANDLE h =
       CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                  nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     // A folder of that name answers "access denied"; say what it is, as on Linux.
@@ -497,9 +573,43 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
     }
     return h;
   }
+  const bool existed = create && GetLastError() == ERROR_ALREADY_EXISTS;
   const auto info = InfoOf(h);
-  if (info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if ((info && (info->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      (GetFileType(h) == FILE_TYPE_DISK && LeadsElsewhere(path, h))) {
     Refuse(h, ERROR_CANT_ACCESS_FILE, kIsLink);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (create && info && GetFileType(h) == FILE_TYPE_DISK) {
+    // The system's own name of the file: another one than asked for when `path` is an alias.
+    std::string known_as;
+    if (existed) {
+      const auto final_path = FinalPathOf(h);
+      const std::wstring asked = WithoutTrailingSeparators(path);
+      if (final_path) {
+        const std::wstring_view final_name =
+            std::wstring_view(*final_path).substr(final_path->find_last_of(L'\\') + 1);
+        const std::wstring_view asked_name =
+            std::wstring_view(asked).substr(asked.find_last_of(L"\\/") + 1);
+        if (!SameName(final_name, asked_name)) known_as = Narrow(*final_path);
+      }
+    }
+    try {
+      RunOutputFiles::NoteCreated(Narrow(WithoutLongPrefix(path)),
+                                  {info->dwVolumeSerialNumber,
+                                   (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow},
+                                  existed, known_as);
+    } catch (...) {
+      CloseHandle(h);
+      throw;
+    }
+  }
+  FILE_END_OF_FILE_INFO empty{};
+  if (existed && GetFileType(h) == FILE_TYPE_DISK &&
+      !SetFileInformationByHandle(h, FileEndOfFileInfo, &empty, sizeof empty)) {
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   return h;
@@ -665,34 +775,154 @@ std::optional<FileStamp> StampFile(const std::string& path) {
   return stamp;
 }
 
+namespace lock_platform {
+
+std::string HostName() {
+  wchar_t name[256];
+  DWORD n = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name, &n) || n == 0) {
+    n = 256;
+    if (!GetComputerNameW(name, &n)) return "localhost";
+  }
+  return Narrow(std::wstring_view(name, n));
+}
+
+const char* SystemName() { return "windows"; }
+
+int64_t ProcessId() { return GetCurrentProcessId(); }
+
+ProcessSeen LookAtProcess(int64_t pid) {
+  ProcessSeen seen;
+  if (pid <= 0 || pid > 0xFFFFFFFF) return seen;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) {
+    // A process of another user cannot be looked into, but it runs.
+    seen.alive = GetLastError() == ERROR_ACCESS_DENIED;
+    return seen;
+  }
+  DWORD code = 0;
+  seen.alive = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+  FILETIME created, exited, kernel, user;
+  if (seen.alive && GetProcessTimes(h, &created, &exited, &kernel, &user)) {
+    // FILETIME counts 100 ns steps since 1601-01-01.
+    const int64_t ticks =
+        static_cast<int64_t>((uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime);
+    seen.started = (ticks - 116444736000000000) / 10000000;
+  }
+  CloseHandle(h);
+  return seen;
+}
+
+}  // namespace lock_platform
+
+namespace {
+
+std::string ReadAll(HANDLE h) {
+  std::string text(4096, '\0');
+  OVERLAPPED o = At(0);
+  DWORD n = 0;
+  if (!ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &o)) n = 0;
+  text.resize(n);
+  return text;
+}
+
+// Replaces the file's content with this process's record; false when it cannot.
+bool WriteRecord(HANDLE h) {
+  const std::string text = LockRecordText(ThisProcessRecord());
+  FILE_END_OF_FILE_INFO end{};
+  if (!SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return false;
+  OVERLAPPED o = At(0);
+  DWORD w = 0;
+  return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &w, &o) && w == text.size();
+}
+
+int64_t AgeSeconds(HANDLE h) {
+  FILETIME written;
+  if (!GetFileTime(h, nullptr, nullptr, &written)) return 0;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+  };
+  return (ticks(now) - ticks(written)) / 10000000;
+}
+
+// The lock file opened to be shared for reading only: while the handle lives, every other open
+// that may write it fails with a sharing violation, in this process or another, and the system
+// closes it when its process dies; the record can still be read (by an operator too). DELETE
+// access lets the holder remove the file as it closes it.
+HANDLE OpenLockFile(const std::wstring& path, DWORD disposition) {
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
+// The lock file is created exclusively and names its holder; the handle without sharing keeps
+// out the other Windows holders on top of that. A lock file already there is looked at through
+// such a handle, so that of two runs that find the same ended holder only one takes it over.
 std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
   const std::string path = folder + kLockFileName;
-  // Opened with no sharing at all: while the handle lives, every other open of the file fails
-  // with a sharing violation, in this process or another, and the system closes it when its
-  // process dies.
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_SHARING_VIOLATION) return nullptr;
-    throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+  const std::wstring wide = Wide(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    HANDLE h = OpenLockFile(wide, CREATE_NEW);
+    if (h != INVALID_HANDLE_VALUE) {
+      if (!WriteRecord(h)) {
+        const std::string reason = LastErrorText();
+        FILE_DISPOSITION_INFO remove{TRUE};
+        SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove);
+        CloseHandle(h);
+        throw Error("无法创建锁文件: " + path + " (" + reason + ")");
+      }
+      return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
+    }
+    DWORD error = GetLastError();
+    // A file on its way out (its holder just ended) refuses every open with "access denied".
+    if (error == ERROR_ACCESS_DENIED && !FileExists(path)) continue;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
+        error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+      SetLastError(error);
+      throw Error("无法创建锁文件: " + path + " (" + LastErrorText() + ")");
+    }
+    h = OpenLockFile(wide, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+      if (error == ERROR_SHARING_VIOLATION) return nullptr;
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) continue;
+      SetLastError(error);
+      throw Error("无法打开锁文件: " + path + " (" + LastErrorText() + ")");
+    }
+    if (!LockHolderIsGone(ReadAll(h), AgeSeconds(h))) {
+      CloseHandle(h);
+      return nullptr;
+    }
+    if (!WriteRecord(h)) {
+      const std::string reason = LastErrorText();
+      CloseHandle(h);
+      throw Error("无法写入锁文件: " + path + " (" + reason + ")");
+    }
+    return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
   }
-  return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
+  throw Error("无法锁定目录: " + folder);
 }
 
 bool FolderLock::IsHeld(const std::string& folder) {
-  HANDLE h = CreateFileW(Wide(folder + kLockFileName).c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(Wide(folder + kLockFileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  const bool held = !LockHolderIsGone(ReadAll(h), AgeSeconds(h));
   CloseHandle(h);
-  return false;
+  return held;
 }
 
 FolderLock::~FolderLock() {
-  // Closed first: the file cannot be deleted while opened without sharing. Should the next
-  // holder open it in between, the delete fails and its lock file stays.
-  CloseHandle(AsHandle(fd_));
-  DeleteFileW(Wide(path_).c_str());
+  // Marked for removal while still held: the file goes with the handle, and the next holder
+  // never finds a lock file that is about to vanish under it.
+  HANDLE h = AsHandle(fd_);
+  FILE_DISPOSITION_INFO remove{TRUE};
+  const bool marked = SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove);
+  CloseHandle(h);
+  if (!marked) DeleteFileW(Wide(path_).c_str());
 }
 
 LocalTime LocalNow() {
@@ -780,7 +1010,7 @@ void PrepareConsole() {
   }
 }
 
-void StopHere() {}
+void StopHere() { Sleep(INFINITE); }
 
 bool StderrIsTerminal() {
   DWORD mode = 0;

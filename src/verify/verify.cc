@@ -95,12 +95,14 @@ bool InMergeOutputPlace(const std::string& relative) {
   return false;
 }
 
-// Every file below `folder` (ending with "/"), as paths relative to it.
+// Every file below `folder` (ending with a separator), as paths relative to it written with "/",
+// as the completion record names them.
 void ListFilesBelow(const std::string& folder, const std::string& prefix,
                     std::vector<std::string>& out) {
   std::string reason;
-  auto entries = os::ListDir(folder + prefix, &reason);
-  if (!entries) throw Error("无法读取目录: " + folder + prefix + " (" + reason + ")");
+  const std::string here = folder + os::Native(prefix);
+  auto entries = os::ListDir(here, &reason);
+  if (!entries) throw Error("无法读取目录: " + here + " (" + reason + ")");
   // A link is listed as a file of its own: nothing outside the folder is read through it.
   for (const os::DirEntry& e : *entries) {
     if (e.kind == os::DirEntry::Kind::kDir) {
@@ -225,7 +227,7 @@ bool Audit::CheckRunRecord() {
   std::set<std::string> recorded;
   for (const RunRecordFile& f : result_.run_record->files) {
     recorded.insert(f.path);
-    const std::string path = save + f.path;
+    const std::string path = save + os::Native(f.path);
     if (!os::FileExists(path)) {
       Report(FindingKind::kFileChanged, path, -1, "", "", "完成记录中的文件不存在");
       continue;
@@ -243,7 +245,7 @@ bool Audit::CheckRunRecord() {
   std::sort(present.begin(), present.end());
   for (const std::string& rel : present) {
     if (InMergeOutputPlace(rel) && !recorded.contains(rel)) {
-      Report(FindingKind::kFileNotRecorded, save + rel, -1, "", "",
+      Report(FindingKind::kFileNotRecorded, save + os::Native(rel), -1, "", "",
              "合并写入的文件, 但完成记录中没有: 旧的运行留下的, 或之后被放入的");
     }
   }
