@@ -19,6 +19,7 @@
 #include "e2e_support.h"
 #include "merge/run_record.h"
 #include "testing/test_dir.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 
 namespace zun::testing {
@@ -111,8 +112,9 @@ class InterruptedRunTest : public ::testing::Test {
         // Until the earlier record is removed the folder is still the earlier, proven result.
         {"save directory locked, earlier record removed", "",
          [](const std::string& save, const auto&) {
-           return os::FileExists(save + os::FolderLock::kLockFileName) &&
-                  !os::FileExists(save + kRunRecordName);
+           // A lock file caught before its holder wrote who it is counts as held for a while.
+           auto lock = os::ReadWholeFile(save + os::FolderLock::kLockFileName);
+           return lock && os::ParseLockRecord(*lock) && !os::FileExists(save + kRunRecordName);
          }},
         {"primary pass begun", "开始合并主库数据...", {}},
         {"a third of the new Zun.DB written", "",

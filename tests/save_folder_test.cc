@@ -19,6 +19,7 @@
 #include "merge/run_record.h"
 #include "merge/run_settings.h"
 #include "testing/merge_fixture.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 #include "util/text_file.h"
 #include "verify/data_set.h"
@@ -131,8 +132,12 @@ TEST_F(SaveFolderTest, WhatTheSaveFolderHoldsDecidesTheRun) {
         "文本文件/old.txt"}},
       {"earlier run that left no record (cancelled or killed)",
        [](SaveFolderTest&, const std::string& save) {
+         // The lock of a process that ended long ago (no process has such an id).
+         Write(save + "zunmerge.lock",
+               os::LockRecordText({os::lock_platform::HostName(), 999999999, 1,
+                                   os::lock_platform::SystemName()}));
          for (const char* f :
-              {"zunmerge.lock", "zunmerge-run.incomplete", "Zun.DB", "重名ID.txt",
+              {"zunmerge-run.incomplete", "Zun.DB", "重名ID.txt",
                "zunmerge-run.json.zunmerge-tmp", "无限仓库/Ba.DB", "GuildBase/GuildList.txt",
                "GuildBase/Guilds/Old.txt", "GuildBase/Guilds/Old.ini", "文本文件/old.txt"}) {
            Write(save + f, "earlier");

@@ -501,7 +501,7 @@ TEST_F(MainFormTest, CheckRefusesAFileOfAnotherKindAndTellsWhereACutFileEnds) {
 
   form.OnClicked(keys::kRepairButton);
   EXPECT_EQ(view_.infos.back(),
-            "修复成功,修复后的Zun.DB和Hum.DB保存在程序相同的目录中\n" + ends +
+            RepairDoneMessage(home_.path()) + "\n" + ends +
                 "; the last record was cut: its missing 6,487 bytes were filled from record 0, "
                 "and it was kept");
   EXPECT_EQ(view_.errors.size(), 1u);
