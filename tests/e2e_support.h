@@ -3,6 +3,7 @@
 // trees to prove what a run did and did not touch.
 #pragma once
 
+#include <chrono>
 #include <sys/types.h>
 
 #include <csignal>
@@ -68,6 +69,16 @@ inline ChildOptions KilledAtStatus(std::string status) {
   ChildOptions o;
   o.pause_at = std::move(status);
   return o;
+}
+
+// `options` with a deadline: a child that runs longer than any of these runs may is killed, so
+// that a hang shows as SIGKILL instead of stopping the tests.
+inline ChildOptions Deadline(ChildOptions options = {}) {
+  const auto start = std::chrono::steady_clock::now();
+  options.kill_when = [start] {
+    return std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
+  };
+  return options;
 }
 
 // The child stops at `status`, gets `signal` and goes on.

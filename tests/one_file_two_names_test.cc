@@ -27,15 +27,6 @@ using ::testing::IsEmpty;
 
 namespace fs = std::filesystem;
 
-ChildOptions Deadline() {
-  ChildOptions options;
-  const auto start = std::chrono::steady_clock::now();
-  options.kill_when = [start] {
-    return std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
-  };
-  return options;
-}
-
 struct Key {
   std::string section, key, value;
 };

@@ -34,15 +34,6 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-// A child that waits longer than any of these runs may is killed: a hang shows as SIGKILL.
-ChildOptions Deadline(ChildOptions options = {}) {
-  const auto start = std::chrono::steady_clock::now();
-  options.kill_when = [start] {
-    return std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
-  };
-  return options;
-}
-
 struct Key {
   std::string section, key, value;
 };

@@ -31,15 +31,6 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-ChildOptions Deadline() {
-  ChildOptions options;
-  const auto start = std::chrono::steady_clock::now();
-  options.kill_when = [start] {
-    return std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
-  };
-  return options;
-}
-
 class OperatorMessagesTest : public ::testing::Test {
  protected:
   OperatorMessagesTest() : sample(GenerateSample(dir / "w/sample", 8, 7)) {}

@@ -31,15 +31,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-ChildOptions Deadline() {
-  const auto start = std::chrono::steady_clock::now();
-  ChildOptions options;
-  options.kill_when = [start] {
-    return std::chrono::steady_clock::now() - start > std::chrono::seconds(60);
-  };
-  return options;
-}
-
 std::string Read(const std::string& path) { return os::ReadWholeFile(path).value(); }
 
 std::string WithInt32At(std::string bytes, size_t offset, int32_t v) {

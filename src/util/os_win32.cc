@@ -509,21 +509,27 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
 
 namespace {
 
+// After a CreateFileW of `path` that failed: a folder does not open without
+// FILE_FLAG_BACKUP_SEMANTICS and answers "access denied"; the reason then says what it is, as on
+// Linux. Other failures keep the system's error.
+void ExplainFailedOpen(const std::wstring& path) {
+  const DWORD error = GetLastError();
+  const DWORD a = GetFileAttributesW(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES &&
+      (a & FILE_ATTRIBUTE_DIRECTORY)) {
+    Refuse(INVALID_HANDLE_VALUE, ERROR_DIRECTORY, kIsFolder);
+  } else {
+    SetLastError(error);
+  }
+}
+
 // An input: any regular file, links followed, others may go on reading and writing it.
 HANDLE OpenInput(const std::wstring& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS.
-    const DWORD error = GetLastError();
-    const DWORD a = GetFileAttributesW(path.c_str());
-    if (error == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES &&
-        (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      Refuse(h, ERROR_DIRECTORY, kIsFolder);
-    } else {
-      SetLastError(error);
-    }
+    ExplainFailedOpen(path);
     return INVALID_HANDLE_VALUE;
   }
   return h;
@@ -562,15 +568,7 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
                   nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    // A folder of that name answers "access denied"; say what it is, as on Linux.
-    const DWORD error = GetLastError();
-    const DWORD a = GetFileAttributesW(path.c_str());
-    if (error == ERROR_ACCESS_DENIED && a != INVALID_FILE_ATTRIBUTES &&
-        (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      Refuse(h, ERROR_DIRECTORY, kIsFolder);
-    } else {
-      SetLastError(error);
-    }
+    ExplainFailedOpen(path);
     return h;
   }
   const bool existed = create && GetLastError() == ERROR_ALREADY_EXISTS;
