@@ -69,6 +69,7 @@ class Checkpoints {
     void SetProgressPosition(int position) override { owner_.host_.SetProgressPosition(position); }
     void StepProgress() override { owner_.host_.StepProgress(); }
     void ShowError(const std::string& text) override { owner_.host_.ShowError(text); }
+    bool Ask(const std::string& question) override { return owner_.host_.Ask(question); }
     void CloseMainWindow() override { owner_.host_.CloseMainWindow(); }
 
    private:
