@@ -14,7 +14,7 @@
 #  - each build refuses a save folder locked by the other, whether that run is alive or was
 #    killed, and takes over the lock of its own killed run;
 #  - links of the Linux file system: a linked save folder or 无限仓库 is refused, and nothing is
-#    written through a linked output file (Linux replaces the link, Windows refuses it).
+#    written through a linked output file (both refuse a save folder holding one).
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -158,7 +158,7 @@ done
 sed -i 's#folder-save-win#folder-save-X#g; s#folder-save-linux#folder-save-X#g' "$work"/folder-*.out "$work"/folder-*.err
 [ "$(cat "$work/device-linux.rc")" = 1 ] || fail "a device as Hum.DB was not refused (exit $(cat "$work/device-linux.rc"))"
 same_output device
-grep -q '这是一个文件夹' "$work/folder-linux.err" || fail "a folder named Hum.DB was not called a folder"
+grep -q 'Hum.DB/' "$work/folder-linux.err" || fail "a folder named Hum.DB was not named as foreign to the save folder"
 same_output folder
 
 # verify on the merged result.
@@ -302,8 +302,8 @@ lock_run win lock-win-takes-over
 expect_completed lock-win-takes-over "a Windows run on the lock of a killed Windows run"
 
 # Links of the Linux file system, which wine does not mark as reparse points: the Windows build
-# refuses a linked save folder and a linked folder of it, and replaces a linked output file (the
-# link, never what it leads to), as the Linux build does.
+# refuses a linked save folder, a linked folder of it and a save folder holding a linked output
+# file, as the Linux build does.
 links_ini() {  # SIDE NAME: run-NAME-SIDE.ini with the save folder NAME
   python3 - "$work" "$1" "$2" <<'PY'
 import sys, os
@@ -356,16 +356,16 @@ for side in linux win; do
   (cd "$work/links-$side/files" && sha256sum --quiet -c "$work/links-$side/files.sha256") ||
     fail "the $side run wrote through a linked output file"
 done
-# Linux replaces a linked output file. Wine cannot remove such a link from the Windows side (it
-# removes what the link leads to), so the Windows build refuses it and names it.
-[ "$(cat "$work/links-linux/save-files-linux.rc")" = 0 ] ||
-  fail "the Linux run over linked output files ended with $(cat "$work/links-linux/save-files-linux.rc")"
-for f in Hum.DB 重名人物.txt "无限仓库/$some_output"; do
-  [ -f "$work/links-linux/save-files/$f" ] && [ ! -L "$work/links-linux/save-files/$f" ] ||
-    fail "the Linux run left $f a link"
+# A link at an output name is nothing a merge wrote: both builds refuse the save folder before
+# anything is deleted (under wine the Windows build must find the Linux link by itself), naming
+# it, and leave the link as it was.
+for side in linux win; do
+  [ "$(cat "$work/links-$side/save-files-$side.rc")" = 1 ] && grep -q "Hum.DB" "$work/links-$side/save-files-$side.err" ||
+    fail "the $side run over linked output files was not refused naming them: $(tail -n 1 "$work/links-$side/save-files-$side.err")"
+  for f in Hum.DB 重名人物.txt "无限仓库/$some_output"; do
+    [ -L "$work/links-$side/save-files/$f" ] || fail "the $side run removed the link $f"
+  done
 done
-[ "$(cat "$work/links-win/save-files-win.rc")" = 2 ] && grep -q "Hum.DB.*是一个链接" "$work/links-win/save-files-win.err" ||
-  fail "the Windows run over a linked Hum.DB was not refused naming it: $(tail -n 1 "$work/links-win/save-files-win.err")"
 
 # --version gives the project's version on both.
 [ "$("$linux" --version)" = "$(win --version | tr -d '\r')" ] || fail "--version differs"

@@ -60,18 +60,11 @@ class Lister {
   LayoutListing out;
 
  private:
-  // The listing's kind; an entry it could not tell is looked up by path, links never followed.
+  // The entry's kind, looked up by path with links never followed: a listing does not see every
+  // link (under wine a link of the Linux file system is listed as the file or folder it leads
+  // to), and a link taken for an earlier result's file would be deleted through.
   os::EntryType KindOf(const os::DirEntry& entry, const std::string& relative) const {
-    switch (entry.kind) {
-      case os::DirEntry::Kind::kFile:
-        return os::EntryType::kFile;
-      case os::DirEntry::Kind::kDir:
-        return os::EntryType::kFolder;
-      case os::DirEntry::Kind::kOther:
-        return os::EntryType::kSpecial;
-      case os::DirEntry::Kind::kLink:
-        break;
-    }
+    if (entry.kind == os::DirEntry::Kind::kOther) return os::EntryType::kSpecial;
     return os::TypeOf(root_ + os::Native(relative), os::Links::kDoNotFollow);
   }
 
