@@ -80,7 +80,9 @@ DecodedText DecodeOperatorText(std::string_view bytes, const std::string& where)
   std::optional<DecodedText> decoded = DecodeSettingsText(bytes);
   if (!decoded) throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
   if (decoded->encoding != TextEncoding::kPlain || bytes.find('\0') == std::string_view::npos) {
-    return std::move(*decoded);
+    // A NUL character is no text, in whatever encoding it came.
+    if (decoded->text.find('\0') == std::string::npos) return std::move(*decoded);
+    throw Error(where + ": 文件不是可读的文本 (含有 NUL 字符)");
   }
   size_t zeros_at_even = 0, zeros_at_odd = 0;
   for (size_t i = 0; i < bytes.size(); ++i) {

@@ -29,7 +29,7 @@ std::optional<DecodedText> DecodeSettingsText(std::string_view bytes);
 // with any editor: as DecodeSettingsText, and text without a mark that holds NUL bytes is read
 // as UTF-16 saved without its mark, in the byte order where its NULs fall (the zero high byte of
 // an ASCII character comes second in little-endian). Throws zun::Error "<where>: reason" when the
-// text cannot be read in its encoding, or holds NUL bytes and is not UTF-16.
+// text cannot be read in its encoding, holds NUL bytes and is not UTF-16, or holds a NUL character.
 DecodedText DecodeOperatorText(std::string_view bytes, const std::string& where);
 
 // The bytes of `text` in `encoding`, its mark included; `text` is UTF-8 except for kPlain, whose

@@ -87,10 +87,11 @@ TEST(SettingsTextTest, OperatorFilesThatAreNoTextAreRefusedNamingTheFile) {
     std::string bytes;
     const char* says;
   } cases[] = {
-      {std::string("[Path]\0\0", 8), "不是可读的文本"},   // NULs as many even as odd
-      {std::string("A\0B\0C", 5), "不是可读的文本"},      // odd byte count
-      {std::string("A\0\0\0", 4), "不是可读的文本"},      // a NUL character in UTF-16
-      {std::string("\xEF\xBB\xBF\xFF"), "字节顺序标记"},  // mark, then invalid UTF-8
+      {std::string("[Path]\0\0", 8), "不是可读的文本"},             // NULs as many even as odd
+      {std::string("A\0B\0C", 5), "不是可读的文本"},                // odd byte count
+      {std::string("A\0\0\0", 4), "不是可读的文本"},                // a NUL character in UTF-16
+      {std::string("\xEF\xBB\xBF[Path]\0", 10), "不是可读的文本"},  // a NUL character after a mark
+      {std::string("\xEF\xBB\xBF\xFF"), "字节顺序标记"},            // mark, then invalid UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
