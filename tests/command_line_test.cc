@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e_support.h"
+#include "merge/run_record.h"
 #include "testing/test_dir.h"
 #include "util/os.h"
 
@@ -76,6 +77,14 @@ TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed
   EXPECT_THAT(text.out.substr(text.out.find("secondary set:")), HasSubstr(line));
   // The primary set has none of them: its summary says nothing of it.
   EXPECT_EQ(text.out.find("storage files not carried"), text.out.find(line));
+  // The completion record's summary keeps them too.
+  const auto record = ReadRunRecord(dir / "s/merged/");
+  ASSERT_TRUE(record);
+  const nlohmann::json summary = nlohmann::json::parse(record->summary);
+  EXPECT_EQ(summary["primary"]["storage_files_unnamable"]["count"], 0);
+  EXPECT_EQ(summary["secondary"]["storage_files_unnamable"]["count"], 7);
+  EXPECT_EQ(summary["secondary"]["storage_files_unnamable"]["names"],
+            nlohmann::json({"aux", "Con.x", "a:b", "x?y", "CONIN$", "conout$.x", "COM1"}));
 
   std::vector<std::string> json_args = merge;
   json_args.push_back("--json");

@@ -105,6 +105,7 @@ inline constexpr char kCheckButton[] = "CheckButton";
 inline constexpr char kReportViewer[] = "ReportViewer";
 inline constexpr char kLeftOut[] = "LeftOutLabel";
 inline constexpr char kMissingPaths[] = "MissingPathsLabel";
+inline constexpr char kUnnamableStorage[] = "UnnamableStorageLabel";
 // The report viewer's three lists: accounts, characters, guilds.
 inline constexpr const char* kRenameGroups[3] = {"AccountRenamesGroup", "CharacterRenamesGroup",
                                                  "GuildRenamesGroup"};

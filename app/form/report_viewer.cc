@@ -1,5 +1,8 @@
 #include "report_viewer.h"
 
+#include <utility>
+#include <vector>
+
 #include "layout.h"
 #include "merge/missing_side_paths.h"
 #include "util/gbk.h"
@@ -38,6 +41,27 @@ std::string MissingPathsText(const MergeStats& stats) {
   return text;
 }
 
+std::string UnnamableStorageText(const MergeStats& stats) {
+  // One line of the viewer: the first names of a long list, and how many more there are.
+  constexpr size_t kNamesShown = 10;
+  std::string text = "人物名不能作文件名而未合并的仓库文件: ";
+  std::string sets;
+  for (const auto& [title, set] : {std::pair<const char*, const SetStats*>{"主库", &stats.primary},
+                                   {"从库", &stats.secondary}}) {
+    const std::vector<std::string>& names = set->storage_names_unusable;
+    if (names.empty()) continue;
+    if (!sets.empty()) sets += "; ";
+    sets += std::string(title) + " " + std::to_string(names.size()) + " (";
+    for (size_t k = 0; k < names.size() && k < kNamesShown; ++k) {
+      sets += (k ? ", " : "") + Printable(names[k]);
+    }
+    if (names.size() > kNamesShown)
+      sets += ", 另 " + std::to_string(names.size() - kNamesShown) + " 个";
+    sets += ")";
+  }
+  return text + (sets.empty() ? "无" : sets);
+}
+
 void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
                       const Lines& guild_renames, const MergeStats& stats) {
   const Lines* lists[3] = {&account_renames, &character_renames, &guild_renames};
@@ -47,6 +71,7 @@ void FillReportViewer(FormView& view, const Lines& account_renames, const Lines&
   }
   view.SetText(keys::kLeftOut, LeftOutText(stats));
   view.SetText(keys::kMissingPaths, MissingPathsText(stats));
+  view.SetText(keys::kUnnamableStorage, UnnamableStorageText(stats));
 }
 
 }  // namespace zun::form

@@ -1,7 +1,8 @@
 // The report viewer's rules: the three collision lists of the merge engine (accounts,
 // characters, guilds), one text box each, captioned with the number of lines, and the line of
 // side entries the last run left out, and the configured side paths that the last run went on
-// without because they do not exist. It shows the lists in memory, so it works before any run
+// without because they do not exist, and the storage files not carried because the character's
+// name cannot name a file. It shows the lists in memory, so it works before any run
 // and during one; text typed into a box changes nothing and is gone at the next fill.
 #pragma once
 
@@ -28,7 +29,12 @@ std::string LeftOutText(const MergeStats& stats);
 // the paths by their fields, or "无".
 std::string MissingPathsText(const MergeStats& stats);
 
-// Sets the viewer's captions, boxes, left-out line and missing paths.
+// The moved characters whose storage files the last run did not carry because their names
+// cannot name a file: "人物名不能作文件名而未合并的仓库文件: " and, per set that has any, its
+// count and the first names (GBK shown as text), or "无".
+std::string UnnamableStorageText(const MergeStats& stats);
+
+// Sets the viewer's captions, boxes, left-out line, missing paths and storage files not carried.
 void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
                       const Lines& guild_renames, const MergeStats& stats);
 

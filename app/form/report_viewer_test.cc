@@ -22,6 +22,7 @@ TEST(ReportViewerTest, BeforeAnyRunTheListsAreEmptyAndCountedAsNone) {
   }
   EXPECT_EQ(view.Text(keys::kLeftOut), Control(keys::kLeftOut).caption);
   EXPECT_EQ(view.Text(keys::kMissingPaths), Control(keys::kMissingPaths).caption);
+  EXPECT_EQ(view.Text(keys::kUnnamableStorage), Control(keys::kUnnamableStorage).caption);
 }
 
 TEST(ReportViewerTest, FillShowsTheGbkLinesAsTextAndCountsThem) {
@@ -59,6 +60,38 @@ TEST(ReportViewerTest, ShowsWhatTheRunLeftOutOfBothSets) {
   stats.primary.limit_lines_left_out = 6;
   EXPECT_EQ(LeftOutText(stats),
             "未随人物合并而略去: 摆摊物品 5, 拍卖物品 1, 拍卖金币 4, 限时物品 6");
+}
+
+// The storage files that stayed behind because the character's name cannot name a file, per set
+// in the order met, the names (GBK) shown as text; a long list shows its first names and how
+// many more there are.
+TEST(ReportViewerTest, NamesTheStorageFilesNotCarriedBecauseTheNameCannotNameAFile) {
+  std::vector<std::string> many;
+  for (int k = 1; k <= 12; ++k) many.push_back("COM" + std::to_string(k % 10));
+  struct Case {
+    std::vector<std::string> primary, secondary;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, {}, "人物名不能作文件名而未合并的仓库文件: 无"},
+      {{Gbk("冰云:1"), "CON"}, {}, "人物名不能作文件名而未合并的仓库文件: 主库 2 (冰云:1, CON)"},
+      {{},
+       {"a\x01|b"},
+       "人物名不能作文件名而未合并的仓库文件: 从库 1 (" + Printable("a\x01|b") + ")"},
+      {{".."},
+       many,
+       "人物名不能作文件名而未合并的仓库文件: 主库 1 (..); 从库 12 (COM1, COM2, COM3, COM4, COM5, "
+       "COM6, COM7, COM8, COM9, COM0, 另 2 个)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MergeStats stats;
+    stats.primary.storage_names_unusable = c.primary;
+    stats.secondary.storage_names_unusable = c.secondary;
+    FakeView view;
+    FillReportViewer(view, {}, {}, {}, stats);
+    EXPECT_EQ(view.Text(keys::kUnnamableStorage), c.text);
+  }
 }
 
 }  // namespace

@@ -247,6 +247,67 @@ TEST_F(MergeRunTest, StorageFilesThatWouldBeOneFileWhereCaseDoesNotCountEndTheRu
   }
 }
 
+// A character whose name is the system's other name of a storage file the run has written (an
+// 8.3 short name, in any letter case where letter case does not count) would have its storage
+// replace the other character's: the run ends naming both files, and no source changes. Where
+// the platform gives no such names (Linux), the two files are two files and both are carried.
+TEST_F(MergeRunTest, ACharacterNamedAsAnotherStorageFilesShortNameEndsTheRun) {
+  settings.PrimaryStoraPath = dir / "p/store/";
+  settings.SecondlyStoraPath = dir / "s/store/";
+  // Asked of the file system, as it names a file "冰云x.DB" in a folder of its own.
+  TestDir scratch;
+  os::WriteWholeFile(scratch / "冰云x.DB", "");
+  const std::string short_name = ShortNameOf(scratch / "冰云x.DB");
+#if defined(_WIN32)
+  ASSERT_FALSE(short_name.empty()) << "the file system gives no short names";
+#else
+  ASSERT_TRUE(short_name.empty());
+#endif
+  const std::string alias =
+      short_name.empty() ? "__X~~HHV" : short_name.substr(0, short_name.rfind('.'));
+  std::string lower_alias = alias;
+  for (char& c : lower_alias) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // The bytes after a storage file's records are carried as they are: they tell the files apart.
+  const std::string primary_file = std::string(4, '\0') + "primary";
+  const std::string secondary_file = std::string(4, '\0') + "secondary";
+  for (const std::string& name : {alias, lower_alias}) {
+    SCOPED_TRACE(name);
+    os::RemoveTree(dir / "p/store");
+    os::RemoveTree(dir / "s/store");
+    os::CreateDir(dir / "p/store");
+    os::CreateDir(dir / "s/store");
+    os::WriteWholeFile(dir / "p/store/冰云x.DB", primary_file);
+    os::WriteWholeFile(dir / "s/store/" + name + ".DB", secondary_file);
+    primary = {};
+    secondary = {};
+    Account(primary, "pa");
+    Character(primary, "pa", Gbk("冰云x"));
+    Account(secondary, "sa");
+    Character(secondary, "sa", name);
+    WriteSets();
+    const auto primary_before = FilesBelow(dir / "p/");
+    const auto secondary_before = FilesBelow(dir / "s/");
+    RecordingHost run_host;
+    TMergeEngine run(run_host, clock);
+#if defined(_WIN32)
+    try {
+      run.StartMerge(settings);
+      ADD_FAILURE() << "the run went through";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("冰云x.DB"));
+      EXPECT_THAT(e.what(), HasSubstr(name + ".DB"));
+    }
+    EXPECT_EQ(Saved("无限仓库/冰云x.DB"), primary_file);
+#else
+    ASSERT_EQ(run.StartMerge(settings), Outcome::kCompleted);
+    EXPECT_EQ(Saved("无限仓库/冰云x.DB"), primary_file);
+    EXPECT_EQ(Saved("无限仓库/" + name + ".DB"), secondary_file);
+#endif
+    EXPECT_EQ(FilesBelow(dir / "p/"), primary_before);
+    EXPECT_EQ(FilesBelow(dir / "s/"), secondary_before);
+  }
+}
+
 TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
   settings.boCompanionEdition = true;
   Account(primary, "pa");

@@ -8,6 +8,7 @@
 
 #include "merge/setting_keys.h"
 #include "util/error.h"
+#include "util/gbk.h"
 #include "util/os.h"
 
 namespace zun {
@@ -26,10 +27,18 @@ json SettingsJson(const TMergeSettings& s) {
 }
 
 json SetSummary(const SetStats& s) {
-  return {{"accounts_read", s.accounts_read},       {"accounts_written", s.accounts_written},
-          {"accounts_renamed", s.accounts_renamed}, {"characters_read", s.characters_read},
-          {"characters_moved", s.characters_moved}, {"characters_renamed", s.characters_renamed},
-          {"serials_drawn", s.serials_drawn},       {"storage_files", s.storage_files}};
+  json unnamable = json::array();
+  for (const std::string& name : s.storage_names_unusable) unnamable.push_back(Printable(name));
+  return {{"accounts_read", s.accounts_read},
+          {"accounts_written", s.accounts_written},
+          {"accounts_renamed", s.accounts_renamed},
+          {"characters_read", s.characters_read},
+          {"characters_moved", s.characters_moved},
+          {"characters_renamed", s.characters_renamed},
+          {"serials_drawn", s.serials_drawn},
+          {"storage_files", s.storage_files},
+          {"storage_files_unnamable",
+           {{"count", s.storage_names_unusable.size()}, {"names", unnamable}}}};
 }
 
 }  // namespace

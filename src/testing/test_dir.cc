@@ -6,6 +6,12 @@
 
 #include "util/os.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "util/wide_text.h"
+#endif
+
 namespace zun::testing {
 
 TestDir::TestDir() {
@@ -38,6 +44,19 @@ std::map<std::string, std::string> FilesBelow(const std::string& folder) {
     }
   }
   return files;
+}
+
+std::string ShortNameOf(const std::string& path) {
+#if defined(_WIN32)
+  wchar_t buf[MAX_PATH * 2];
+  const DWORD n = GetShortPathNameW(win32::Wide(path).c_str(), buf, MAX_PATH * 2);
+  if (n == 0 || n >= MAX_PATH * 2) return {};
+  const std::string name = os::BaseName(win32::Narrow(std::wstring_view(buf, n)));
+  return name == os::BaseName(path) ? std::string() : name;
+#else
+  (void)path;
+  return {};
+#endif
 }
 
 }  // namespace zun::testing

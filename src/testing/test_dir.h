@@ -10,6 +10,11 @@ namespace zun::testing {
 // comparing a tree before and after a run.
 std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
+// The last part of the system's short (8.3) name of the existing file `path` where the system
+// gives it one other than its own (Windows: "__X~~HHV.DB" for "冰云x.DB" under wine); empty on
+// other platforms and where the file has no other name.
+std::string ShortNameOf(const std::string& path);
+
 class TestDir {
  public:
   TestDir();
