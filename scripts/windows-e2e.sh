@@ -13,6 +13,8 @@
 #  - a save folder in the "\\?\" form completes, and verify of it finds what it finds in the other;
 #  - each build refuses a save folder locked by the other, whether that run is alive or was
 #    killed, and takes over the lock of its own killed run;
+#  - a character named as the short (8.3) name of another storage file: the builds differ (see
+#    there): Linux carries both files, Windows ends with exit 2 naming both, losing nothing;
 #  - links of the Linux file system: a linked save folder or 无限仓库 is refused, and nothing is
 #    written through a linked output file (both refuse a save folder holding one).
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
@@ -160,6 +162,94 @@ sed -i 's#folder-save-win#folder-save-X#g; s#folder-save-linux#folder-save-X#g' 
 same_output device
 grep -q 'Hum.DB/' "$work/folder-linux.err" || fail "a folder named Hum.DB was not named as foreign to the save folder"
 same_output folder
+
+# A character named as the 8.3 short name of another character's storage file. Windows gives
+# each long name a short alias (wine: "__X~~VXN.DB" for "星龙x.DB"); Linux has none. So the two
+# builds must NOT end alike here:
+#  - Linux: the names are two files; the run completes (exit 0) with both storage files;
+#  - Windows: the second name is the file the run already wrote; the run ends with exit 2 naming
+#    both, leaving that file as the primary character's (the same bytes as the Linux run's), and
+#    the sources and the counter file as they were.
+# A secondary character with a storage file of its own (a name the primary set does not hold) is
+# renamed in a copy of the sets to the alias of a primary storage file with a Chinese name.
+rm -rf "$work/sets-alias"
+cp -r "$work/sets" "$work/sets-alias"
+picked=$(python3 - "$work/sets-alias" <<'PY'
+import os, sys
+sets = sys.argv[1]
+def names(db, size):
+    data = open(db, "rb").read()
+    out = []
+    for at in range(124, len(data) - size + 1, size):
+        n = data[at + 28]
+        out.append(data[at + 29:at + 29 + n])
+    return out
+primary = set(names(os.path.join(sets, "primary/Hum.DB"), 72))
+p_store = sorted(os.listdir(os.path.join(sets, "primary/Market_Storage")))
+s_store = sorted(os.listdir(os.path.join(sets, "secondary/Market_Storage")))
+p_file = next(f for f in p_store if not f.isascii() and f[:-3].encode("gbk") in primary)
+s_file = next(f for f in s_store if f.isascii() and f not in p_store and f.endswith(".DB")
+              and f[:-3].encode("gbk") not in primary)
+print(p_file)
+print(s_file)
+PY
+)
+alias_primary=$(sed -n 1p <<<"$picked")
+alias_from=$(sed -n 2p <<<"$picked")
+short=$("$root/cmake/wine-run.sh" cmd /c dir /x "$(winpath "$work/sets-alias/primary/Market_Storage/$alias_primary")" 2>/dev/null |
+  tr -d '\r' | grep -E '^[0-9]' | grep -o '[^ ]*~[^ ]*' | head -n 1 || true)
+if [ -z "$short" ]; then
+  fail "wine gives $alias_primary no short name"
+else
+  alias=${short%.*}
+  python3 - "$work/sets-alias/secondary" "${alias_from%.DB}" "$alias" <<'PY'
+import os, sys
+folder, old, new = sys.argv[1], sys.argv[2].encode("gbk"), sys.argv[3].encode("gbk")
+for db, size in (("Hum.DB", 72), ("Zun.DB", 6987)):
+    data = bytearray(open(os.path.join(folder, db), "rb").read())
+    for at in range(124, len(data) - size + 1, size):
+        for field in (12, 28):  # the name the record is filed under, and the character's name
+            if data[at + field + 1:at + field + 1 + data[at + field]] == old:
+                data[at + field:at + field + 15] = bytes([len(new)]) + new.ljust(14, b"\0")
+    open(os.path.join(folder, db), "wb").write(data)
+os.rename(os.path.join(folder, "Market_Storage", old.decode("gbk") + ".DB"),
+          os.path.join(folder, "Market_Storage", new.decode("gbk") + ".DB"))
+PY
+  for side in linux win; do
+    mkdir -p "$work/setup-alias-$side"
+    cp "$work/sets/!Setup.txt" "$work/setup-alias-$side/!Setup.txt"
+    python3 - "$work" "$side" <<'PY'
+import os, sys
+work, side = sys.argv[1:]
+def native(p):
+    return "Z:" + p.replace("/", "\\") if side == "win" else p
+lines = []
+for line in open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines():
+    key, eq, value = line.partition("=")
+    value = value.replace(native(work + "/sets/"), native(work + "/sets-alias/"))
+    if key == "SavePath":
+        value = native(work + "/save-alias-" + side + "/")
+    elif key == "SetupPath":
+        value = native(work + "/setup-alias-" + side + "/!Setup.txt")
+    lines.append(key + eq + value if eq else line)
+open(os.path.join(work, "run-" + side + "-alias.ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+  done
+  sources_before=$(cd "$work/sets-alias" && find . -type f -exec sha256sum {} + | sort)
+  refused_run alias linux
+  refused_run alias win
+  sources_after=$(cd "$work/sets-alias" && find . -type f -exec sha256sum {} + | sort)
+  store_linux="$work/save-alias-linux/无限仓库"
+  [ "$(cat "$work/alias-linux.rc")" = 0 ] && [ -f "$store_linux/$alias_primary" ] && [ -f "$store_linux/$alias.DB" ] ||
+    fail "alias: the Linux run (exit $(cat "$work/alias-linux.rc")) did not carry both $alias_primary and $alias.DB"
+  [ "$(cat "$work/alias-win.rc")" = 2 ] && grep -qF "$alias_primary" "$work/alias-win.err" && grep -qF "$alias.DB" "$work/alias-win.err" ||
+    fail "alias: the Windows run did not end with exit 2 naming $alias_primary and $alias.DB (exit $(cat "$work/alias-win.rc")): $(tail -n 1 "$work/alias-win.err")"
+  cmp -s "$store_linux/$alias_primary" "$work/save-alias-win/无限仓库/$alias_primary" ||
+    fail "alias: the Windows run replaced the primary character's storage file $alias_primary"
+  [ ! -f "$work/save-alias-win/zunmerge-run.json" ] || fail "alias: the Windows run wrote a completion record"
+  [ "$sources_before" = "$sources_after" ] || fail "alias: a source changed"
+  cmp -s "$work/sets/!Setup.txt" "$work/setup-alias-win/!Setup.txt" || fail "alias: the Windows run changed its counter file"
+fi
 
 # verify on the merged result.
 set +e
