@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include <algorithm>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -217,6 +218,14 @@ const Table& TheTable() {
 }
 
 }  // namespace
+
+int FittingDpi(int dpi, PixelSize work, const std::function<PixelSize(int)>& outer_size) {
+  for (int fit = dpi; fit > kTableDpi / 2; --fit) {
+    const PixelSize size = outer_size(fit);
+    if (size.width <= work.width && size.height <= work.height) return fit;
+  }
+  return std::min(dpi, kTableDpi / 2);
+}
 
 Rgb ColourRgb(Colour colour) {
   switch (colour) {

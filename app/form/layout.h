@@ -7,6 +7,7 @@
 // on Windows), as the pickers fill the fields.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +76,20 @@ const std::vector<ControlDef>& Controls();
 
 // The row of `key`; throws std::out_of_range for a key not in the table.
 const ControlDef& Control(std::string_view key);
+
+// The table's pixels are those of a 96 DPI screen; a view lays them out at its screen's DPI.
+inline constexpr int kTableDpi = 96;
+
+struct PixelSize {
+  int width, height;
+};
+
+// The DPI at which a view lays out a window of the table so that it fits the work area of its
+// screen (`work`, in the view's pixels), keeping the table's proportions: `dpi` (the screen's)
+// where the window's outer size there fits, else the largest lower DPI at which it does, down to
+// half the table's (where a window would no longer be legible, and the search stops).
+// `outer_size(d)` is the window's outer size (client area and the system's frame) laid out at d.
+int FittingDpi(int dpi, PixelSize work, const std::function<PixelSize(int)>& outer_size);
 
 // The keys the behaviour uses.
 namespace keys {

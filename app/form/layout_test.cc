@@ -144,6 +144,39 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
 #endif
 }
 
+// A window too large for its screen's work area is laid out at the largest lower DPI at which it
+// fits, frame included; never below half the table's size.
+TEST(LayoutTest, AWindowIsLaidOutAtTheLargestDpiAtWhichItFitsTheWorkArea) {
+  const ControlDef& window = Control(keys::kMainWindow);
+  // A frame of 16 x 39 pixels around the table's client area scaled to the DPI.
+  auto outer = [&](int dpi) {
+    return PixelSize{window.width * dpi / kTableDpi + 16, window.height * dpi / kTableDpi + 39};
+  };
+  struct Case {
+    const char* what;
+    int dpi;
+    PixelSize work;
+    int fits_at;
+  };
+  const Case cases[] = {
+      {"a large screen", 144, {2560, 1400}, 144},
+      {"exactly the window's size", 144, outer(144), 144},
+      {"one pixel too narrow", 144, {outer(144).width - 1, 1400}, 143},
+      {"1024 x 600 at 144 DPI less a task bar", 144, {1024, 560}, 109},
+      {"the table's own DPI on a small screen", 96, {640, 440}, 83},
+      {"too small for half the table", 144, {300, 200}, kTableDpi / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int dpi = FittingDpi(c.dpi, c.work, outer);
+    EXPECT_EQ(dpi, c.fits_at);
+    if (dpi > kTableDpi / 2) {
+      EXPECT_LE(outer(dpi).width, c.work.width);
+      EXPECT_LE(outer(dpi).height, c.work.height);
+    }
+  }
+}
+
 TEST(LayoutTest, OptionDefaultsRangesHintsAndColours) {
   const struct {
     const char* key;

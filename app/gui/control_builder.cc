@@ -25,6 +25,8 @@ using form::ControlKind;
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
+constexpr int kPickerIconPixels = 16;
+
 // True when the row sits, through its parents, in the window `window_key`.
 bool InWindow(const ControlDef& row, std::string_view window_key, const ControlMap& controls,
               const QWidget& window) {
@@ -68,7 +70,7 @@ QWidget* Create(const ControlDef& row, QWidget* parent) {
       auto* button = new QToolButton(parent);
       button->setAutoRaise(true);
       button->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
-      button->setIconSize(QSize(16, 16));
+      button->setIconSize(QSize(kPickerIconPixels, kPickerIconPixels));
       return button;
     }
     case ControlKind::kButton:
@@ -106,13 +108,17 @@ QWidget* Create(const ControlDef& row, QWidget* parent) {
   return nullptr;
 }
 
-void Place(const ControlDef& row, QWidget& widget) {
+// Pixels of the table at `dpi`, rounded.
+int Scaled(int pixels, int dpi) { return (pixels * dpi + form::kTableDpi / 2) / form::kTableDpi; }
+
+void Place(const ControlDef& row, QWidget& widget, int dpi) {
   if (row.kind == ControlKind::kPage) return;  // the tab control places its pages
   const QSize hint = widget.sizeHint();
-  const int width = row.width == form::kFitText ? hint.width() : row.width;
-  const int height = row.height == form::kFitText ? hint.height() : row.height;
-  const int x = row.anchor == form::Anchor::kRightEnd ? std::max(0, row.x - width) : row.x;
-  widget.setGeometry(x, row.y, width, height);
+  const int width = row.width == form::kFitText ? hint.width() : Scaled(row.width, dpi);
+  const int height = row.height == form::kFitText ? hint.height() : Scaled(row.height, dpi);
+  const int x = Scaled(row.x, dpi);
+  widget.setGeometry(row.anchor == form::Anchor::kRightEnd ? std::max(0, x - width) : x,
+                     Scaled(row.y, dpi), width, height);
 }
 
 void SetTextColour(QWidget& widget, const QColor& colour) {
@@ -132,12 +138,14 @@ void BuildControls(QWidget& window, const char* window_key, ControlMap& controls
   window.setStyleSheet(QString::fromUtf8(kGroupBoxStyleSheet));
   window.setFixedSize(frame.width, frame.height);
   controls[frame.key] = &window;
+  // Where the window would not fit its screen at the table's size, the view places the controls
+  // again at a smaller scale (PlaceControls).
 
   for (const ControlDef& row : form::Controls()) {
     if (!InWindow(row, window_key, controls, window)) continue;
     QWidget* widget = Create(row, controls.find(std::string_view(row.parent))->second);
     widget->setObjectName(Utf8(row.key));
-    Place(row, *widget);
+    Place(row, *widget, form::kTableDpi);
     if (*row.hint) widget->setToolTip(Utf8(row.hint));
     if (row.colour != form::Colour::kDefault) {
       SetTextColour(*widget, ToQColor(form::ColourRgb(row.colour)));
@@ -145,6 +153,24 @@ void BuildControls(QWidget& window, const char* window_key, ControlMap& controls
     if (!row.enabled) widget->setEnabled(false);
     if (row.hidden) widget->hide();
     controls[row.key] = widget;
+  }
+}
+
+void PlaceControls(QWidget& window, const char* window_key, const ControlMap& controls, int dpi) {
+  const ControlDef& frame = form::Control(window_key);
+  QFont font = WindowFont();
+  font.setPixelSize(Scaled(form::kFontPixels, dpi));
+  window.setFont(font);
+  window.setFixedSize(Scaled(frame.width, dpi), Scaled(frame.height, dpi));
+  for (const ControlDef& row : form::Controls()) {
+    if (row.kind == ControlKind::kWindow) continue;
+    auto control = controls.find(std::string_view(row.key));
+    if (control == controls.end() || control->second->window() != &window) continue;
+    if (row.kind == ControlKind::kPickerButton) {
+      const int icon = Scaled(kPickerIconPixels, dpi);
+      static_cast<QToolButton*>(control->second)->setIconSize(QSize(icon, icon));
+    }
+    Place(row, *control->second, dpi);
   }
 }
 

@@ -15,4 +15,9 @@ using ControlMap = std::map<std::string, QWidget*, std::less<>>;
 // adding every one to `controls` under its key.
 void BuildControls(QWidget& window, const char* window_key, ControlMap& controls);
 
+// Places `window` (of the table's row `window_key`) and its controls of `controls` again with
+// the table's pixels laid out at `dpi` (the table's own is form::kTableDpi): sizes, positions,
+// font and pictures scale alike, so the window keeps the table's proportions.
+void PlaceControls(QWidget& window, const char* window_key, const ControlMap& controls, int dpi);
+
 }  // namespace zun::gui

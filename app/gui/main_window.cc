@@ -11,8 +11,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "dialogs.h"
 #include "file_filter.h"
@@ -69,6 +72,29 @@ MainWindow::MainWindow(Dialogs* dialogs, QWidget* parent)
   Find<QTabWidget>(keys::kPages)->setCurrentIndex(0);
   form_ = std::make_unique<form::MainForm>(*this, os::ProgramDir());
   ConnectControls();
+  if (QScreen* own = screen()) FitToWorkArea(own->availableGeometry());
+}
+
+void MainWindow::FitToWorkArea(const QRect& work) {
+  // The frame the system draws around the window: known once it is shown; before, a title bar
+  // of the style's height is allowed for.
+  QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.isEmpty()) frame = QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const form::ControlDef& table = form::Control(keys::kMainWindow);
+  dpi_ = form::FittingDpi(form::kTableDpi, {work.width(), work.height()}, [&](int dpi) {
+    return form::PixelSize{
+        (table.width * dpi + form::kTableDpi / 2) / form::kTableDpi + frame.width(),
+        (table.height * dpi + form::kTableDpi / 2) / form::kTableDpi + frame.height()};
+  });
+  PlaceControls(*this, keys::kMainWindow, controls_, dpi_);
+  // Wholly inside the area: its bottom (the save folder, the merge button, the progress bar)
+  // must not be off screen.
+  const QRect outer = frameGeometry();
+  const int x = std::max(work.left(), std::min(outer.left(), work.left() + work.width() -
+                                                                 size().width() - frame.width()));
+  const int y = std::max(work.top(), std::min(outer.top(), work.top() + work.height() -
+                                                               size().height() - frame.height()));
+  if (x != outer.left() || y != outer.top()) move(x, y);
 }
 
 MainWindow::~MainWindow() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "control_builder.h"
 #include "form_view.h"
+#include "layout.h"
 #include "main_form.h"
 
 namespace zun::gui {
@@ -39,6 +41,13 @@ class MainWindow : public QWidget, public form::FormView {
   ReportViewer& viewer() { return *viewer_; }
   // The control of the layout table named `key` (nullptr when there is none).
   QWidget* control(std::string_view key) const;
+  // The DPI that scales the table's pixels (form::kTableDpi, Qt scaling its pixels to the
+  // screen), or less where the window would not fit the available area of its screen otherwise.
+  int dpi() const { return dpi_; }
+  // Places the window again for the available area `work` (screen coordinates): shrunk, keeping
+  // the table's proportions, until it fits with its frame, and moved into it. Done for the
+  // screen's own available area when the window is created.
+  void FitToWorkArea(const QRect& work);
 
   // form::FormView
   std::string Text(std::string_view key) const override;
@@ -75,6 +84,7 @@ class MainWindow : public QWidget, public form::FormView {
   std::unique_ptr<Dialogs> own_dialogs_;
   ControlMap controls_;
   ReportViewer* viewer_ = nullptr;
+  int dpi_ = form::kTableDpi;
   std::unique_ptr<form::MainForm> form_;
 };
 

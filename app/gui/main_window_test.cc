@@ -14,7 +14,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -136,6 +138,65 @@ TEST_F(MainWindowTest, EveryControlHonoursTheLayoutTable) {
   EXPECT_LT(window.control("nCleanCharDaysLabel")->geometry().right(), 216);
   EXPECT_LT(window.control("nCleanCharLevelLabel")->geometry().right(), 296);
   EXPECT_EQ(Find<QTabWidget>(window, keys::kPages)->currentIndex(), 0);
+}
+
+// The table's pixels at `dpi`, as the view rounds them.
+int Scaled(int pixels, int dpi) { return (pixels * dpi + form::kTableDpi / 2) / form::kTableDpi; }
+
+// Where the window's controls sit when the window is laid out at `dpi`: the table's places and
+// sizes scaled alike, and the font with them.
+void ExpectPlacedAt(const MainWindow& window, int dpi) {
+  EXPECT_EQ(window.size(), QSize(Scaled(720, dpi), Scaled(458, dpi)));
+  EXPECT_EQ(window.font().pixelSize(), Scaled(form::kFontPixels, dpi));
+  for (const char* key : {keys::kProgress, keys::kMergeButton, "SaveGroup", "SavePath",
+                          keys::kSetupPath, "PrimaryGroup", keys::kStatus}) {
+    SCOPED_TRACE(key);
+    const ControlDef& row = form::Control(key);
+    const QRect g = window.control(key)->geometry();
+    EXPECT_EQ(g.x(), Scaled(row.x, dpi));
+    EXPECT_EQ(g.y(), Scaled(row.y, dpi));
+    if (row.width != form::kFitText) {
+      EXPECT_EQ(g.width(), Scaled(row.width, dpi));
+    }
+    if (row.height != form::kFitText) {
+      EXPECT_EQ(g.height(), Scaled(row.height, dpi));
+    }
+  }
+}
+
+// A screen too small for the window (1024 x 600 at 144 DPI less a task bar is 683 x 373 of Qt's
+// pixels): the window shrinks, keeping the table's proportions, and lies wholly inside the
+// available area, its bottom (the save folder, the merge button, the progress bar) on screen.
+TEST_F(MainWindowTest, AWindowLargerThanTheAvailableAreaShrinksToItKeepingItsProportions) {
+  MainWindow window(&dialogs_);
+  const QRect work(100, 50, 683, 373);
+  window.FitToWorkArea(work);
+  EXPECT_LT(window.dpi(), form::kTableDpi);
+  EXPECT_GT(window.dpi(), form::kTableDpi / 2);
+  EXPECT_TRUE(work.contains(window.frameGeometry()))
+      << window.frameGeometry().x() << "," << window.frameGeometry().y();
+  ExpectPlacedAt(window, window.dpi());
+
+  // An area that holds the window leaves it at the table's size.
+  window.FitToWorkArea(QRect(0, 0, 4000, 3000));
+  EXPECT_EQ(window.dpi(), form::kTableDpi);
+  ExpectPlacedAt(window, form::kTableDpi);
+}
+
+// As created, the window fits the available area of its screen: at the table's size where that
+// holds it, else shrunk (run also on an offscreen screen of 683 x 373).
+TEST_F(MainWindowTest, AsCreatedTheWindowFitsItsScreen) {
+  MainWindow window(&dialogs_);
+  const QRect work = window.screen()->availableGeometry();
+  const int title = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  if (work.width() >= 720 && work.height() >= 458 + title) {
+    EXPECT_EQ(window.dpi(), form::kTableDpi);
+  } else {
+    EXPECT_LT(window.dpi(), form::kTableDpi);
+  }
+  ExpectPlacedAt(window, window.dpi());
+  EXPECT_TRUE(work.contains(window.frameGeometry()));
+  EXPECT_LE(window.height() + title, work.height());
 }
 
 TEST_F(MainWindowTest, ClicksAndSelectionsReachTheForm) {

@@ -445,15 +445,13 @@ void Win32View::AddHint(HWND control, const char* hint) {
 
 int Win32View::FittingDpi(int dpi, const RECT& work) const {
   // The window keeps the table's proportions: it is laid out as on a screen of a lower DPI until
-  // its outer size fits the work area (at least half the table's size, where it stops).
+  // its outer size (with the frame of the screen's DPI) fits the work area.
   const form::ControlDef& window = form::Control(keys::kMainWindow);
-  const LONG width = work.right - work.left, height = work.bottom - work.top;
-  for (int fit = dpi; fit > USER_DEFAULT_SCREEN_DPI / 2; --fit) {
+  return form::FittingDpi(dpi, {work.right - work.left, work.bottom - work.top}, [&](int fit) {
     const SIZE size = WindowSize(main_, MulDiv(window.width, fit, USER_DEFAULT_SCREEN_DPI),
                                  MulDiv(window.height, fit, USER_DEFAULT_SCREEN_DPI), dpi);
-    if (size.cx <= width && size.cy <= height) return fit;
-  }
-  return USER_DEFAULT_SCREEN_DPI / 2;
+    return form::PixelSize{size.cx, size.cy};
+  });
 }
 
 void Win32View::FitToWorkArea(const RECT& work) { Layout(screen_dpi_, &work); }
