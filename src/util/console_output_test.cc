@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -87,13 +88,20 @@ std::wstring ScreenText(HANDLE console, COORD from, DWORD n) {
 
 // A console shows the characters whatever its code page (936 or 65001 here): the text goes to it
 // as UTF-16, never as bytes for the code page to decode.
+// Wine draws a console only on a display: without one the test is skipped, unless
+// ZUN_TEST_CONSOLE says that a console must be had (the run on a virtual X server).
 TEST(ConsoleOutputTest, AConsoleGetsTheCharacters) {
-  AllocConsole();  // fails when the process has one already, which serves as well
+  // A console of the test's own: the one the process may have (wine's for a terminal) cannot
+  // always be read back.
+  FreeConsole();
+  AllocConsole();
   HANDLE console =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   DWORD mode = 0;
   if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
+    const char* required = std::getenv("ZUN_TEST_CONSOLE");
+    ASSERT_FALSE(required && *required) << "no console to be had";
     GTEST_SKIP() << "no console to be had here";
   }
   const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -118,6 +126,7 @@ TEST(ConsoleOutputTest, AConsoleGetsTheCharacters) {
   }
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
   CloseHandle(console);
+  FreeConsole();
 }
 #endif
 
