@@ -13,7 +13,9 @@
 #    description shows which);
 #  - installed again over itself with the operator's files in the program folder (!Config.ini,
 #    Config.ini, a repair output, a copy of an old program), the installer leaves those files
-#    as they are, and the uninstaller removes what was installed and keeps them and the folder.
+#    as they are, and the uninstaller removes what was installed and keeps them and the folder;
+#  - an uninstaller started through drive Z: (another spelling of its folder) removes the
+#    shortcut and the uninstall entry too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -193,6 +195,17 @@ check_uninstalled "uninstall with operator files"
 [ "$(listing "$dir")" = "$(printf '%s\n' "${operator[@]}" | LC_ALL=C sort)" ] ||
   fail "uninstall with operator files: the program folder holds: $(listing "$dir" | tr '\n' ' ')"
 [ "$(operator_sums)" = "$kept" ] || fail "the uninstaller changed the operator's files"
+
+# An uninstaller started through another spelling of its folder (wine's drive Z:, the root of
+# the Unix file system) removes the shortcut and the uninstall entry all the same. The folder's
+# Unix path is taken without wine's "dosdevices/c:" link, whose ":" no Windows path may hold.
+rm -rf "$dir"
+install C.UTF-8
+check_installed "install before an uninstall through drive Z:" "$english"
+win_wait "Z:$(realpath "$dir" | tr / '\\')\\uninstall.exe" /S ||
+  fail "the uninstaller through drive Z: failed (exit code $?)"
+check_uninstalled "uninstall through drive Z:"
+[ ! -e "$dir" ] || fail "uninstall through drive Z:: the emptied program folder is still there"
 
 if ((failures)); then
   echo "$failures check(s) of the Windows packages failed" >&2
