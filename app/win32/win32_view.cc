@@ -57,6 +57,15 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 LRESULT CALLBACK GroupProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                            DWORD_PTR) {
   if (IsReport(message)) return SendMessageW(GetAncestor(hwnd, GA_ROOT), message, wparam, lparam);
+  if (message == WM_ERASEBKGND) {
+    // A group box draws only its frame and caption. A window that clips its children (the
+    // report viewer) paints nothing inside one either: what lies around its controls would
+    // stay as the screen had it (black under wine, the heavy frames around the viewer's boxes).
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(reinterpret_cast<HDC>(wparam), &client, GetSysColorBrush(COLOR_BTNFACE));
+    return TRUE;
+  }
   if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, GroupProc, 0);
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }
@@ -325,7 +334,8 @@ void Win32View::CreateControl(const ControlDef& row, size_t index) {
       break;
     case ControlKind::kGroup:
       window_class = WC_BUTTONW;
-      style |= BS_GROUPBOX;
+      // Its background is painted around its controls, never over them.
+      style |= BS_GROUPBOX | WS_CLIPCHILDREN;
       ex_style = WS_EX_CONTROLPARENT;
       break;
     case ControlKind::kLabel:

@@ -300,6 +300,32 @@ TEST_F(Win32ViewTest, TheReportViewerOpensModallyFromItsButton) {
   EXPECT_EQ(SendMessageW(view.control(keys::kRenameBoxes[1]), EM_GETLINECOUNT, 0, 0), 3);
 }
 
+// The viewer clips its children: the group boxes paint what lies inside them around the text
+// boxes, in the window's colour, and no frame of another colour shows around a box.
+TEST_F(Win32ViewTest, TheReportViewersGroupsPaintAroundTheirBoxes) {
+  HWND viewer = view.viewer_window();
+  ShowWindow(viewer, SW_SHOWNA);
+  RedrawWindow(
+      viewer, nullptr, nullptr,
+      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    HWND group = view.control(keys::kRenameGroups[k]);
+    const RECT box = InParent(view.control(keys::kRenameBoxes[k]));
+    HDC dc = GetDC(group);
+    const LONG middle_x = (box.left + box.right) / 2, middle_y = (box.top + box.bottom) / 2;
+    for (int gap = 1; gap <= 3; ++gap) {
+      SCOPED_TRACE(gap);
+      EXPECT_EQ(GetPixel(dc, box.left - gap, middle_y), face);
+      EXPECT_EQ(GetPixel(dc, box.right - 1 + gap, middle_y), face);
+      EXPECT_EQ(GetPixel(dc, middle_x, box.bottom - 1 + gap), face);
+    }
+    ReleaseDC(group, dc);
+  }
+  ShowWindow(viewer, SW_HIDE);
+}
+
 TEST_F(Win32ViewTest, ASpinBoxAnswersWithinItsRange) {
   const ControlDef& days = form::Control("nCleanCharDays");
   for (const auto& [typed, value] :
