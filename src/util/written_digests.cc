@@ -1,0 +1,44 @@
+#include "util/written_digests.h"
+
+#include "util/os.h"
+
+namespace zun {
+
+namespace {
+thread_local WrittenDigests* t_book = nullptr;
+}  // namespace
+
+WrittenDigests::WrittenDigests() : outer_(t_book) { t_book = this; }
+WrittenDigests::~WrittenDigests() { t_book = outer_; }
+
+WrittenDigests* WrittenDigests::Current() { return t_book; }
+
+WrittenDigests::Lend::Lend(WrittenDigests* book) : outer_(t_book) { t_book = book; }
+WrittenDigests::Lend::~Lend() { t_book = outer_; }
+
+std::string WrittenDigests::Key(const std::string& path) { return os::Portable(path); }
+
+void WrittenDigests::Note(const std::string& path, FileDigest digest) {
+  by_path_[Key(path)] = std::move(digest);
+}
+
+void WrittenDigests::Forget(const std::string& path) { by_path_.erase(Key(path)); }
+
+void WrittenDigests::Renamed(const std::string& from, const std::string& to) {
+  auto at = by_path_.find(Key(from));
+  if (at == by_path_.end()) {
+    Forget(to);
+    return;
+  }
+  FileDigest digest = std::move(at->second);
+  by_path_.erase(at);
+  by_path_[Key(to)] = std::move(digest);
+}
+
+std::optional<FileDigest> WrittenDigests::Find(const std::string& path) const {
+  auto at = by_path_.find(Key(path));
+  if (at == by_path_.end()) return std::nullopt;
+  return at->second;
+}
+
+}  // namespace zun

@@ -1,0 +1,61 @@
+// The digests of the files written while an object lives: each file opened to be created is
+// digested by its os::File from the bytes as they are written, and its size and SHA-256 are
+// noted here when it is closed. A run's completion record asks this book for every file the run
+// wrote instead of reading the files back.
+//
+// While an object lives it is the innermost book of its thread (as os::RunOutputFiles): the file
+// layer notes into it, and an open of a file for writing forgets what was noted for that path
+// until the file's own close notes it again. So a file rewritten by design (the guild list, a
+// storage copy replaced) ends with the digest of its final bytes, and a file whose bytes did not
+// all go out in order from its start (a database store rewriting its header) has no digest here
+// until its writer notes one.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "util/sha256.h"
+
+namespace zun {
+
+class WrittenDigests {
+ public:
+  WrittenDigests();
+  ~WrittenDigests();
+  WrittenDigests(const WrittenDigests&) = delete;
+  WrittenDigests& operator=(const WrittenDigests&) = delete;
+
+  // The innermost book of this thread, or nullptr when none lives.
+  static WrittenDigests* Current();
+
+  // Makes `book` (may be nullptr) the innermost book of the thread it is made on, for its own
+  // life: a thread that does part of another's work (a blocking write) notes into that one's
+  // book. The two threads must not write files at the same time.
+  class Lend {
+   public:
+    explicit Lend(WrittenDigests* book);
+    ~Lend();
+    Lend(const Lend&) = delete;
+    Lend& operator=(const Lend&) = delete;
+
+   private:
+    WrittenDigests* outer_;
+  };
+
+  void Note(const std::string& path, FileDigest digest);
+  void Forget(const std::string& path);
+  // `from` was renamed to `to`: its digest goes with it.
+  void Renamed(const std::string& from, const std::string& to);
+  // The digest noted for `path`, or nullopt.
+  std::optional<FileDigest> Find(const std::string& path) const;
+
+ private:
+  // One key for one path however its separators are spelled ("/" or, on Windows, "\").
+  static std::string Key(const std::string& path);
+
+  std::map<std::string, FileDigest> by_path_;
+  WrittenDigests* outer_;
+};
+
+}  // namespace zun
