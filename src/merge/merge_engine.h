@@ -203,8 +203,9 @@ class TMergeEngine {
   // when the primary storage folder is given).
   std::string StorageTarget(const std::string& target_name);
   // Copies the storage file of a character the merged databases took (the renumbered bytes when
-  // `renumbered`); nothing when `source` is "".
-  void CarryStorage(const std::string& source, const std::string& storage_bytes, bool renumbered,
+  // `renumbered`; else the source's bytes, read into `storage_bytes` when it is still empty, for
+  // CarryClaims to use too); nothing when `source` is "".
+  void CarryStorage(const std::string& source, std::string& storage_bytes, bool renumbered,
                     const std::string& target_name, SetStats& stats);
 
   void ApplyCompanionRenames();
