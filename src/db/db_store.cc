@@ -18,7 +18,7 @@ namespace {
 // rewrites its header (the record count, the times) with every add and changes records in
 // place, so the first bytes of its file are final only after its last write: a digest taken
 // while writing would need the whole file held in memory.
-FileDigest DigestStoreFile(StoreFile& file) {
+std::array<uint8_t, 32> DigestStoreFile(StoreFile& file) {
   Sha256 sha;
   std::vector<uint8_t> buffer(1 << 20);
   const int64_t size = file.Size();
@@ -29,7 +29,7 @@ FileDigest DigestStoreFile(StoreFile& file) {
     sha.Update(buffer.data(), got);
     at += static_cast<int64_t>(got);
   }
-  return {size, sha.FinishHex()};
+  return sha.Finish();
 }
 
 }  // namespace
@@ -97,9 +97,9 @@ void DbStore::CloseFile() {
     return;
   }
   closing->Flush();
-  FileDigest digest = DigestStoreFile(*closing);
+  const std::array<uint8_t, 32> digest = DigestStoreFile(*closing);
   closing->Close();
-  book->Note(path_, std::move(digest));
+  book->Note(path_, closing->Size(), digest);
 }
 
 void DbStore::Flush() {

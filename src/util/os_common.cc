@@ -154,7 +154,7 @@ void File::EndDigest() {
   if (!digest_) return;
   std::unique_ptr<Sha256> digest = std::move(digest_);
   if (WrittenDigests* book = WrittenDigests::Current()) {
-    book->Note(path_, {digested_, digest->FinishHex()});
+    book->Note(path_, digested_, digest->Finish());
   }
 }
 

@@ -18,8 +18,9 @@ WrittenDigests::Lend::~Lend() { t_book = outer_; }
 
 std::string WrittenDigests::Key(const std::string& path) { return os::Portable(path); }
 
-void WrittenDigests::Note(const std::string& path, FileDigest digest) {
-  by_path_[Key(path)] = std::move(digest);
+void WrittenDigests::Note(const std::string& path, int64_t size,
+                          const std::array<uint8_t, 32>& sha256) {
+  by_path_[Key(path)] = {size, sha256};
 }
 
 void WrittenDigests::Forget(const std::string& path) { by_path_.erase(Key(path)); }
@@ -30,15 +31,15 @@ void WrittenDigests::Renamed(const std::string& from, const std::string& to) {
     Forget(to);
     return;
   }
-  FileDigest digest = std::move(at->second);
+  const Entry entry = at->second;
   by_path_.erase(at);
-  by_path_[Key(to)] = std::move(digest);
+  by_path_[Key(to)] = entry;
 }
 
 std::optional<FileDigest> WrittenDigests::Find(const std::string& path) const {
   auto at = by_path_.find(Key(path));
   if (at == by_path_.end()) return std::nullopt;
-  return at->second;
+  return FileDigest{at->second.size, DigestHex(at->second.sha256)};
 }
 
 }  // namespace zun

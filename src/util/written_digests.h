@@ -11,6 +11,8 @@
 // until its writer notes one.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,7 +45,7 @@ class WrittenDigests {
     WrittenDigests* outer_;
   };
 
-  void Note(const std::string& path, FileDigest digest);
+  void Note(const std::string& path, int64_t size, const std::array<uint8_t, 32>& sha256);
   void Forget(const std::string& path);
   // `from` was renamed to `to`: its digest goes with it.
   void Renamed(const std::string& from, const std::string& to);
@@ -54,7 +56,12 @@ class WrittenDigests {
   // One key for one path however its separators are spelled ("/" or, on Windows, "\").
   static std::string Key(const std::string& path);
 
-  std::map<std::string, FileDigest> by_path_;
+  // A run writes a file per character's storage: each entry is kept small.
+  struct Entry {
+    int64_t size;
+    std::array<uint8_t, 32> sha256;
+  };
+  std::map<std::string, Entry> by_path_;
   WrittenDigests* outer_;
 };
 
