@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,7 +34,7 @@ class WrittenDigests {
 
   // Makes `book` (may be nullptr) the innermost book of the thread it is made on, for its own
   // life: a thread that does part of another's work (a blocking write) notes into that one's
-  // book. The two threads must not write files at the same time.
+  // book. A book takes notes from several threads at once (one file is written by one).
   class Lend {
    public:
     explicit Lend(WrittenDigests* book);
@@ -61,7 +62,8 @@ class WrittenDigests {
     int64_t size;
     std::array<uint8_t, 32> sha256;
   };
-  std::map<std::string, Entry> by_path_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Entry> by_path_;  // guarded by mutex_
   WrittenDigests* outer_;
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "testing/test_dir.h"
 #include "util/os.h"
@@ -126,6 +127,23 @@ TEST(WrittenDigestsTest, TheInnermostBookTakesTheNotes) {
   EXPECT_EQ(WrittenDigests::Current(), &outer);
   os::WriteWholeFile(dir / "b", "b");
   EXPECT_TRUE(outer.Find(dir / "b"));
+}
+
+// A thread doing part of the run's work notes into the run's book, while the run's own thread
+// goes on writing.
+TEST(WrittenDigestsTest, ALentBookTakesNotesFromAnotherThread) {
+  testing::TestDir dir;
+  WrittenDigests book;
+  std::thread worker([&] {
+    const WrittenDigests::Lend lend(&book);
+    for (int i = 0; i < 50; ++i) os::WriteWholeFile(dir / ("w" + std::to_string(i)), "worker");
+  });
+  for (int i = 0; i < 50; ++i) os::WriteWholeFile(dir / ("m" + std::to_string(i)), "main");
+  worker.join();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(book.Find(dir / ("w" + std::to_string(i))), DigestOf("worker"));
+    EXPECT_EQ(book.Find(dir / ("m" + std::to_string(i))), DigestOf("main"));
+  }
 }
 
 }  // namespace
