@@ -2,11 +2,13 @@
 # End-to-end merge benchmark against the copy floor.
 #
 #   bench/e2e.sh N            N accounts per set: generates the data once, then alternates
-#                             (a) cp -r of both source sets, (b) zunmerge merge and (c) zunmerge
-#                             merge --no-sync, 3 runs each, and prints the medians, the ratio of
-#                             (b) to (a), the merge's peak memory and the cost of durable
-#                             completion: (b) - (c), and the run's own time for forcing its output
-#                             to disk.
+#                             (a) the durable copy (cp -r of both source sets, then sync), (b)
+#                             zunmerge merge (durable) and (c) zunmerge merge --no-sync, 3 runs
+#                             each, and prints for (a) and (b) the medians of wall time, CPU time
+#                             (user + system) and bytes read (rchar of /proc/self/io, children
+#                             included) and their ratios, the bytes read against the sources'
+#                             size, the merge's peak memory and the cost of durable completion:
+#                             (b) - (c), and the run's own time for forcing its output to disk.
 #   bench/e2e.sh N --growth   the merge at N and at 10 x N accounts, and the growth factor.
 #   bench/e2e.sh N --window   alternates the command line's merge and the window's (offscreen,
 #                             bench/window_merge), 3 runs each, and prints their medians and
@@ -53,52 +55,70 @@ warm() {  # warm DIR: reads both source sets once, so that every timed run finds
   find "$1/primary" "$1/secondary" -type f -exec cat {} + >/dev/null
 }
 
-merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_seconds sync_seconds"
+# `counted FILE COMMAND...` runs the command in a shell, then writes the bytes that the shell and
+# the children it waited for read (rchar of its /proc/PID/io) into FILE; exits as the command.
+counted=(sh -c '"$@"; s=$?; awk '"'"'/^rchar:/ {print $2}'"'"' /proc/$$/io >"$RCHAR_FILE"; exit $s' sh)
+
+merge_once() {  # merge_once DIR [OPTION ...] -> prints "seconds peak_kb cpu_seconds sync_seconds rchar"
   local d=$1
   shift
   rm -rf "$d/merged"
   sync
   warm "$d"
-  /usr/bin/time -f "%e %M %U %S" -o "$d/time.txt" "$bin" merge --settings "$d/run.ini" \
-    --text-pairs "$d/text-pairs.txt" --json "$@" >"$d/summary.json"
+  RCHAR_FILE="$d/rchar.txt" /usr/bin/time -f "%e %M %U %S" -o "$d/time.txt" "${counted[@]}" \
+    "$bin" merge --settings "$d/run.ini" --text-pairs "$d/text-pairs.txt" --json "$@" \
+    >"$d/summary.json"
   local s
   s=$(tr -d ' \n' <"$d/summary.json" | grep -o '"synced":{[^}]*}' | grep -o '"seconds":[0-9.eE+-]*' |
     cut -d: -f2)
-  awk -v s="${s:-0}" '{printf "%s %s %.2f %.3f\n", $1, $2, $3 + $4, s}' "$d/time.txt"
+  awk -v s="${s:-0}" -v r="$(cat "$d/rchar.txt")" \
+    '{printf "%s %s %.2f %.3f %s\n", $1, $2, $3 + $4, s, r}' "$d/time.txt"
 }
 
-copy_once() {  # copy_once DIR -> prints seconds
+copy_once() {  # copy_once DIR -> prints "seconds cpu_seconds rchar" of the copy made durable
   local d=$1
   rm -rf "$d/copy"
   mkdir -p "$d/copy"
   sync
   warm "$d"
-  /usr/bin/time -f "%e" -o "$d/time.txt" cp -r "$d/primary" "$d/secondary" "$d/copy/"
-  cat "$d/time.txt"
+  RCHAR_FILE="$d/rchar.txt" /usr/bin/time -f "%e %U %S" -o "$d/time.txt" "${counted[@]}" \
+    sh -c 'cp -r "$0" "$1" "$2" && sync' "$d/primary" "$d/secondary" "$d/copy/"
+  awk -v r="$(cat "$d/rchar.txt")" '{printf "%s %.2f %s\n", $1, $2 + $3, r}' "$d/time.txt"
   rm -rf "$d/copy"
 }
 
-measure() {  # measure N -> "copy_median merge_median peak_kb merge_cpu_median nosync_median sync_median"
+# measure N -> "copy_median merge_median peak_kb merge_cpu_median nosync_median sync_median
+#               copy_cpu_median copy_rchar_median merge_rchar_median source_bytes"
+measure() {
   local d="$work/$1"
   generate "$1" "$d"
-  local copies=() merges=() cpus=() nosyncs=() syncs=() peak=0
+  local copies=() copy_cpus=() copy_reads=() merges=() cpus=() reads=() nosyncs=() syncs=() peak=0
+  local t m c s r
   for ((i = 0; i < runs; i++)); do
-    copies+=("$(copy_once "$d")")
-    read -r t m c s < <(merge_once "$d" --clock "2026-12-12 12:00:00")
+    read -r t c r < <(copy_once "$d")
+    copies+=("$t")
+    copy_cpus+=("$c")
+    copy_reads+=("$r")
+    read -r t m c s r < <(merge_once "$d" --clock "2026-12-12 12:00:00")
     merges+=("$t")
     cpus+=("$c")
     syncs+=("$s")
+    reads+=("$r")
     ((m > peak)) && peak=$m
-    read -r t _ _ _ < <(merge_once "$d" --clock "2026-12-12 12:00:00" --no-sync)
+    read -r t _ _ _ _ < <(merge_once "$d" --clock "2026-12-12 12:00:00" --no-sync)
     nosyncs+=("$t")
   done
-  local cm mm um nm sm
+  local cm mm um nm sm ccm crm mrm
   cm=$(printf '%s\n' "${copies[@]}" | median)
   mm=$(printf '%s\n' "${merges[@]}" | median)
   um=$(printf '%s\n' "${cpus[@]}" | median)
   nm=$(printf '%s\n' "${nosyncs[@]}" | median)
   sm=$(printf '%s\n' "${syncs[@]}" | median)
-  echo "$cm $mm $peak $um $nm $sm"
+  ccm=$(printf '%s\n' "${copy_cpus[@]}" | median)
+  crm=$(printf '%s\n' "${copy_reads[@]}" | median)
+  mrm=$(printf '%s\n' "${reads[@]}" | median)
+  echo "$cm $mm $peak $um $nm $sm $ccm $crm $mrm $(du -sb "$d/primary" "$d/secondary" |
+    awk '{n += $1} END {print n}')"
 }
 
 window_once() {  # window_once DIR -> prints seconds, of the whole process as for the command line
@@ -116,7 +136,7 @@ if [ "$mode" = "--window" ]; then
   generate "$n" "$d"
   clis=() windows=()
   for ((i = 0; i < runs; i++)); do
-    read -r t _ _ < <(merge_once "$d")  # on the system clock, as the window runs
+    read -r t _ < <(merge_once "$d")  # on the system clock, as the window runs
     clis+=("$t")
     windows+=("$(window_once "$d")")
   done
@@ -127,19 +147,24 @@ if [ "$mode" = "--window" ]; then
   echo "window merge median:       ${w}s"
   echo "ratio window/command line: $(awk -v a="$c" -v b="$w" 'BEGIN{printf "%.2f", b/a}')"
 elif [ "$mode" = "--growth" ]; then
-  read -r c1 m1 p1 u1 _ _ < <(measure "$n")
-  read -r c2 m2 p2 u2 _ _ < <(measure $((n * 10)))
+  read -r c1 m1 p1 u1 _ < <(measure "$n")
+  read -r c2 m2 p2 u2 _ < <(measure $((n * 10)))
   echo "accounts per set: $n -> $((n * 10))"
   echo "merge median: ${m1}s -> ${m2}s (growth x$(awk -v a="$m1" -v b="$m2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "merge cpu median (user+sys): ${u1}s -> ${u2}s (growth x$(awk -v a="$u1" -v b="$u2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "copy median:  ${c1}s -> ${c2}s (growth x$(awk -v a="$c1" -v b="$c2" 'BEGIN{printf "%.2f", b/a}'))"
   echo "peak memory:  $((p1 / 1024)) MB -> $((p2 / 1024)) MB"
 else
-  read -r c m p u ns sy < <(measure "$n")
-  echo "accounts per set: $n (runs: $runs, alternating)"
-  echo "copy  (cp -r both sets) median: ${c}s"
-  echo "merge (zunmerge merge)  median: ${m}s (cpu user+sys median: ${u}s)"
-  echo "ratio merge/copy: $(awk -v a="$c" -v b="$m" 'BEGIN{printf "%.2f", b/a}')"
+  read -r c m p u ns sy cc cr mr src < <(measure "$n")
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", b/a}'; }
+  echo "accounts per set: $n (runs: $runs, alternating; sources: $((src / 1000000)) MB)"
+  echo "copy  (cp -r both sets, sync) median: ${c}s (cpu user+sys median: ${cc}s," \
+    "read: $((cr / 1000000)) MB)"
+  echo "merge (zunmerge merge)        median: ${m}s (cpu user+sys median: ${u}s," \
+    "read: $((mr / 1000000)) MB)"
+  echo "ratio merge/copy: wall $(ratio "$c" "$m"), cpu $(ratio "$cc" "$u")," \
+    "read $(ratio "$cr" "$mr")"
+  echo "merge bytes read / source bytes: $(ratio "$src" "$mr")"
   echo "merge peak memory: $((p / 1024)) MB"
   echo "merge --no-sync median: ${ns}s"
   echo "durable completion: +$(awk -v a="$ns" -v b="$m" 'BEGIN{printf "%.2f", b-a}')s over --no-sync" \

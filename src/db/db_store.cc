@@ -1,11 +1,38 @@
 #include "db/db_store.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "db/store_io.h"
+#include "util/error.h"
 #include "util/os.h"
+#include "util/sha256.h"
+#include "util/written_digests.h"
 
 namespace zun {
+
+namespace {
+
+// The digest of a store's whole file, read once front to back after its last write. A store
+// rewrites its header (the record count, the times) with every add and changes records in
+// place, so the first bytes of its file are final only after its last write: a digest taken
+// while writing would need the whole file held in memory.
+std::array<uint8_t, 32> DigestStoreFile(StoreFile& file) {
+  Sha256 sha;
+  std::vector<uint8_t> buffer(1 << 20);
+  const int64_t size = file.Size();
+  for (int64_t at = 0; at < size;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(size - at, buffer.size()));
+    const size_t got = file.ReadAt(at, buffer.data(), want);
+    if (got == 0) throw Error("读取文件失败: " + file.path() + " (文件比写入的短)");
+    sha.Update(buffer.data(), got);
+    at += static_cast<int64_t>(got);
+  }
+  return sha.Finish();
+}
+
+}  // namespace
 
 DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&))
     : path_(std::move(path)), mode_(mode), env_(env), new_header_(new_header) {}
@@ -64,7 +91,15 @@ void DbStore::CloseFile() {
   std::unique_ptr<StoreFile> closing = std::move(file_);
   header_in_sync_ = false;
   open_ = false;
+  WrittenDigests* book = mode_ == StoreMode::kSource ? nullptr : WrittenDigests::Current();
+  if (!book) {
+    closing->Close();
+    return;
+  }
+  closing->Flush();
+  const std::array<uint8_t, 32> digest = DigestStoreFile(*closing);
   closing->Close();
+  book->Note(path_, closing->Size(), digest);
 }
 
 void DbStore::Flush() {

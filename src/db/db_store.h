@@ -37,7 +37,8 @@ class DbStore {
   // Brings every held write to the file; throws zun::Error naming the file when one fails.
   void Flush();
   // Flush(), then closes the file, checked (a delayed write error throws zun::Error naming the
-  // file). The next Open() opens the file again.
+  // file). The next Open() opens the file again. An output store notes the closed file's size
+  // and SHA-256 in the thread's book of written digests when one lives (util/written_digests.h).
   void CloseFile();
 
   const TDbFileHeader& header() const { return header_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
 #include "util/os.h"
+#include "util/sha256.h"
+#include "util/written_digests.h"
 
 namespace zun {
 namespace {
@@ -114,6 +117,25 @@ TYPED_TEST(DbStoreTest, RefusesATakenNameInAnotherCaseAndAddsOnlyWhileOpen) {
   EXPECT_LT(store->FindName("other"), 0);
 }
 
+// A store that wrote its file notes the digest of the bytes the file ends with (its header
+// rewritten with every add, so the first bytes changed after they were first written).
+TYPED_TEST(DbStoreTest, OutputStoreNotesTheDigestOfItsFinalBytes) {
+  WrittenDigests book;
+  auto store = TypeParam::Make(this->db(), StoreMode::kOutput, this->env());
+  ASSERT_TRUE(store->Open());
+  store->DeferWrites();
+  for (const char* name : {"a", "b", "c"}) {
+    auto record = TypeParam::Record(name);
+    ASSERT_TRUE(store->AddRecord(record));
+  }
+  store->Close();
+  EXPECT_FALSE(book.Find(this->db())) << "noted before the file was closed";
+  store->CloseFile();
+  const std::optional<FileDigest> noted = book.Find(this->db());
+  ASSERT_TRUE(noted);
+  EXPECT_EQ(*noted, DigestFile(this->db()));
+}
+
 // The stores that also read a source set (ID.DB is only ever written).
 template <typename Kind>
 class SourceStoreTest : public DbStoreTest<Kind> {};
@@ -139,6 +161,16 @@ TYPED_TEST(SourceStoreTest, NeverCreatesOrWrites) {
   EXPECT_FALSE(store->AddRecord(record));
   store->Close();
   EXPECT_EQ(FileBytes(this->db()), before);
+}
+
+TYPED_TEST(SourceStoreTest, NotesNoDigest) {
+  TypeParam::Write(this->db(), {"Hero"});
+  WrittenDigests book;
+  auto store = TypeParam::Make(this->db(), StoreMode::kSource, this->env());
+  ASSERT_TRUE(store->Open());
+  store->Close();
+  store->CloseFile();
+  EXPECT_FALSE(book.Find(this->db()));
 }
 
 }  // namespace

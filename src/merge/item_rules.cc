@@ -175,7 +175,7 @@ std::string TMergeEngine::StorageTarget(const std::string& target_name) {
   return folder + *name + ".DB";
 }
 
-void TMergeEngine::CarryStorage(const std::string& source, const std::string& storage_bytes,
+void TMergeEngine::CarryStorage(const std::string& source, std::string& storage_bytes,
                                 bool renumbered, const std::string& target_name, SetStats& stats) {
   if (source.empty()) return;
   const std::string target = StorageTarget(target_name);
@@ -190,12 +190,10 @@ void TMergeEngine::CarryStorage(const std::string& source, const std::string& st
                 " 的无限仓库文件在不区分大小写的文件系统上是同一个文件: " + target +
                 " (请先在源数据中为其中一个人物改名)");
   }
-  if (renumbered) {
-    os::WriteWholeFile(target, storage_bytes);
-  } else if (!os::CopyFile(source, target)) {
-    throw Error("无法复制无限仓库文件: " + source + " -> " + target + " (" + os::LastErrorText() +
-                ")");
-  }
+  // A file whose serials stay is copied from the bytes read here, which also serve the
+  // time-limited lines its items hold (CarryClaims): the source is read once.
+  if (!renumbered && storage_bytes.empty()) storage_bytes = ReadStorageFile(source);
+  os::WriteWholeFile(target, storage_bytes);
   run_files_.push_back(target);
   ++stats.storage_files;
 }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -26,6 +27,7 @@
 #include "util/os.h"
 #include "util/source_snapshot.h"
 #include "util/text_file.h"
+#include "util/written_digests.h"
 
 namespace zun {
 
@@ -198,6 +200,9 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   }
   // Two names of one file (an 8.3 short name) end the run instead of replacing what it wrote.
   const os::RunOutputFiles outputs;
+  // Every file the run writes is digested as it is written, for the completion record.
+  std::optional<WrittenDigests> written;
+  if (write_record_) written.emplace();
   if (write_record_) {
     os::WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }

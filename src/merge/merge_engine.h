@@ -19,6 +19,7 @@
 #include "db/serial_counters.h"
 #include "db/zun_db.h"
 #include "merge/merge_stats.h"
+#include "merge/run_record.h"
 #include "merge/settings.h"
 #include "sidedata/guilds.h"
 #include "sidedata/limit_items.h"
@@ -145,6 +146,9 @@ class TMergeEngine {
   void SyncRunOutput(const std::vector<std::string>& relative_files);
   // The counter file's path relative to the save directory when it lies there, else "".
   std::string CounterFileRelative() const;
+  // The size and digest of a file the run wrote (relative to the save directory), as its writer
+  // noted them in the run's book of written digests; throws zun::Error when none did.
+  RunRecordFile WrittenDigest(const std::string& relative) const;
   // Replaces the counter file with both counters in one step, unless somebody else changed it
   // since the run started.
   void ReplaceCounterFile();
@@ -199,8 +203,9 @@ class TMergeEngine {
   // when the primary storage folder is given).
   std::string StorageTarget(const std::string& target_name);
   // Copies the storage file of a character the merged databases took (the renumbered bytes when
-  // `renumbered`); nothing when `source` is "".
-  void CarryStorage(const std::string& source, const std::string& storage_bytes, bool renumbered,
+  // `renumbered`; else the source's bytes, read into `storage_bytes` when it is still empty, for
+  // CarryClaims to use too); nothing when `source` is "".
+  void CarryStorage(const std::string& source, std::string& storage_bytes, bool renumbered,
                     const std::string& target_name, SetStats& stats);
 
   void ApplyCompanionRenames();

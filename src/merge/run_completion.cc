@@ -11,10 +11,11 @@
 
 #include "merge/merge_engine.h"
 #include "merge/run_record.h"
+#include "util/error.h"
 #include "util/ini_file.h"
 #include "util/os.h"
-#include "util/sha256.h"
 #include "util/text_file.h"
+#include "util/written_digests.h"
 
 namespace zun {
 
@@ -64,10 +65,7 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   std::vector<RunRecordFile> digests;
   if (write_record_) {
     host_.SetStatus("正在记录运行结果...");
-    for (const std::string& rel : outputs) {
-      FileDigest digest = DigestFile(settings_.SavePath + os::Native(rel), each_file);
-      digests.push_back({rel, digest.size, std::move(digest.sha256)});
-    }
+    for (const std::string& rel : outputs) digests.push_back(WrittenDigest(rel));
   }
 
   // The last checkpoint: a cancel asked for from here on comes too late, the run completes.
@@ -76,10 +74,7 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   // Both files are forced to disk: the host's events flow meanwhile.
   checkpoints_.RunBlocking([this](const std::atomic<bool>&) { ReplaceCounterFile(); });
   if (write_record_) {
-    if (!counter_file.empty()) {
-      FileDigest digest = DigestFile(settings_.SavePath + os::Native(counter_file));
-      digests.push_back({counter_file, digest.size, std::move(digest.sha256)});
-    }
+    if (!counter_file.empty()) digests.push_back(WrittenDigest(counter_file));
     const std::string record =
         RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
                       character_renames_.size(), guild_renames_.size(), std::move(digests));
@@ -90,6 +85,16 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
     os::DeleteFile(settings_.SavePath + kMergeRunIncomplete);
     stage_done("completion record");
   }
+}
+
+RunRecordFile TMergeEngine::WrittenDigest(const std::string& relative) const {
+  const std::string path = settings_.SavePath + os::Native(relative);
+  const WrittenDigests* book = WrittenDigests::Current();
+  std::optional<FileDigest> digest = book ? book->Find(path) : std::nullopt;
+  // Every writer of the run digests what it writes; a file without a digest was changed by a
+  // way that does not, and the record would vouch for bytes nobody looked at.
+  if (!digest) throw Error("无法取得写入文件的摘要: " + path);
+  return {relative, digest->size, std::move(digest->sha256)};
 }
 
 std::string TMergeEngine::CounterFileRelative() const {

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zun {
+class Sha256;
+}  // namespace zun
+
 namespace zun::os {
 
 // The separator the run puts into the paths it builds.
@@ -94,6 +98,10 @@ bool DeleteFile(const std::string& path);
 // the target cannot be written (a partial target is removed). The source is opened as
 // File::Mode::kRead, the target as File::Mode::kCreate.
 bool CopyFile(const std::string& from, const std::string& to);
+// CopyFile through this process's own reads and writes, so that the bytes the copy moves pass
+// through the target's os::File (and its digest, see File). Linux's CopyFile leaves the copy to
+// the kernel unless a book of written digests lives on this thread; Windows' always copies so.
+bool CopyFileThroughProcess(const std::string& from, const std::string& to);
 // The folder part of a path, with its trailing separator ("" when the path has none).
 std::string DirName(std::string_view path);
 // The name after the last separator ("" when there is none).
@@ -144,6 +152,11 @@ std::optional<std::string> GbkFromNative(std::string_view native);
 
 // An open file. Reads answer how many bytes arrived (short at the end of the file); writes,
 // seeks and closes are checked and throw zun::Error naming the file when they fail.
+//
+// While a book of written digests lives on the opening thread (util/written_digests.h), a file
+// opened with kCreate digests its bytes as they are written: as long as every write continues
+// the one before it from the file's start, its checked Close() notes the file's size and SHA-256
+// in the book. Any open for writing first makes the book forget the path.
 class File {
  public:
   enum class Mode {
@@ -185,10 +198,17 @@ class File {
 
  private:
   // fd: a descriptor, or a HANDLE on Windows; -1 when closed.
-  File(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  File(intptr_t fd, std::string path);
+  // The digest as written (see above): started by Open, fed by every write, noted by Close.
+  void BeginDigest(Mode mode);
+  void DigestWrite(int64_t offset, const void* buf, size_t n);
+  void EndDigest();
+
   intptr_t fd_;
   std::string path_;
-  int64_t position_ = 0;  // for Read and Write where the system has no pread (Windows)
+  int64_t position_ = 0;            // where Read and Write go on
+  std::unique_ptr<Sha256> digest_;  // while every write continued the one before it
+  int64_t digested_ = 0;            // bytes added to digest_
 };
 
 // The files one run creates, known by identity, so that two names of one file are found where

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/written_digests.h"
 
 namespace zun::os {
 
@@ -124,6 +126,57 @@ void RunOutputFiles::NoteCreated(const std::string& path, std::pair<uint64_t, ui
   if (!other.empty()) {
     throw Error("两个文件名是同一个文件: " + other + " 与 " + path +
                 " (短文件名或仅大小写不同; 请先在源数据中为其中一个改名)");
+  }
+}
+
+File::File(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+void File::BeginDigest(Mode mode) {
+  WrittenDigests* book = WrittenDigests::Current();
+  if (!book || mode == Mode::kRead) return;
+  book->Forget(path_);
+  // A file opened to change in place holds bytes nobody here wrote.
+  if (mode == Mode::kCreate) digest_ = std::make_unique<Sha256>();
+}
+
+void File::DigestWrite(int64_t offset, const void* buf, size_t n) {
+  if (!digest_) return;
+  if (offset != digested_) {
+    // A rewrite or a gap: the bytes written so far are no longer the file's from its start.
+    digest_.reset();
+    return;
+  }
+  digest_->Update(buf, n);
+  digested_ += static_cast<int64_t>(n);
+}
+
+void File::EndDigest() {
+  if (!digest_) return;
+  std::unique_ptr<Sha256> digest = std::move(digest_);
+  if (WrittenDigests* book = WrittenDigests::Current()) {
+    book->Note(path_, digested_, digest->Finish());
+  }
+}
+
+bool CopyFileThroughProcess(const std::string& from, const std::string& to) {
+  auto in = File::Open(from, File::Mode::kRead);
+  if (!in) return false;
+  auto out = File::Open(to, File::Mode::kCreate);
+  if (!out) return false;
+  try {
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+      const size_t n = in->Read(buf.data(), buf.size());
+      if (n == 0) break;
+      out->Write(buf.data(), n);
+    }
+    in->Close();
+    out->Close();
+    return true;
+  } catch (const Error&) {
+    out.reset();
+    DeleteFile(to);
+    return false;
   }
 }
 

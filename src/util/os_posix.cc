@@ -25,6 +25,8 @@
 #include "util/gbk.h"
 #include "util/lock_record.h"
 #include "util/os.h"
+#include "util/sha256.h"
+#include "util/written_digests.h"
 
 namespace zun::os {
 namespace {
@@ -275,6 +277,9 @@ std::optional<uint64_t> FreeSpace(const std::string& path) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
+  // The copy's digest comes from the bytes it moves: where a book of written digests wants it,
+  // they pass through this process (see CopyFileThroughProcess).
+  if (WrittenDigests::Current()) return CopyFileThroughProcess(from, to);
   int in = OpenInput(from);
   if (in < 0) return false;
   int out = OpenOutput(to, /*create=*/true);
@@ -416,7 +421,9 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
 std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
   const int fd = mode == Mode::kRead ? OpenInput(path) : OpenOutput(path, mode == Mode::kCreate);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new File(fd, path));
+  std::unique_ptr<File> file(new File(fd, path));
+  file->BeginDigest(mode);
+  return file;
 }
 
 File::~File() {
@@ -446,6 +453,7 @@ void File::WriteAt(int64_t offset, const void* buf, size_t n) {
     if (w <= 0) throw Error("写入文件失败: " + path_ + " (" + LastErrorText() + ")");
     done += static_cast<size_t>(w);
   }
+  DigestWrite(offset, buf, n);
 }
 
 size_t File::Read(void* buf, size_t n) {
@@ -458,6 +466,7 @@ size_t File::Read(void* buf, size_t n) {
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
+  position_ += static_cast<int64_t>(got);
   return got;
 }
 
@@ -470,6 +479,8 @@ void File::Write(const void* buf, size_t n) {
     if (w <= 0) throw Error("写入文件失败: " + path_ + " (" + LastErrorText() + ")");
     done += static_cast<size_t>(w);
   }
+  DigestWrite(position_, buf, n);
+  position_ += static_cast<int64_t>(n);
 }
 
 int64_t File::Size() {
@@ -488,6 +499,7 @@ void File::Close() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw Error("关闭文件失败: " + path_ + " (" + LastErrorText() + ")");
+  EndDigest();
 }
 
 // Many small files are read whole (unlimited storage, guild members): one open, one fstat, one
@@ -562,7 +574,9 @@ bool SyncFileSystem(const std::string& path) {
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (WrittenDigests* book = WrittenDigests::Current()) book->Renamed(from, to);
+  return true;
 }
 
 std::optional<FileStamp> StampFile(const std::string& path) {

@@ -24,7 +24,9 @@
 #include "util/error.h"
 #include "util/lock_record.h"
 #include "util/os.h"
+#include "util/sha256.h"
 #include "util/wide_text.h"
+#include "util/written_digests.h"
 
 namespace zun::os {
 namespace {
@@ -634,7 +636,9 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
     Refuse(h, ERROR_BAD_FILE_TYPE, kNotRegular);
     return nullptr;
   }
-  return std::unique_ptr<File>(new File(reinterpret_cast<intptr_t>(h), path));
+  std::unique_ptr<File> file(new File(reinterpret_cast<intptr_t>(h), path));
+  file->BeginDigest(mode);
+  return file;
 }
 
 File::~File() {
@@ -670,6 +674,7 @@ void File::WriteAt(int64_t offset, const void* buf, size_t n) {
     }
     done += w;
   }
+  DigestWrite(offset, buf, n);
 }
 
 size_t File::Read(void* buf, size_t n) {
@@ -694,6 +699,7 @@ void File::Close() {
   HANDLE h = AsHandle(fd_);
   fd_ = -1;
   if (!CloseHandle(h)) throw Error("关闭文件失败: " + path_ + " (" + LastErrorText() + ")");
+  EndDigest();
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -751,8 +757,12 @@ void SyncFolder(const std::string& path) {
 bool SyncFileSystem(const std::string&) { return false; }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
-  return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return false;
+  }
+  if (WrittenDigests* book = WrittenDigests::Current()) book->Renamed(from, to);
+  return true;
 }
 
 std::optional<FileStamp> StampFile(const std::string& path) {

@@ -27,9 +27,12 @@ TEST(Sha256Test, KnownDigests) {
       {std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
+  // One object for every message: a finished digest starts the next message afresh.
+  Sha256 whole;
+  whole.Update("left over from nothing");
+  whole.Finish();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.size());
-    Sha256 whole;
     whole.Update(c.message);
     EXPECT_EQ(whole.FinishHex(), c.digest);
     // The same message in pieces of every size from 1 to 70 bytes.

@@ -1,0 +1,150 @@
+#include "util/written_digests.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "testing/test_dir.h"
+#include "util/os.h"
+#include "util/text_file.h"
+
+namespace zun {
+namespace {
+
+FileDigest DigestOf(const std::string& bytes) {
+  Sha256 sha;
+  sha.Update(bytes);
+  return {static_cast<int64_t>(bytes.size()), sha.FinishHex()};
+}
+
+// Each way of writing a file, and what the book holds for it afterwards: the digest of the bytes
+// the file ends with when they all went out in order from its start, else nothing.
+TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
+  const std::string big(3 << 20, 'x');  // more than one buffer of a copy
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& other)> write;
+    std::optional<std::string> ends_with;  // nullopt: no digest
+  } cases[] = {
+      {"whole file", [](auto& p, auto&) { os::WriteWholeFile(p, "abc"); }, "abc"},
+      {"empty file", [](auto& p, auto&) { os::WriteWholeFile(p, ""); }, ""},
+      {"written twice, the second wins",
+       [](auto& p, auto&) {
+         os::WriteWholeFile(p, "first and longer");
+         os::WriteWholeFile(p, "second");
+       },
+       "second"},
+      {"in pieces, in order",
+       [](auto& p, auto&) {
+         auto f = os::File::Open(p, os::File::Mode::kCreate);
+         f->Write("ab", 2);
+         f->Write("cd", 2);
+         f->WriteAt(4, "ef", 2);
+         f->Close();
+       },
+       "abcdef"},
+      {"a sequential write over what a positioned one wrote",
+       [](auto& p, auto&) {
+         auto f = os::File::Open(p, os::File::Mode::kCreate);
+         f->Write("ab", 2);
+         f->WriteAt(2, "cd", 2);
+         f->Write("ef", 2);  // goes on from "ab", over "cd"
+         f->Close();
+       },
+       std::nullopt},
+      {"a rewrite of its start",
+       [](auto& p, auto&) {
+         auto f = os::File::Open(p, os::File::Mode::kCreate);
+         f->Write("abcd", 4);
+         f->WriteAt(0, "X", 1);
+         f->Close();
+       },
+       std::nullopt},
+      {"a gap",
+       [](auto& p, auto&) {
+         auto f = os::File::Open(p, os::File::Mode::kCreate);
+         f->WriteAt(4, "abcd", 4);
+         f->Close();
+       },
+       std::nullopt},
+      {"never closed",
+       [](auto& p, auto&) {
+         auto f = os::File::Open(p, os::File::Mode::kCreate);
+         f->Write("abcd", 4);
+       },
+       std::nullopt},
+      {"written, then changed in place",
+       [](auto& p, auto&) {
+         os::WriteWholeFile(p, "abcd");
+         auto f = os::File::Open(p, os::File::Mode::kReadWrite);
+         f->WriteAt(0, "X", 1);
+         f->Close();
+       },
+       std::nullopt},
+      {"copied", [](auto& p, auto& o) { ASSERT_TRUE(os::CopyFile(o, p)); }, big + "tail"},
+      {"replaced through a temporary file",
+       [](auto& p, auto&) {
+         os::WriteWholeFile(p, "old");
+         ReplaceWholeFile(p, "new", /*sync=*/false);
+       },
+       "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestDir dir;
+    const std::string other = dir / "other.bin";
+    os::WriteWholeFile(other, big + "tail");
+    WrittenDigests book;
+    const std::string path = dir / "f.bin";
+    c.write(path, other);
+    const std::optional<FileDigest> noted = book.Find(path);
+    if (!c.ends_with) {
+      EXPECT_FALSE(noted);
+      continue;
+    }
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(*noted, DigestOf(*c.ends_with));
+    // The book describes what the disk holds.
+    EXPECT_EQ(*noted, DigestFile(path));
+    EXPECT_FALSE(book.Find(path + ".zunmerge-tmp"));
+  }
+}
+
+// Only the innermost book of the thread takes notes, and none once it is gone.
+TEST(WrittenDigestsTest, TheInnermostBookTakesTheNotes) {
+  testing::TestDir dir;
+  WrittenDigests outer;
+  {
+    WrittenDigests inner;
+    EXPECT_EQ(WrittenDigests::Current(), &inner);
+    os::WriteWholeFile(dir / "a", "a");
+    EXPECT_TRUE(inner.Find(dir / "a"));
+    EXPECT_FALSE(outer.Find(dir / "a"));
+  }
+  EXPECT_EQ(WrittenDigests::Current(), &outer);
+  os::WriteWholeFile(dir / "b", "b");
+  EXPECT_TRUE(outer.Find(dir / "b"));
+}
+
+// A thread doing part of the run's work notes into the run's book, while the run's own thread
+// goes on writing.
+TEST(WrittenDigestsTest, ALentBookTakesNotesFromAnotherThread) {
+  testing::TestDir dir;
+  WrittenDigests book;
+  std::thread worker([&] {
+    const WrittenDigests::Lend lend(&book);
+    for (int i = 0; i < 50; ++i) os::WriteWholeFile(dir / ("w" + std::to_string(i)), "worker");
+  });
+  for (int i = 0; i < 50; ++i) os::WriteWholeFile(dir / ("m" + std::to_string(i)), "main");
+  worker.join();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(book.Find(dir / ("w" + std::to_string(i))), DigestOf("worker"));
+    EXPECT_EQ(book.Find(dir / ("m" + std::to_string(i))), DigestOf("main"));
+  }
+}
+
+}  // namespace
+}  // namespace zun
