@@ -14,6 +14,7 @@
 #include "merge/output_checks.h"
 #include "merge/output_names.h"
 #include "merge/path_checks.h"
+#include "merge/plan_checks.h"
 #include "merge/primary_serials.h"
 #include "merge/run_record.h"
 #include "merge/run_settings.h"
@@ -102,6 +103,8 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
   if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
   if (auto message = CheckSaveFolder(s)) return fail(*message);
+  // A plan's further sets, each as the secondary of the first one.
+  if (auto message = CheckFurtherSets(s, operator_files_)) return fail(*message);
   return true;
 }
 
@@ -110,36 +113,8 @@ namespace {
 // The files a merge reads, as they are before it starts.
 // A folder may hold thousands of files: the host's events are handed over meanwhile.
 SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs, Host& host) {
-  const auto each_file = [&host] { host.ProcessEvents(); };
   SourceSnapshot snapshot;
-  for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
-                                &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
-    snapshot.AddFile(*db, /*database=*/true);
-  }
-  for (const std::string* db :
-       {&s.PrimaryIdPath, &s.PrimaryZunPath, &s.SecondlyIdPath, &s.SecondlyZunPath}) {
-    snapshot.AddFile(*db + ".idx");
-  }
-  for (const std::string* id : {&s.PrimaryIdPath, &s.SecondlyIdPath}) {
-    snapshot.AddFile(os::DirName(*id) + "付费列表.txt");
-  }
-  for (const std::string* guild : {&s.PrimaryGuildPath, &s.SecondlyGuildPath}) {
-    if (guild->empty()) continue;
-    snapshot.AddFile(*guild + "GuildList.txt");
-    snapshot.AddFolder(*guild + os::Native("Guilds/"), each_file);
-  }
-  for (const std::string* storage : {&s.PrimaryStoraPath, &s.SecondlyStoraPath}) {
-    snapshot.AddFolder(*storage, each_file);
-  }
-  for (const std::string* sell : {&s.PrimarySellPath, &s.SecondlySellPath}) {
-    if (sell->empty()) continue;
-    snapshot.AddFile(*sell + "UserSellOff.sell");
-    snapshot.AddFile(*sell + "UserSellOff.gold");
-  }
-  for (const std::string* file :
-       {&s.PrimaryLimitPath, &s.SecondlyLimitPath, &s.PrimaryStallPath, &s.SecondlyStallPath}) {
-    snapshot.AddFile(*file);
-  }
+  for (const SourceSet& set : SetsOf(s)) AddSetSources(snapshot, set, host);
   for (const auto* list : {&pairs.primary, &pairs.secondary}) {
     for (const std::string& file : *list) snapshot.AddFile(file);
   }
@@ -175,6 +150,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   // A mistyped side folder would leave its data out: the operator decides before anything is
   // deleted.
   std::vector<MissingSidePath> missing = MissingSidePaths(settings);
+  for (MissingSidePath& m : FurtherSetsMissingSidePaths(settings)) missing.push_back(std::move(m));
   if (!missing.empty() && !host_.Ask(MissingSidePathsQuestion(missing))) {
     return Outcome::kRejected;
   }
@@ -212,7 +188,10 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   market_.Clear();
   run_files_.clear();
 
-  if (!RunToCompletion(sources)) return Outcome::kCancelled;
+  plan_steps_.clear();
+  const bool completed =
+      settings_.MoreSets.empty() ? RunToCompletion(sources) : RunPlanToCompletion(sources);
+  if (!completed) return Outcome::kCancelled;
   host_.SetStatus("合并完成...");
   return Outcome::kCompleted;
 }

@@ -80,9 +80,10 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
       FileDigest digest = DigestFile(settings_.SavePath + os::Native(counter_file));
       digests.push_back({counter_file, digest.size, std::move(digest.sha256)});
     }
-    const std::string record =
+    std::string record =
         RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
                       character_renames_.size(), guild_renames_.size(), std::move(digests));
+    if (plan_record_) record = plan_record_(std::move(record));
     checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
       ReplaceWholeFile(settings_.SavePath + kRunRecordName, record, durable_);
     });

@@ -1,0 +1,239 @@
+// A plan of several sets in one run (RUN.ini's [Set3], [Set4], ...) against the chain of two-set
+// runs it stands for: each step a separate run of the same binary, whose save folder is the next
+// step's primary, with the same clock and counter file. The sets are the four servers of two
+// generated samples, which share many account, character and guild names.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "testing/test_dir.h"
+#include "util/os.h"
+
+namespace zun::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr const char* kClock = "2026-12-12 12:00:00";
+constexpr const char* kCounters = "[Setup]\r\nItemNumber=2364\r\nItemNumberEx=1073741945\r\n";
+constexpr const char* kReports[] = {"重名ID.txt", "重名人物.txt", "重名行会.txt"};
+
+// The keys of a server folder of a generated sample as a set: `prefix` "Primary", "Secondly"
+// or "" (a [SetN] section).
+std::string ServerKeys(const std::string& prefix, const std::string& d) {
+  return prefix + "IdPath=" + d + "ID.DB\n" + prefix + "HumPath=" + d + "Hum.DB\n" + prefix +
+         "ZunPath=" + d + "Zun.DB\n" + prefix + "GuildPath=" + d + "GuildBase/\n" + prefix +
+         "StoraPath=" + d + "Market_Storage/\n" + prefix + "SellPath=" + d + "Market_SellOff/\n" +
+         prefix + "LimitPath=" + d + "LimitItem.txt\n";
+}
+
+// A save folder read as the primary set of the next step, as the README tells the operator.
+std::string ResultKeys(const std::string& save) {
+  return "PrimaryIdPath=" + save + "ID.DB\nPrimaryHumPath=" + save +
+         "Hum.DB\nPrimaryZunPath=" + save + "Zun.DB\nPrimaryGuildPath=" + save +
+         "GuildBase/\nPrimaryStoraPath=" + save + "无限仓库/\nPrimarySellPath=" + save +
+         "\nPrimaryLimitPath=" + save + "LimitItem.txt\n";
+}
+
+class PlanTest : public ::testing::Test {
+ protected:
+  PlanTest()
+      : a(GenerateSample(dir / "a", 40, 1)),
+        b(GenerateSample(dir / "b", 40, 2)),
+        servers{a.dir + "primary/", a.dir + "secondary/", b.dir + "primary/",
+                b.dir + "secondary/"} {}
+
+  // The [Merge] section: save folder, counter file, the first two sets' stall files, options.
+  std::string MergeSection(const std::string& save, const std::string& setup,
+                           const std::string& primary_stall, const std::string& secondary_stall,
+                           const std::string& options) {
+    return "[Merge]\nSavePath=" + save + "\nSetupPath=" + setup +
+           "\nPrimaryStallPath=" + primary_stall + "\nSecondlyStallPath=" + secondary_stall + "\n" +
+           options;
+  }
+
+  // The plan of the four servers, [Set3] and [Set4] named 三区 and 四区.
+  std::string WritePlan(const std::string& save, const std::string& setup,
+                        const std::string& options, const std::string& more = "") {
+    std::string ini =
+        "[Path]\n" + ServerKeys("Primary", servers[0]) + ServerKeys("Secondly", servers[1]) +
+        MergeSection(save, setup, servers[0] + "BaiTan.Sell", servers[1] + "BaiTan.Sell", options);
+    const char* names[] = {"三区", "四区"};
+    for (int k = 2; k < 4; ++k) {
+      ini += "[Set" + std::to_string(k + 1) + "]\nName=" + names[k - 2] + "\n" +
+             ServerKeys("", servers[k]) + "StallPath=" + servers[k] + "BaiTan.Sell\n";
+    }
+    ini += more;
+    const std::string path = dir / "plan.ini";
+    os::WriteWholeFile(path, ini);
+    return path;
+  }
+
+  // The chain of three two-set runs by hand; answers the save folders of its steps.
+  std::vector<std::string> RunChain(const std::string& setup, const std::string& options) {
+    std::vector<std::string> saves;
+    for (int step = 1; step <= 3; ++step) {
+      const std::string save = dir / ("chain" + std::to_string(step) + "/");
+      std::string ini = "[Path]\n";
+      if (step == 1) {
+        ini += ServerKeys("Primary", servers[0]) + ServerKeys("Secondly", servers[1]) +
+               MergeSection(save, setup, servers[0] + "BaiTan.Sell", servers[1] + "BaiTan.Sell",
+                            options);
+      } else {
+        ini += ResultKeys(saves.back()) + ServerKeys("Secondly", servers[step]) +
+               MergeSection(save, setup, saves.back() + "BaiTan.Sell",
+                            servers[step] + "BaiTan.Sell", options);
+      }
+      const std::string path = dir / ("step" + std::to_string(step) + ".ini");
+      os::WriteWholeFile(path, ini);
+      std::vector<std::string> args = {"merge", "--settings", path, "--clock", kClock, "--no-sync"};
+      if (step == 1) args.insert(args.end(), {"--text-pairs", a.text_pairs});
+      ChildResult r = RunZunmerge(args, Deadline());
+      EXPECT_EQ(r.exit_code, 0) << "step " << step << ": " << r.err;
+      saves.push_back(save);
+    }
+    return saves;
+  }
+
+  ChildResult RunPlan(const std::string& plan) {
+    return RunZunmerge({"merge", "--settings", plan, "--text-pairs", a.text_pairs, "--clock",
+                        kClock, "--no-sync", "--json"},
+                       Deadline());
+  }
+
+  TestDir dir;
+  Sample a, b;
+  std::string servers[4];
+};
+
+struct ChainCase {
+  const char* name;
+  const char* options;
+};
+
+class PlanEqualsChainTest : public PlanTest, public ::testing::WithParamInterface<ChainCase> {};
+
+// Every file of the plan's result is the chain's, byte for byte; the rename lists hold every
+// step's lines in step order; the counter file is the one the chain's last step wrote; no scratch
+// folder is left.
+TEST_P(PlanEqualsChainTest, APlanOfFourSetsIsTheChainOfThreeTwoSetRuns) {
+  const std::string chain_setup = dir / "chain-setup.txt";
+  const std::string plan_setup = dir / "plan-setup.txt";
+  // The first set's own counters: with renumbering off its serials stay.
+  const std::string counters = os::ReadWholeFile(a.setup).value();
+  os::WriteWholeFile(chain_setup, counters);
+  os::WriteWholeFile(plan_setup, counters);
+  const std::vector<std::string> chain = RunChain(chain_setup, GetParam().options);
+  const std::string save = dir / "plan/";
+  ChildResult r = RunPlan(WritePlan(save, plan_setup, GetParam().options));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  Tree expected = SnapshotTree(chain.back());
+  Tree got = SnapshotTree(save);
+  for (const char* name : kReports) {
+    std::string lines;
+    for (const std::string& step : chain) lines += os::ReadWholeFile(step + name).value();
+    EXPECT_EQ(got[name].bytes, lines) << name;
+    EXPECT_FALSE(lines.empty()) << name << ": the samples should collide";
+    expected.erase(name);
+    got.erase(name);
+  }
+  ASSERT_TRUE(expected.contains("zunmerge-run.json"));
+  expected.erase("zunmerge-run.json");
+  const std::string record = got["zunmerge-run.json"].bytes;
+  got.erase("zunmerge-run.json");
+  ASSERT_EQ(expected.size(), got.size());
+  for (const auto& [path, entry] : expected) {
+    ASSERT_TRUE(got.contains(path)) << path;
+    EXPECT_EQ(got[path].folder, entry.folder) << path;
+    EXPECT_TRUE(got[path].bytes == entry.bytes) << path << " differs";
+  }
+  EXPECT_EQ(os::ReadWholeFile(plan_setup), os::ReadWholeFile(chain_setup));
+
+  const nlohmann::json j = nlohmann::json::parse(record);
+  ASSERT_EQ(j.at("sets").size(), 4u);
+  EXPECT_EQ(j["sets"][2]["Name"], "三区");
+  EXPECT_EQ(j["sets"][3]["IdPath"], servers[3] + "ID.DB");
+  EXPECT_EQ(j["settings"]["PrimaryIdPath"], servers[0] + "ID.DB");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, PlanEqualsChainTest,
+    ::testing::Values(ChainCase{"Defaults", ""}, ChainCase{"RenumberingOff", "boRenumberItems=0\n"},
+                      ChainCase{"EveryOptionOff",
+                                "boCleanCharacters=0\nboCleanAccounts=0\nboCleanEmptyAccounts=0\n"
+                                "boCleanDeletedChars=0\nboDeleteCopiedItems=0\nboRenumberItems=0\n"
+                                "boCompanionEdition=0\nboMergePaidList=0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  const char* more;      // appended to the plan
+  const char* expected;  // in the message
+};
+
+class PlanRefusedTest : public PlanTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A faulty plan is refused before anything is deleted: the earlier result in the save folder
+// and the counter file stay as they were.
+TEST_P(PlanRefusedTest, AFaultyPlanIsRefusedNamingWhere) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string save = dir / "plan/";
+  std::string more = GetParam().more;
+  for (size_t at = more.find("@B"); at != std::string::npos; at = more.find("@B")) {
+    more.replace(at, 2, servers[1]);
+  }
+  ChildResult first = RunPlan(WritePlan(save, setup, ""));
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  const Tree before = SnapshotTree(save);
+  const auto counters = os::ReadWholeFile(setup);
+
+  ChildResult r = RunPlan(WritePlan(save, setup, "", more));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(GetParam().expected));
+  EXPECT_THAT(TreeDifferences(before, SnapshotTree(save)), IsEmpty());
+  EXPECT_EQ(os::ReadWholeFile(setup), counters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, PlanRefusedTest,
+    ::testing::Values(
+        RefusedCase{"UnknownKey", "[Set5]\nIdPath=x\nHumPath=y\nZunPath=z\nIdPth=w\n",
+                    "[Set5] IdPth"},
+        RefusedCase{"MissingKey", "[Set5]\nIdPath=x\nZunPath=z\n", "[Set5] 缺少 HumPath"},
+        RefusedCase{"Gap", "[Set6]\nIdPath=x\nHumPath=y\nZunPath=z\n", "缺少 [Set5]"},
+        RefusedCase{"SecondSetAgain",
+                    "[Set5]\nIdPath=@BID.DB\nHumPath=@BHum.DB\nZunPath=@BZun.DB\n",
+                    "和 [Set5] IdPath ("},
+        RefusedCase{"MissingDatabase",
+                    "[Set5]\nIdPath=/nonexistent/ID.DB\nHumPath=@BHum.DB\nZunPath=@BZun.DB\n",
+                    "[Set5]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A plan run that was killed leaves a step's scratch folder in the save folder; the next run
+// takes it for part of an earlier result, removes it and completes.
+TEST_F(PlanTest, AScratchFolderLeftByAKilledPlanGoesWithTheNextRun) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string save = dir / "plan/";
+  os::CreateDirs(save + "zunmerge-plan-b/GuildBase/Guilds/");
+  os::WriteWholeFile(save + "zunmerge-plan-b/ID.DB", "left behind");
+  os::WriteWholeFile(save + "zunmerge-plan-b/GuildBase/Guilds/x.txt", "left behind");
+  os::WriteWholeFile(save + "zunmerge-run.incomplete", "zunmerge: 合并尚未完成\r\n");
+
+  ChildResult r = RunPlan(WritePlan(save, setup, ""));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const auto& [path, entry] : SnapshotTree(save)) {
+    EXPECT_FALSE(path.starts_with("zunmerge-plan")) << path;
+  }
+  EXPECT_TRUE(os::FileExists(save + "zunmerge-run.json"));
+}
+
+}  // namespace
+}  // namespace zun::testing
