@@ -235,5 +235,112 @@ TEST_F(PlanTest, AScratchFolderLeftByAKilledPlanGoesWithTheNextRun) {
   EXPECT_TRUE(os::FileExists(save + "zunmerge-run.json"));
 }
 
+// The summary, its JSON and the report page count every set by its name, and tell for each
+// renamed name the set it came from. The samples' account "abcdefghij" collides in every step.
+TEST_F(PlanTest, TheReportsCountEverySetAndTellWhereEachRenamedNameCameFrom) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string plan = WritePlan(dir / "plan/", setup, "");
+  const std::string page = dir / "report.html";
+  ChildResult r = RunZunmerge({"merge", "--settings", plan, "--text-pairs", a.text_pairs, "--clock",
+                               kClock, "--no-sync", "--json", "--report", page},
+                              Deadline());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.at("sets").size(), 4u);
+  EXPECT_EQ(j["sets"][0]["name"], "主库");
+  EXPECT_EQ(j["sets"][2]["name"], "三区");
+  EXPECT_EQ(j["sets"][3]["step"], 3);
+  EXPECT_THAT(j["sets"][0]["account_renames"], IsEmpty());
+  // "abcdefghij" of every server collides in every step; each step's line is the set's.
+  for (size_t set = 1; set < 4; ++set) {
+    bool found = false;
+    for (const auto& line : j["sets"][set]["account_renames"]) {
+      found = found || line.get<std::string>().starts_with("abcdefghij <==> ");
+    }
+    EXPECT_TRUE(found) << j["sets"][set]["name"];
+  }
+  // Every list in step order: the sets' lines one after another.
+  nlohmann::json joined = nlohmann::json::array();
+  for (const auto& set : j["sets"]) {
+    for (const auto& line : set["account_renames"]) joined.push_back(line);
+  }
+  EXPECT_EQ(joined, j["account_renames"]);
+  int64_t read = 0;
+  for (const auto& set : j["sets"]) read += set["accounts_read"].get<int64_t>();
+  EXPECT_GT(read, j["sets"][0]["accounts_read"].get<int64_t>());
+
+  const std::string html = os::ReadWholeFile(page).value();
+  EXPECT_THAT(html, HasSubstr("id=\"plan-sets\""));
+  EXPECT_THAT(html, HasSubstr("<td>四区</td>"));
+  EXPECT_THAT(html, HasSubstr("<td>三区</td><td>2</td><td>abcdefghij</td>"));
+
+  ChildResult text = RunZunmerge(
+      {"merge", "--settings", plan, "--text-pairs", a.text_pairs, "--clock", kClock, "--no-sync"},
+      Deadline());
+  ASSERT_EQ(text.exit_code, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("  step 2: 主库 + 从库 <- 三区: "));
+  EXPECT_THAT(text.out, HasSubstr("set \"四区\":\n  accounts: "));
+  EXPECT_THAT(text.out, HasSubstr("  [从库] ABC <==> ABCa\n"));
+}
+
+// The dry run of a plan shows every step's summary and leaves the save folder and the counter
+// file as they were.
+TEST_F(PlanTest, TheDryRunOfAPlanShowsEveryStepAndWritesNothing) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string save = dir / "plan/";
+  const std::string plan = WritePlan(save, setup, "");
+  ChildResult r = RunZunmerge({"merge", "--settings", plan, "--text-pairs", a.text_pairs, "--clock",
+                               kClock, "--dry-run", "--scratch", dir / ""},
+                              Deadline());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* step : {"  step 1: 主库 <- 从库: ", "  step 2: 主库 + 从库 <- 三区: ",
+                           "  step 3: 主库 + 从库 + 三区 <- 四区: "}) {
+    EXPECT_THAT(r.out, HasSubstr(step));
+  }
+  EXPECT_FALSE(os::DirExists(save));
+  EXPECT_EQ(os::ReadWholeFile(setup), kCounters);
+}
+
+// verify audits a set of a plan by its number, as a source set; a number past the plan's sets is
+// trouble.
+TEST_F(PlanTest, VerifyAuditsASetOfAPlanByItsNumber) {
+  const std::string plan = WritePlan(dir / "plan/", dir / "setup.txt", "");
+  ChildResult third = RunZunmerge({"verify", "--settings", plan, "--set", "3"}, Deadline());
+  EXPECT_THAT(third.out, HasSubstr(servers[2] + "Zun.DB"));
+  EXPECT_THAT(third.out, ::testing::Not(HasSubstr(servers[1] + "Zun.DB")));
+  ChildResult beyond = RunZunmerge({"verify", "--settings", plan, "--set", "5"}, Deadline());
+  EXPECT_EQ(beyond.exit_code, 2);
+  EXPECT_THAT(beyond.err, HasSubstr("没有第 5 个集合"));
+}
+
+// `gen --sets N` writes N servers and a plan of them, which merges into a result that verify
+// passes; a RUN.ini without set sections stays a two-set run, with no plan in its summary or
+// completion record.
+TEST_F(PlanTest, GenWritesAPlanThatMergesAndTwoSetsStayATwoSetRun) {
+  const std::string out = dir / "g/";
+  ChildResult gen = RunZunmerge({"gen", "--out", out, "--sets", "5", "--accounts", "30"});
+  ASSERT_EQ(gen.exit_code, 0) << gen.err;
+  EXPECT_THAT(gen.out, HasSubstr("wrote 5 sets: "));
+  ChildResult merge =
+      RunZunmerge({"merge", "--settings", out + "run.ini", "--text-pairs", out + "text-pairs.txt",
+                   "--clock", kClock, "--no-sync", "--json"},
+                  Deadline());
+  ASSERT_EQ(merge.exit_code, 0) << merge.err;
+  EXPECT_EQ(nlohmann::json::parse(merge.out).at("sets").size(), 5u);
+  ChildResult verify = RunZunmerge({"verify", out + "merged/"}, Deadline());
+  EXPECT_EQ(verify.exit_code, 0) << verify.out;
+
+  ChildResult two = RunZunmerge({"merge", "--settings", a.run_ini, "--text-pairs", a.text_pairs,
+                                 "--clock", kClock, "--no-sync", "--json"},
+                                Deadline());
+  ASSERT_EQ(two.exit_code, 0) << two.err;
+  EXPECT_FALSE(nlohmann::json::parse(two.out).contains("sets"));
+  const nlohmann::json record =
+      nlohmann::json::parse(os::ReadWholeFile(a.save + "zunmerge-run.json").value());
+  EXPECT_FALSE(record.contains("sets"));
+}
+
 }  // namespace
 }  // namespace zun::testing

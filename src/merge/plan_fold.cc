@@ -40,6 +40,28 @@ void RemovePlanScratch(const std::string& folder) {
   }
 }
 
+std::vector<PlanSetShare> PlanSetShares(const std::vector<PlanStepResult>& steps) {
+  std::vector<PlanSetShare> shares;
+  if (steps.empty()) return shares;
+  shares.push_back({steps[0].primary_name, &steps[0].stats.primary});
+  for (const PlanStepResult& step : steps) {
+    shares.push_back({step.secondary_name, &step.stats.secondary});
+  }
+  return shares;
+}
+
+std::vector<PlanRename> PlanRenames(const std::vector<PlanStepResult>& steps, RenameKind kind) {
+  std::vector<PlanRename> renames;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const PlanStepResult& step = steps[k];
+    const Lines& lines = kind == RenameKind::kAccount     ? step.account_renames
+                         : kind == RenameKind::kCharacter ? step.character_renames
+                                                          : step.guild_renames;
+    for (const std::string& line : lines) renames.push_back({line, k + 1, step.secondary_name});
+  }
+  return renames;
+}
+
 namespace {
 
 using nlohmann::json;
@@ -167,6 +189,12 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       stats_.missing_side_paths = kept.missing_side_paths;
       stats_.item_number_start = kept.item_number_start;
       stats_.item_number_ex_start = kept.item_number_ex_start;
+      stats_.companion_links_updated = 0;
+      stats_.market_records_renumbered = 0;
+      for (const PlanStepResult& done_step : plan_steps_) {
+        stats_.companion_links_updated += done_step.stats.companion_links_updated;
+        stats_.market_records_renumbered += done_step.stats.market_records_renumbered;
+      }
     }
   }
   counters_ = counters;

@@ -38,6 +38,26 @@ struct PlanStepResult {
   Lines guild_renames;
 };
 
+// A set's share of a plan's summary: the first set's counts are those of the first step's
+// primary pass, every other set's those of the secondary pass of the step that merged it.
+struct PlanSetShare {
+  std::string name;
+  const SetStats* stats = nullptr;  // into the steps
+};
+std::vector<PlanSetShare> PlanSetShares(const std::vector<PlanStepResult>& steps);
+
+// A line of a rename list with the set the renamed name came from. A step renames only what its
+// secondary set brings (the primary goes first into an empty result), so every line of a step
+// names the set that step merged in.
+struct PlanRename {
+  std::string line;
+  size_t step = 0;  // 1-based
+  std::string from;
+};
+enum class RenameKind { kAccount, kCharacter, kGuild };
+// Every step's lines of one list, in step order.
+std::vector<PlanRename> PlanRenames(const std::vector<PlanStepResult>& steps, RenameKind kind);
+
 // The completion record of a plan: the record of its last step's files and summary, with the plan's
 // settings (every set with its name and paths) and every step's share of the summary.
 std::string PlanRecordJson(const std::string& step_record, const std::vector<SourceSet>& sets,
