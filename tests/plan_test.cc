@@ -342,5 +342,39 @@ TEST_F(PlanTest, GenWritesAPlanThatMergesAndTwoSetsStayATwoSetRun) {
   EXPECT_FALSE(record.contains("sets"));
 }
 
+// A stop asked for in a later step cancels the whole run: no completion record, no lock, the
+// counter file as it was; a killed one leaves the counter file as it was too.
+TEST_F(PlanTest, AStopInALaterStepCancelsTheWholeRun) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string save = dir / "plan/";
+  const std::vector<std::string> args = {"merge",   "--settings", WritePlan(save, setup, ""),
+                                         "--clock", kClock,       "--no-sync"};
+  ChildResult stopped = RunZunmerge(args, SignalledAtStatus("第 3 步: 合并 四区...", SIGINT));
+  EXPECT_EQ(stopped.exit_code, 2) << stopped.err;
+  EXPECT_THAT(stopped.err, HasSubstr("合并已取消"));
+  EXPECT_FALSE(os::FileExists(save + "zunmerge-run.json"));
+  EXPECT_FALSE(os::FileExists(save + "zunmerge.lock"));
+  EXPECT_TRUE(os::FileExists(save + "zunmerge-run.incomplete"));
+  EXPECT_EQ(os::ReadWholeFile(setup), kCounters);
+
+  ChildResult killed = RunZunmerge(args, KilledAtStatus("第 2 步: 合并 三区..."));
+  EXPECT_EQ(killed.signal, SIGKILL);
+  EXPECT_FALSE(os::FileExists(save + "zunmerge-run.json"));
+  EXPECT_EQ(os::ReadWholeFile(setup), kCounters);
+}
+
+// The HTML report is never written among a further set's sources.
+TEST_F(PlanTest, AReportIsNeverWrittenAmongAFurtherSetsSources) {
+  const std::string page = servers[3] + "report.html";
+  ChildResult r = RunZunmerge({"merge", "--settings", WritePlan(dir / "plan/", dir / "s.txt", ""),
+                               "--clock", kClock, "--no-sync", "--report", page},
+                              Deadline());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("[Set4]"));
+  EXPECT_THAT(r.err, HasSubstr("输出文件不能位于源数据目录中"));
+  EXPECT_FALSE(os::FileExists(page));
+}
+
 }  // namespace
 }  // namespace zun::testing

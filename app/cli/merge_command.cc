@@ -12,6 +12,7 @@
 #include "merge/merge_engine.h"
 #include "merge/output_checks.h"
 #include "merge/path_checks.h"
+#include "merge/plan_checks.h"
 #include "merge/plan_settings.h"
 #include "merge/run_settings.h"
 #include "plan_summary.h"
@@ -270,6 +271,9 @@ int RunMerge(const MergeOptions& o) {
       TMergeSettings normalized = settings;
       NormalizeFolderPaths(normalized);
       if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
+        throw Error(*message);
+      }
+      if (auto message = CheckOutputAwayFromFurtherSets(normalized, o.report)) {
         throw Error(*message);
       }
       if (auto message = CheckExtraOutputApart(normalized, OperatorFiles(o), o.report)) {

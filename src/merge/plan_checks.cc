@@ -62,6 +62,24 @@ std::optional<std::string> CheckFurtherSets(const TMergeSettings& s,
   return std::nullopt;
 }
 
+std::optional<std::string> CheckOutputAwayFromFurtherSets(const TMergeSettings& s,
+                                                          const std::string& output) {
+  const SourceSet first = SetOf(s, 0);
+  for (size_t index = 2; index < SetCount(s); ++index) {
+    const SourceSet& set = s.MoreSets[index - 2];
+    TextPairs pairs;
+    try {
+      pairs = FurtherSetTextPairs(set, index);
+    } catch (const Error& e) {
+      return InPlanTerms(e.what(), index, set);
+    }
+    if (auto message = CheckOutputAwayFromSources(PairOf(s, first, set), pairs, output)) {
+      return InPlanTerms(*message, index, set);
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<MissingSidePath> FurtherSetsMissingSidePaths(const TMergeSettings& s) {
   std::vector<MissingSidePath> missing;
   for (size_t index = 2; index < SetCount(s); ++index) {

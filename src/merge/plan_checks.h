@@ -22,6 +22,11 @@ namespace zun {
 std::optional<std::string> CheckFurtherSets(const TMergeSettings& settings,
                                             const std::vector<std::string>& operator_files);
 
+// An extra output of a run (the HTML report) against the further sets' sources, as
+// CheckOutputAwayFromSources checks it against the first two sets'.
+std::optional<std::string> CheckOutputAwayFromFurtherSets(const TMergeSettings& settings,
+                                                          const std::string& output);
+
 // The text pairs of a further set (from its TextPairs= file); none when it names no file. Throws
 // zun::Error as TextPairs::Load does, or naming the set's key when the file is missing.
 TextPairs FurtherSetTextPairs(const SourceSet& set, size_t index);

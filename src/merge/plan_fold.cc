@@ -147,6 +147,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     step.account_renames = account_lines;
     step.character_renames = character_lines;
     step.guild_renames = guild_lines;
+    host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
     // A step engine is the separate run the step stands for.
     TMergeEngine engine(host_, clock_);
     engine.text_pairs() = k == 1 ? text_pairs_ : FurtherSetTextPairs(sets[k], k);
