@@ -316,8 +316,8 @@ TEST_F(PlanTest, VerifyAuditsASetOfAPlanByItsNumber) {
 }
 
 // `gen --sets N` writes N servers and a plan of them, which merges into a result that verify
-// passes; a RUN.ini without set sections stays a two-set run, with no plan in its summary or
-// completion record.
+// passes and knows for a plan's; a RUN.ini without set sections stays a two-set run, with no plan
+// in its summary or completion record.
 TEST_F(PlanTest, GenWritesAPlanThatMergesAndTwoSetsStayATwoSetRun) {
   const std::string out = dir / "g/";
   ChildResult gen = RunZunmerge({"gen", "--out", out, "--sets", "5", "--accounts", "30"});
@@ -331,6 +331,9 @@ TEST_F(PlanTest, GenWritesAPlanThatMergesAndTwoSetsStayATwoSetRun) {
   EXPECT_EQ(nlohmann::json::parse(merge.out).at("sets").size(), 5u);
   ChildResult verify = RunZunmerge({"verify", out + "merged/"}, Deadline());
   EXPECT_EQ(verify.exit_code, 0) << verify.out;
+  EXPECT_THAT(
+      verify.out,
+      HasSubstr("a plan of 5 sets, merged in this order: 主库, 从库, set 3, set 4, set 5\n"));
 
   ChildResult two = RunZunmerge({"merge", "--settings", a.run_ini, "--text-pairs", a.text_pairs,
                                  "--clock", kClock, "--no-sync", "--json"},

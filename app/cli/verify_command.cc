@@ -1,6 +1,7 @@
 #include "verify_command.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cstdint>
 #include <iostream>
@@ -81,9 +82,11 @@ nlohmann::json TotalsJson(const std::array<int64_t, kFindingKindCount>& totals) 
 // The completion record of a save directory: null when there is none (or a source set).
 nlohmann::json RecordJson(const VerifyResult& r) {
   if (!r.run_record) return nullptr;
-  return {{"version", r.run_record->version},
-          {"clock", r.run_record->clock},
-          {"files", r.run_record->files.size()}};
+  nlohmann::json record = {{"version", r.run_record->version},
+                           {"clock", r.run_record->clock},
+                           {"files", r.run_record->files.size()}};
+  if (!r.run_record->set_names.empty()) record["sets"] = r.run_record->set_names;
+  return record;
 }
 
 nlohmann::json ResultJson(const DataSetPaths& p, const VerifyResult& r) {
@@ -172,6 +175,11 @@ void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyRe
     if (r.run_record) {
       out << fmt::format("completion record: zunmerge {}, clock {}, {} files\n",
                          r.run_record->version, r.run_record->clock, r.run_record->files.size());
+      if (!r.run_record->set_names.empty()) {
+        out << fmt::format("a plan of {} sets, merged in this order: {}\n",
+                           r.run_record->set_names.size(),
+                           fmt::join(r.run_record->set_names, ", "));
+      }
     } else {
       out << "completion record: none (incomplete, or not a merge result)\n";
     }
