@@ -308,19 +308,14 @@ void TMergeEngine::ReadAccountHeaders() {
 }
 
 void TMergeEngine::LoadSideLists() {
-  const TMergeSettings& s = settings_;
-  if (!s.PrimaryLimitPath.empty() && os::FileExists(s.PrimaryLimitPath)) {
-    limit_items_[0].LoadReplace(s.PrimaryLimitPath);
-  }
-  if (!s.SecondlyLimitPath.empty() && os::FileExists(s.SecondlyLimitPath)) {
-    limit_items_[1].LoadReplace(s.SecondlyLimitPath);
-  }
-  if (!s.PrimaryStallPath.empty()) stalls_[0].Load(s.PrimaryStallPath);
-  if (!s.SecondlyStallPath.empty()) stalls_[1].Load(s.SecondlyStallPath);
   for (int set = 0; set < 2; ++set) {
-    const std::string& id_path = IdPath(set);
-    if (id_path.empty() || !os::FileExists(id_path)) continue;
-    const std::string paid = PaidListPath(id_path);
+    const SourceSet paths = SetOf(settings_, set);
+    if (!paths.LimitPath.empty() && os::FileExists(paths.LimitPath)) {
+      limit_items_[set].LoadReplace(paths.LimitPath);
+    }
+    if (!paths.StallPath.empty()) stalls_[set].Load(paths.StallPath);
+    if (paths.IdPath.empty() || !os::FileExists(paths.IdPath)) continue;
+    const std::string paid = PaidListOf(paths);
     if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
   }
 }
