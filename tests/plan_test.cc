@@ -40,6 +40,15 @@ std::string ResultKeys(const std::string& save) {
          "\nPrimaryLimitPath=" + save + "LimitItem.txt\n";
 }
 
+// The samples' three text files as pairs: `primary_folder`'s with those of `server`.
+std::string TextPairsOf(const std::string& primary_folder, const std::string& server) {
+  std::string lines;
+  for (const char* f : {"任务.txt", "称号.txt", "备注.txt"}) {
+    lines += primary_folder + f + "|<==|" + server + "text/" + f + "\n";
+  }
+  return lines;
+}
+
 class PlanTest : public ::testing::Test {
  protected:
   PlanTest()
@@ -65,8 +74,12 @@ class PlanTest : public ::testing::Test {
         MergeSection(save, setup, servers[0] + "BaiTan.Sell", servers[1] + "BaiTan.Sell", options);
     const char* names[] = {"三区", "四区"};
     for (int k = 2; k < 4; ++k) {
+      // The set's text files join the merged ones, named by the first set's files.
+      const std::string pairs = dir / ("pairs" + std::to_string(k + 1) + ".txt");
+      os::WriteWholeFile(pairs, TextPairsOf(servers[0] + "text/", servers[k]));
       ini += "[Set" + std::to_string(k + 1) + "]\nName=" + names[k - 2] + "\n" +
-             ServerKeys("", servers[k]) + "StallPath=" + servers[k] + "BaiTan.Sell\n";
+             ServerKeys("", servers[k]) + "StallPath=" + servers[k] +
+             "BaiTan.Sell\nTextPairs=" + pairs + "\n";
     }
     ini += more;
     const std::string path = dir / "plan.ini";
@@ -91,8 +104,13 @@ class PlanTest : public ::testing::Test {
       }
       const std::string path = dir / ("step" + std::to_string(step) + ".ini");
       os::WriteWholeFile(path, ini);
-      std::vector<std::string> args = {"merge", "--settings", path, "--clock", kClock, "--no-sync"};
-      if (step == 1) args.insert(args.end(), {"--text-pairs", a.text_pairs});
+      // Each step's primary text files are the ones the step before merged.
+      const std::string pairs = dir / ("chain-pairs" + std::to_string(step) + ".txt");
+      os::WriteWholeFile(pairs,
+                         TextPairsOf(step == 1 ? servers[0] + "text/" : saves.back() + "文本文件/",
+                                     servers[step]));
+      const std::vector<std::string> args = {"merge", "--settings", path,           "--clock",
+                                             kClock,  "--no-sync",  "--text-pairs", pairs};
       ChildResult r = RunZunmerge(args, Deadline());
       EXPECT_EQ(r.exit_code, 0) << "step " << step << ": " << r.err;
       saves.push_back(save);
@@ -189,6 +207,12 @@ TEST_P(PlanRefusedTest, AFaultyPlanIsRefusedNamingWhere) {
   for (size_t at = more.find("@B"); at != std::string::npos; at = more.find("@B")) {
     more.replace(at, 2, servers[1]);
   }
+  for (size_t at = more.find("@D"); at != std::string::npos; at = more.find("@D")) {
+    more.replace(at, 2, dir / "");
+  }
+  os::WriteWholeFile(dir / "新.txt", "");
+  os::WriteWholeFile(dir / "more-pairs.txt", TextPairsOf(servers[0] + "text/", servers[2]) +
+                                                 dir / "新.txt" + "|<==|" + dir / "新.txt\n");
   ChildResult first = RunPlan(WritePlan(save, setup, ""));
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const Tree before = SnapshotTree(save);
@@ -203,17 +227,26 @@ TEST_P(PlanRefusedTest, AFaultyPlanIsRefusedNamingWhere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, PlanRefusedTest,
-    ::testing::Values(
-        RefusedCase{"UnknownKey", "[Set5]\nIdPath=x\nHumPath=y\nZunPath=z\nIdPth=w\n",
-                    "[Set5] IdPth"},
-        RefusedCase{"MissingKey", "[Set5]\nIdPath=x\nZunPath=z\n", "[Set5] 缺少 HumPath"},
-        RefusedCase{"Gap", "[Set6]\nIdPath=x\nHumPath=y\nZunPath=z\n", "缺少 [Set5]"},
-        RefusedCase{"SecondSetAgain",
-                    "[Set5]\nIdPath=@BID.DB\nHumPath=@BHum.DB\nZunPath=@BZun.DB\n",
-                    "和 [Set5] IdPath ("},
-        RefusedCase{"MissingDatabase",
-                    "[Set5]\nIdPath=/nonexistent/ID.DB\nHumPath=@BHum.DB\nZunPath=@BZun.DB\n",
-                    "[Set5]"}),
+    ::testing::Values(RefusedCase{"UnknownKey", "[Set5]\nIdPath=x\nHumPath=y\nZunPath=z\nIdPth=w\n",
+                                  "[Set5] IdPth"},
+                      RefusedCase{"MissingKey", "[Set5]\nIdPath=x\nZunPath=z\n",
+                                  "[Set5] 缺少 HumPath"},
+                      RefusedCase{"Gap", "[Set6]\nIdPath=x\nHumPath=y\nZunPath=z\n", "缺少 [Set5]"},
+                      RefusedCase{"SecondSetAgain",
+                                  "[Set5]\nIdPath=@BID.DB\nHumPath=@BHum.DB\nZunPath=@BZun.DB\n",
+                                  "和 [Set5] IdPath ("},
+                      RefusedCase{"TextFilesNotPaired",
+                                  "[Set5]\nIdPath=/nonexistent/ID.DB\nHumPath=/nonexistent/Hum.DB\n"
+                                  "ZunPath=/nonexistent/Zun.DB\n",
+                                  "[Set5] TextPairs 没有文本文件 任务.txt 的文本对"},
+                      RefusedCase{"TextFilesNotMergedBefore",
+                                  "[Set5]\nIdPath=/nonexistent/ID.DB\nHumPath=/nonexistent/Hum.DB\n"
+                                  "ZunPath=/nonexistent/Zun.DB\nTextPairs=@Dmore-pairs.txt\n",
+                                  "[Set5] TextPairs: 前面的步骤没有合并文本文件 新.txt"},
+                      RefusedCase{"MissingDatabase",
+                                  "[Set5]\nIdPath=/nonexistent/ID.DB\nHumPath=/nonexistent/Hum.DB\n"
+                                  "ZunPath=/nonexistent/Zun.DB\nTextPairs=@Dpairs3.txt\n",
+                                  "[Set5] (set 5): 数据库文件不存在: /nonexistent/ID.DB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A plan run that was killed leaves a step's scratch folder in the save folder; the next run
@@ -351,8 +384,9 @@ TEST_F(PlanTest, AStopInALaterStepCancelsTheWholeRun) {
   const std::string setup = dir / "setup.txt";
   os::WriteWholeFile(setup, kCounters);
   const std::string save = dir / "plan/";
-  const std::vector<std::string> args = {"merge",   "--settings", WritePlan(save, setup, ""),
-                                         "--clock", kClock,       "--no-sync"};
+  const std::vector<std::string> args = {"merge",        "--settings", WritePlan(save, setup, ""),
+                                         "--text-pairs", a.text_pairs, "--clock",
+                                         kClock,         "--no-sync"};
   ChildResult stopped = RunZunmerge(args, SignalledAtStatus("第 3 步: 合并 四区...", SIGINT));
   EXPECT_EQ(stopped.exit_code, 2) << stopped.err;
   EXPECT_THAT(stopped.err, HasSubstr("合并已取消"));

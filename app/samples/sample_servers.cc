@@ -390,7 +390,11 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
 const FolderLayout& SampleLayout() {
   static const FolderLayout layout = [] {
     FolderLayout l;
-    l.Add("", {"!Setup.txt", "run.ini", "text-pairs.txt"});
+    std::vector<std::string> top = {"!Setup.txt", "run.ini", "text-pairs.txt"};
+    for (size_t k = 3; k <= kMaxPlanSets; ++k) {
+      top.push_back("text-pairs-set" + std::to_string(k) + ".txt");
+    }
+    l.Add("", top);
     std::vector<std::string> sets = {"primary/", "secondary/"};
     for (size_t k = 3; k <= kMaxPlanSets; ++k) sets.push_back("set" + std::to_string(k) + "/");
     for (const std::string& set : sets) {
@@ -578,6 +582,14 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
     set.SellPath = d + os::Native("Market_SellOff/");
     set.LimitPath = d + "LimitItem.txt";
     set.StallPath = d + "BaiTan.Sell";
+    // The set's text files join those merged so far.
+    Lines set_pairs;
+    for (const char* f : {"任务.txt", "称号.txt", "备注.txt"}) {
+      set_pairs.push_back(out + os::Native("primary/text/") + f + "|<==|" + d +
+                          os::Native("text/") + f);
+    }
+    set.TextPairsPath = out + "text-pairs-set" + std::to_string(k) + ".txt";
+    os::WriteWholeFile(set.TextPairsPath, JoinLines(set_pairs));
     s.MoreSets.push_back(std::move(set));
   }
   os::WriteWholeFile(out + "run.ini", FormatRunSettings(s));

@@ -104,7 +104,7 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
   if (auto message = CheckSaveFolder(s)) return fail(*message);
   // A plan's further sets, each as the secondary of the first one.
-  if (auto message = CheckFurtherSets(s, operator_files_)) return fail(*message);
+  if (auto message = CheckFurtherSets(s, text_pairs_, operator_files_)) return fail(*message);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "merge/plan_checks.h"
 
+#include <set>
+
 #include "merge/output_checks.h"
 #include "merge/path_checks.h"
 #include "util/error.h"
@@ -27,6 +29,13 @@ std::string InPlanTerms(std::string message, size_t index, const SourceSet& set)
   return message;
 }
 
+// The names of the merged text files that pairs make in 文本文件/.
+std::set<std::string> MergedNames(const TextPairs& pairs) {
+  std::set<std::string> names;
+  for (const std::string& file : pairs.primary) names.insert(os::BaseName(file));
+  return names;
+}
+
 }  // namespace
 
 TextPairs FurtherSetTextPairs(const SourceSet& set, size_t index) {
@@ -37,9 +46,10 @@ TextPairs FurtherSetTextPairs(const SourceSet& set, size_t index) {
   return TextPairs::Load(set.TextPairsPath);
 }
 
-std::optional<std::string> CheckFurtherSets(const TMergeSettings& s,
+std::optional<std::string> CheckFurtherSets(const TMergeSettings& s, const TextPairs& first_pairs,
                                             const std::vector<std::string>& operator_files) {
   const SourceSet first = SetOf(s, 0);
+  std::set<std::string> merged_before = MergedNames(first_pairs);
   for (size_t index = 2; index < SetCount(s); ++index) {
     const SourceSet& set = s.MoreSets[index - 2];
     const TMergeSettings pair = PairOf(s, first, set);
@@ -53,6 +63,21 @@ std::optional<std::string> CheckFurtherSets(const TMergeSettings& s,
     } catch (const Error& e) {
       return fail(e.what());
     }
+    // The step reads the merged copies the step before wrote, and writes only its own.
+    const std::set<std::string> names = MergedNames(pairs);
+    for (const std::string& name : merged_before) {
+      if (!names.contains(name)) {
+        return fail(SetKeyName(index, "TextPairs") + " 没有文本文件 " + name +
+                    " 的文本对: 前面合并的 " + name + " 将不在结果中");
+      }
+    }
+    for (const std::string& name : names) {
+      if (!merged_before.contains(name)) {
+        return fail(SetKeyName(index, "TextPairs") + ": 前面的步骤没有合并文本文件 " + name +
+                    ", 这一组的 " + name + " 无处合并");
+      }
+    }
+    merged_before = names;
     if (auto message = CheckSourceDatabases(pair)) return fail(*message);
     if (auto message = CheckRunPaths(pair, pairs)) return fail(*message);
     std::vector<std::string> files = operator_files;

@@ -19,7 +19,14 @@ namespace zun {
 // The first failing check of the sets after the secondary one, as the operator's message; nullopt
 // when they all pass (or there are none). `operator_files`: the files the host reads besides the
 // sources. Settings with folder paths normalised.
+//
+// Text files: the first step's pairs (`first_pairs`, the command line's --text-pairs) merge into
+// 文本文件/ of the result, and every later step makes that folder anew from its own pairs (a
+// further set's TextPairs=, whose primary side names the file merged so far). So every further
+// set must pair exactly the names the step before merged: one left out would not reach the
+// result, one more has no merged copy to join.
 std::optional<std::string> CheckFurtherSets(const TMergeSettings& settings,
+                                            const TextPairs& first_pairs,
                                             const std::vector<std::string>& operator_files);
 
 // An extra output of a run (the HTML report) against the further sets' sources, as

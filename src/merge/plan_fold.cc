@@ -109,6 +109,13 @@ std::string PlanRecordJson(const std::string& step_record, const std::vector<Sou
   return record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+TextPairs ResultTextPairs(TextPairs pairs, const std::string& save) {
+  for (std::string& file : pairs.primary) {
+    file = save + os::Native("文本文件/") + os::BaseName(file);
+  }
+  return pairs;
+}
+
 // The step's share of the report: what its engine did, with the lines of its own renames.
 PlanStepResult StepResult(const TMergeEngine& engine, const TMergeEngine::PlanStep& step,
                           std::string primary_name, std::string secondary_name) {
@@ -139,6 +146,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
   SerialCounters counters = counters_;
   Lines account_lines, character_lines, guild_lines;
   std::string merged_names = sets[0].Name;
+  std::string primary_save;  // the save folder of the step before
   for (size_t k = 1; k < sets.size(); ++k) {
     const bool last = k + 1 == sets.size();
     PlanStep step;
@@ -150,7 +158,8 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
     // A step engine is the separate run the step stands for.
     TMergeEngine engine(host_, clock_);
-    engine.text_pairs() = k == 1 ? text_pairs_ : FurtherSetTextPairs(sets[k], k);
+    engine.text_pairs() =
+        k == 1 ? text_pairs_ : ResultTextPairs(FurtherSetTextPairs(sets[k], k), primary_save);
     engine.set_durable(durable_);
     engine.set_write_record(write_record_);
     if (!plan.boRenumberItems) engine.counters() = counters;
@@ -182,6 +191,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       // The step before this one is read no more.
       if (k >= 2) RemovePlanScratch(scratch[k % 2]);
       primary = ResultAsPrimary(step.settings.SavePath, merged_names);
+      primary_save = step.settings.SavePath;
     } else {
       // The run's summary: the last step's, with the counters from the run's start and the
       // renames of every step.

@@ -15,6 +15,7 @@
 
 #include "merge/merge_stats.h"
 #include "merge/source_set.h"
+#include "sidedata/text_merge.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -27,6 +28,11 @@ inline constexpr const char* kPlanScratchFolders[] = {"zunmerge-plan-a/", "zunme
 // the storage folder, the save folder itself as the market folder, LimitItem.txt and BaiTan.Sell;
 // the paid list is the one beside its ID.DB.
 SourceSet ResultAsPrimary(const std::string& save, std::string name);
+
+// The text pairs of a step after the first: a further set's pairs name, on their primary side,
+// the text file whose merged copy the steps before wrote; the step reads that copy, the file of
+// that name part in the previous step's save folder `save` (文本文件/NAME).
+TextPairs ResultTextPairs(TextPairs pairs, const std::string& save);
 
 // What one step of a plan did.
 struct PlanStepResult {
