@@ -10,6 +10,10 @@
 #                             size, the merge's peak memory and the cost of durable completion:
 #                             (b) - (c), and the run's own time for forcing its output to disk.
 #   bench/e2e.sh N --growth   the merge at N and at 10 x N accounts, and the growth factor.
+#   bench/e2e.sh N --plan     a plan of four sets of N/2 accounts (`gen --sets 4`) against
+#                             (a) cp -r of the four sets followed by a sync of the copy, and
+#                             (b) the two-set merge of 2 x N accounts (the same total size), 3 runs
+#                             each, alternating: the medians, both ratios and both peak memories.
 #   bench/e2e.sh N --window   alternates the command line's merge and the window's (offscreen,
 #                             bench/window_merge), 3 runs each, and prints their medians and
 #                             ratio; both run on the system clock and are timed as whole
@@ -32,7 +36,45 @@ build=${ZUN_BENCH_BUILD:-build/release}
 bash scripts/setup.sh
 # One configuration for every mode, so that no call reconfigures the build of another.
 cmake --preset release -B "$build" -DZUN_BUILD_GUI=ON >/dev/null
-if [ "$mode" = "--window" ]; then
+durable_copy_once() {  # durable_copy_once DIR -> prints seconds of cp -r of every set and a sync
+  local d=$1
+  rm -rf "$d/copy"
+  mkdir -p "$d/copy"
+  sync
+  warm "$d"
+  /usr/bin/time -f "%e" -o "$d/time.txt" sh -c 'cp -r "$@" && sync -f "$0"' "$d/copy" \
+    "$d/primary" "$d/secondary" "$d"/set[0-9]*
+  cat "$d/time.txt"
+  rm -rf "$d/copy"
+}
+
+if [ "$mode" = "--plan" ]; then
+  half=$((n / 2))
+  plan="$work/plan-$half"
+  pair="$work/$n"
+  generate "$half" "$plan" 4
+  generate "$n" "$pair"
+  copies=() plans=() pairs=() plan_peak=0 pair_peak=0
+  for ((i = 0; i < runs; i++)); do
+    copies+=("$(durable_copy_once "$plan")")
+    read -r t m _ _ < <(merge_once "$plan" --clock "2026-12-12 12:00:00")
+    plans+=("$t")
+    ((m > plan_peak)) && plan_peak=$m
+    read -r t m _ _ < <(merge_once "$pair" --clock "2026-12-12 12:00:00")
+    pairs+=("$t")
+    ((m > pair_peak)) && pair_peak=$m
+  done
+  c=$(printf '%s\n' "${copies[@]}" | median)
+  p=$(printf '%s\n' "${plans[@]}" | median)
+  q=$(printf '%s\n' "${pairs[@]}" | median)
+  echo "plan: 4 sets x $half accounts; two-set merge: 2 x $n accounts (runs: $runs, alternating)"
+  echo "copy (cp -r of the 4 sets, then sync) median: ${c}s"
+  echo "plan merge median:                           ${p}s"
+  echo "two-set merge median:                        ${q}s"
+  echo "ratio plan/copy: $(awk -v a="$c" -v b="$p" 'BEGIN{printf "%.2f", b/a}')"
+  echo "ratio plan/two-set merge: $(awk -v a="$q" -v b="$p" 'BEGIN{printf "%.2f", b/a}')"
+  echo "peak memory: plan $((plan_peak / 1024)) MB, two-set merge $((pair_peak / 1024)) MB"
+elif [ "$mode" = "--window" ]; then
   cmake --build "$build" -j 2 --target zunmerge window_merge >/dev/null
 else
   cmake --build "$build" -j 2 --target zunmerge >/dev/null
@@ -44,15 +86,17 @@ median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); print a[m]}'; }
 generate() {  # generate N DIR
   local stamp
   stamp="$1 $(cat app/samples/sample_servers.cc app/samples/sample_servers.h | sha256sum | cut -c1-16)"
+  local sets=${3:-2}
+  stamp="$stamp sets=$sets"
   if [ ! -f "$2/run.ini" ] || [ "$(cat "$2/generated" 2>/dev/null)" != "$stamp" ]; then
     rm -rf "$2"
-    "$bin" gen --out "$2" --accounts "$1" >/dev/null
+    "$bin" gen --out "$2" --accounts "$1" --sets "$sets" >/dev/null
     echo "$stamp" >"$2/generated"
   fi
 }
 
-warm() {  # warm DIR: reads both source sets once, so that every timed run finds them cached
-  find "$1/primary" "$1/secondary" -type f -exec cat {} + >/dev/null
+warm() {  # warm DIR: reads the source sets once, so that every timed run finds them cached
+  find "$1/primary" "$1/secondary" "$1"/set[0-9]* -type f -exec cat {} + >/dev/null 2>&1 || true
 }
 
 # `counted FILE COMMAND...` runs the command in a shell, then writes the bytes that the shell and
@@ -131,7 +175,45 @@ window_once() {  # window_once DIR -> prints seconds, of the whole process as fo
   cat "$d/time.txt"
 }
 
-if [ "$mode" = "--window" ]; then
+durable_copy_once() {  # durable_copy_once DIR -> prints seconds of cp -r of every set and a sync
+  local d=$1
+  rm -rf "$d/copy"
+  mkdir -p "$d/copy"
+  sync
+  warm "$d"
+  /usr/bin/time -f "%e" -o "$d/time.txt" sh -c 'cp -r "$@" && sync -f "$0"' "$d/copy" \
+    "$d/primary" "$d/secondary" "$d"/set[0-9]*
+  cat "$d/time.txt"
+  rm -rf "$d/copy"
+}
+
+if [ "$mode" = "--plan" ]; then
+  half=$((n / 2))
+  plan="$work/plan-$half"
+  pair="$work/$n"
+  generate "$half" "$plan" 4
+  generate "$n" "$pair"
+  copies=() plans=() pairs=() plan_peak=0 pair_peak=0
+  for ((i = 0; i < runs; i++)); do
+    copies+=("$(durable_copy_once "$plan")")
+    read -r t m _ _ < <(merge_once "$plan" --clock "2026-12-12 12:00:00")
+    plans+=("$t")
+    ((m > plan_peak)) && plan_peak=$m
+    read -r t m _ _ < <(merge_once "$pair" --clock "2026-12-12 12:00:00")
+    pairs+=("$t")
+    ((m > pair_peak)) && pair_peak=$m
+  done
+  c=$(printf '%s\n' "${copies[@]}" | median)
+  p=$(printf '%s\n' "${plans[@]}" | median)
+  q=$(printf '%s\n' "${pairs[@]}" | median)
+  echo "plan: 4 sets x $half accounts; two-set merge: 2 x $n accounts (runs: $runs, alternating)"
+  echo "copy (cp -r of the 4 sets, then sync) median: ${c}s"
+  echo "plan merge median:                           ${p}s"
+  echo "two-set merge median:                        ${q}s"
+  echo "ratio plan/copy: $(awk -v a="$c" -v b="$p" 'BEGIN{printf "%.2f", b/a}')"
+  echo "ratio plan/two-set merge: $(awk -v a="$q" -v b="$p" 'BEGIN{printf "%.2f", b/a}')"
+  echo "peak memory: plan $((plan_peak / 1024)) MB, two-set merge $((pair_peak / 1024)) MB"
+elif [ "$mode" = "--window" ]; then
   d="$work/$n"
   generate "$n" "$d"
   clis=() windows=()

@@ -12,7 +12,10 @@
 #include "merge/merge_engine.h"
 #include "merge/output_checks.h"
 #include "merge/path_checks.h"
+#include "merge/plan_checks.h"
+#include "merge/plan_settings.h"
 #include "merge/run_settings.h"
+#include "plan_summary.h"
 #include "report_html.h"
 #include "samples/sample_servers.h"
 #include "util/clock.h"
@@ -135,16 +138,26 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
       out << "  " << m.setting << " = " << EscapeControls(m.path) << "\n";
     }
   }
-  set("primary set", st.primary);
-  set("secondary set", st.secondary);
+  const std::vector<PlanStepResult>& steps = engine.plan_steps();
+  if (steps.empty()) {
+    set("primary set", st.primary);
+    set("secondary set", st.secondary);
+  } else {
+    PrintPlanSteps(steps, out);
+    for (const PlanSetShare& share : PlanSetShares(steps)) {
+      set(("set \"" + share.name + "\"").c_str(), *share.stats);
+    }
+  }
   out << fmt::format("companion links updated: {}\n", st.companion_links_updated);
   out << fmt::format("collisions: {} accounts, {} characters, {} guilds\n",
                      engine.AccountRenames().size(), engine.CharacterRenames().size(),
                      engine.GuildRenames().size());
   out << fmt::format("counters: ItemNumber {} -> {}, ItemNumberEx {} -> {}\n", st.item_number_start,
                      st.item_number_end, st.item_number_ex_start, st.item_number_ex_end);
-  auto show = [&](const char* title, const Lines& lines) {
+  // A plan's lines name the set each renamed name came from.
+  auto show = [&](const char* title, const Lines& lines, RenameKind kind) {
     if (lines.empty()) return;
+    const std::vector<PlanRename> origins = PlanRenames(steps, kind);
     out << title << ":\n";
     size_t shown = 0;
     for (const auto& l : lines) {
@@ -152,12 +165,14 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         out << fmt::format("  ... {} more\n", lines.size() - 20);
         break;
       }
-      out << "  " << Printable(l) << "\n";
+      const size_t at = shown - 1;
+      out << "  " << (at < origins.size() ? "[" + origins[at].from + "] " : "") << Printable(l)
+          << "\n";
     }
   };
-  show("renamed accounts", engine.AccountRenames());
-  show("renamed characters", engine.CharacterRenames());
-  show("renamed guilds", engine.GuildRenames());
+  show("renamed accounts", engine.AccountRenames(), RenameKind::kAccount);
+  show("renamed characters", engine.CharacterRenames(), RenameKind::kCharacter);
+  show("renamed guilds", engine.GuildRenames(), RenameKind::kGuild);
   if (st.files_synced > 0 || st.folders_synced > 0) {
     out << fmt::format("forced to disk: {} files, {} folders in {:.3f} s\n", st.files_synced,
                        st.folders_synced, SyncSeconds(st));
@@ -169,7 +184,7 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
 nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
                            const std::vector<std::string>& files_written) {
   const MergeStats& st = engine.stats();
-  return {
+  nlohmann::json summary = {
       {"outcome", outcome},
       {"primary", SetJson(st.primary)},
       {"secondary", SetJson(st.secondary)},
@@ -184,6 +199,10 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
       {"synced",
        {{"files", st.files_synced}, {"folders", st.folders_synced}, {"seconds", SyncSeconds(st)}}},
       {"missing_side_paths", MissingJson(st.missing_side_paths)}};
+  if (!engine.plan_steps().empty()) {
+    summary["sets"] = PlanSetsJson(engine.plan_steps(), SetJson, LinesJson);
+  }
+  return summary;
 }
 
 // Writes the HTML report of a completed run: the two sets counted, the save directory (the
@@ -217,11 +236,23 @@ void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeS
   input.primary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kPrimary));
   input.secondary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kSecondary));
   input.result_audit = &audit;
+  input.plan_steps = &engine.plan_steps();
   os::WriteWholeFile(o.report, MergeReportHtml(input));
 }
 
 // The operator's files that the command reads besides the sources: no output may be one.
 std::vector<std::string> OperatorFiles(const MergeOptions& o) { return {o.settings, o.text_pairs}; }
+
+// "12 and 15", or "12, 15 and 14" for more sets.
+std::string SetCharacterCounts(const SampleResult& r) {
+  std::vector<int64_t> counts = {r.characters[0], r.characters[1]};
+  counts.insert(counts.end(), r.more_characters.begin(), r.more_characters.end());
+  std::string text;
+  for (size_t i = 0; i < counts.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == counts.size() ? " and " : ", ") + std::to_string(counts[i]);
+  }
+  return text;
+}
 
 int RunMerge(const MergeOptions& o) {
   TMergeSettings settings;
@@ -240,6 +271,9 @@ int RunMerge(const MergeOptions& o) {
       TMergeSettings normalized = settings;
       NormalizeFolderPaths(normalized);
       if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
+        throw Error(*message);
+      }
+      if (auto message = CheckOutputAwayFromFurtherSets(normalized, o.report)) {
         throw Error(*message);
       }
       if (auto message = CheckExtraOutputApart(normalized, OperatorFiles(o), o.report)) {
@@ -361,6 +395,9 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   gen->add_option("--accounts", gen_options->accounts, "accounts per set")
       ->check(CLI::Range(0, 10000000));
   gen->add_option("--seed", gen_options->seed, "seed of the generator");
+  gen->add_option("--sets", gen_options->sets,
+                  "how many servers (2 to 64): from 3 on, a plan of them in run.ini")
+      ->check(CLI::Range(2, static_cast<int>(kMaxPlanSets)));
   gen->add_flag("--awkward-names", gen_options->awkward_names,
                 "add characters and guilds named aux, Con.x, a:b, x?y, CONIN$, COM1 and the like");
   gen->callback([gen_options, &exit_code] {
@@ -377,10 +414,10 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
     try {
       SampleResult r = GenerateSampleServers(*gen_options);
       std::cout << fmt::format(
-          "wrote two sets: {} and {} characters\nsettings: {}\ntext pairs: {}\n"
+          "wrote {} sets: {} characters\nsettings: {}\ntext pairs: {}\n"
           "merge them with:\n  zunmerge merge --settings {} --text-pairs {} --clock \"{}\"\n",
-          r.characters[0], r.characters[1], r.run_ini, r.text_pairs, r.run_ini, r.text_pairs,
-          r.clock);
+          gen_options->sets == 2 ? "two" : std::to_string(gen_options->sets), SetCharacterCounts(r),
+          r.run_ini, r.text_pairs, r.run_ini, r.text_pairs, r.clock);
       exit_code = 0;
     } catch (const Error& e) {
       std::cerr << EscapeControls(e.what()) << "\n";

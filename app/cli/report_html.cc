@@ -174,6 +174,41 @@ std::string FilterTable(const std::string& id, const std::string& title,
 }
 
 // "old <==> new" lines as (old, new) rows.
+// The rename rows of a plan: the set each renamed name came from, then the names.
+std::vector<std::vector<std::string>> PlanRenameRows(const std::vector<PlanStepResult>& steps,
+                                                     RenameKind kind) {
+  std::vector<std::vector<std::string>> rows;
+  static constexpr std::string_view kArrow = " <==> ";
+  for (const PlanRename& r : PlanRenames(steps, kind)) {
+    const size_t at = r.line.find(kArrow);
+    const std::string old_name = at == std::string::npos ? r.line : r.line.substr(0, at);
+    const std::string new_name =
+        at == std::string::npos ? std::string() : r.line.substr(at + kArrow.size());
+    rows.push_back({Esc(r.from), std::to_string(r.step), EscGbk(old_name), EscGbk(new_name)});
+  }
+  return rows;
+}
+
+// Every set of a plan with its share of the counts.
+std::string PlanSetsSection(const std::vector<PlanStepResult>& steps) {
+  std::vector<std::vector<std::string>> rows;
+  for (const PlanSetShare& share : PlanSetShares(steps)) {
+    const SetStats& s = *share.stats;
+    rows.push_back({Esc(share.name), Num(s.accounts_read), Num(s.accounts_written),
+                    Num(s.accounts_renamed), Num(s.characters_read), Num(s.characters_moved),
+                    Num(s.characters_renamed), Num(s.serials_drawn), Num(s.storage_files)});
+  }
+  return "<section id=\"plan-sets\"><h2>The sets of the plan</h2><p class=\"meta\">Merged in "
+         "order: each step merges the result so far with the next set.</p><div "
+         "class=\"tables\">" +
+         FilterTable(
+             "plan-set-counts", "Sets",
+             {"set", "accounts read", "accounts written", "accounts renamed", "characters read",
+              "characters moved", "characters renamed", "serials drawn", "storage files"},
+             rows) +
+         "</div></section>";
+}
+
 std::vector<std::vector<std::string>> RenameRows(const Lines* lines) {
   std::vector<std::vector<std::string>> rows;
   if (!lines) return rows;
@@ -409,14 +444,29 @@ std::string MergeReportHtml(const MergeReportInput& in) {
   body += UnnamableStorageList(st);
   body += "</section>";
 
+  const bool plan = in.plan_steps && !in.plan_steps->empty();
+  if (plan) body += PlanSetsSection(*in.plan_steps);
+
   body += "<section id=\"renames\"><h2>Renames</h2><div class=\"tables\">";
+  if (plan) {
+    const std::vector<std::string> headers = {"from set", "step", "old name", "new name"};
+    body += FilterTable("account-renames", "Accounts", headers,
+                        PlanRenameRows(*in.plan_steps, RenameKind::kAccount), " (see 重名ID.txt)");
+    body +=
+        FilterTable("character-renames", "Characters", headers,
+                    PlanRenameRows(*in.plan_steps, RenameKind::kCharacter), " (see 重名人物.txt)");
+    body += FilterTable("guild-renames", "Guilds", headers,
+                        PlanRenameRows(*in.plan_steps, RenameKind::kGuild), " (see 重名行会.txt)");
+  }
   const std::vector<std::string> rename_headers = {"old name", "new name"};
-  body += FilterTable("account-renames", "Accounts", rename_headers, RenameRows(in.account_renames),
-                      " (see 重名ID.txt)");
-  body += FilterTable("character-renames", "Characters", rename_headers,
-                      RenameRows(in.character_renames), " (see 重名人物.txt)");
-  body += FilterTable("guild-renames", "Guilds", rename_headers, RenameRows(in.guild_renames),
-                      " (see 重名行会.txt)");
+  if (!plan) {
+    body += FilterTable("account-renames", "Accounts", rename_headers,
+                        RenameRows(in.account_renames), " (see 重名ID.txt)");
+    body += FilterTable("character-renames", "Characters", rename_headers,
+                        RenameRows(in.character_renames), " (see 重名人物.txt)");
+    body += FilterTable("guild-renames", "Guilds", rename_headers, RenameRows(in.guild_renames),
+                        " (see 重名行会.txt)");
+  }
   body += "</div></section>";
 
   body += "<section id=\"serials\"><h2>Serials handed out by each counter</h2>";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "merge/merge_stats.h"
+#include "merge/plan_fold.h"
 #include "util/text_file.h"
 #include "verify/data_set.h"
 #include "verify/verify.h"
@@ -26,6 +27,9 @@ struct MergeReportInput {
   std::vector<std::string> files_written;      // as the real run writes them
   DataSetCounts primary, secondary;            // the two sets, as CountDataSet reads them
   const VerifyResult* result_audit = nullptr;  // required: the audit of the save directory
+  // A plan of more than two sets: its steps (the page then counts every set by its name, and
+  // each renamed name with the set it came from); null or empty for a two-set run.
+  const std::vector<PlanStepResult>* plan_steps = nullptr;
 };
 
 // The page of a merge run: the two sets and the result side by side, characters and accounts

@@ -1,6 +1,7 @@
 #include "verify_command.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cstdint>
 #include <iostream>
@@ -81,9 +82,11 @@ nlohmann::json TotalsJson(const std::array<int64_t, kFindingKindCount>& totals) 
 // The completion record of a save directory: null when there is none (or a source set).
 nlohmann::json RecordJson(const VerifyResult& r) {
   if (!r.run_record) return nullptr;
-  return {{"version", r.run_record->version},
-          {"clock", r.run_record->clock},
-          {"files", r.run_record->files.size()}};
+  nlohmann::json record = {{"version", r.run_record->version},
+                           {"clock", r.run_record->clock},
+                           {"files", r.run_record->files.size()}};
+  if (!r.run_record->set_names.empty()) record["sets"] = r.run_record->set_names;
+  return record;
 }
 
 nlohmann::json ResultJson(const DataSetPaths& p, const VerifyResult& r) {
@@ -172,6 +175,11 @@ void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyRe
     if (r.run_record) {
       out << fmt::format("completion record: zunmerge {}, clock {}, {} files\n",
                          r.run_record->version, r.run_record->clock, r.run_record->files.size());
+      if (!r.run_record->set_names.empty()) {
+        out << fmt::format("a plan of {} sets, merged in this order: {}\n",
+                           r.run_record->set_names.size(),
+                           fmt::join(r.run_record->set_names, ", "));
+      }
     } else {
       out << "completion record: none (incomplete, or not a merge result)\n";
     }
@@ -195,6 +203,17 @@ void PrintResult(const std::string& title, const DataSetPaths& p, const VerifyRe
                                  : fmt::format("verify: {} findings\n", r.finding_count()));
 }
 
+// The number of a set given as "1", "2", "3", ...; 0 for anything else.
+size_t PlanSetNumber(const std::string& text) {
+  if (text.empty() || text.size() > 3 || text[0] == '0') return 0;
+  size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  return n;
+}
+
 int RunVerify(const VerifyCommandOptions& o) {
   DataSetPaths paths;
   std::string title;
@@ -209,8 +228,18 @@ int RunVerify(const VerifyCommandOptions& o) {
       if (set == SettingsSet::kSave && !os::DirExists(settings.SavePath)) {
         throw Error("找不到保存目录 (not found): " + settings.SavePath);
       }
+      // A set of a plan by its number: the first two are the primary and the secondary.
+      if (const size_t number = PlanSetNumber(o.set)) {
+        if (number > SetCount(settings)) {
+          throw Error(fmt::format("{} 中没有第 {} 个集合 (共 {} 个)", o.settings, number,
+                                  SetCount(settings)));
+        }
+        settings = PairOf(settings, SetOf(settings, 0), SetOf(settings, number - 1));
+        set = SettingsSet::kSecondary;
+      }
       paths = DataSetFromSettings(settings, set);
-      title = fmt::format("the {} set of {}", o.set, o.settings);
+      title = PlanSetNumber(o.set) ? fmt::format("set {} of {}", o.set, o.settings)
+                                   : fmt::format("the {} set of {}", o.set, o.settings);
     } else if (!o.dir.empty()) {
       if (!os::DirExists(o.dir)) throw Error("找不到目录: " + o.dir);
       paths = DataSetInFolder(o.dir);
@@ -274,7 +303,11 @@ void AddVerifyCommand(CLI::App& app, int& exit_code) {
                      "Zun.DB with GuildBase/, Market_Storage/, Market_SellOff/)");
   verify->add_option("--settings", options->settings, "take the paths from a RUN.ini instead");
   verify->add_option("--set", options->set, "with --settings: which set to audit")
-      ->check(CLI::IsMember({"primary", "secondary", "save"}));
+      ->check([](const std::string& value) -> std::string {
+        if (value == "primary" || value == "secondary" || value == "save") return "";
+        if (PlanSetNumber(value) > 0) return "";
+        return "--set takes primary, secondary, save or the number of a set (1, 2, 3, ...)";
+      });
   verify->add_option("--setup", options->setup,
                      "counter file (!Setup.txt) to compare serials with");
   verify->add_flag("--json", options->json, "print the audit as one JSON object");

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string_view>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "db/mud_util.h"
 #include "db/records.h"
 #include "merge/output_names.h"
+#include "merge/plan_settings.h"
 #include "merge/run_settings.h"
 #include "util/bytes.h"
 #include "util/error.h"
@@ -388,8 +390,14 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
 const FolderLayout& SampleLayout() {
   static const FolderLayout layout = [] {
     FolderLayout l;
-    l.Add("", {"!Setup.txt", "run.ini", "text-pairs.txt"});
-    for (const std::string set : {"primary/", "secondary/"}) {
+    std::vector<std::string> top = {"!Setup.txt", "run.ini", "text-pairs.txt"};
+    for (size_t k = 3; k <= kMaxPlanSets; ++k) {
+      top.push_back("text-pairs-set" + std::to_string(k) + ".txt");
+    }
+    l.Add("", top);
+    std::vector<std::string> sets = {"primary/", "secondary/"};
+    for (size_t k = 3; k <= kMaxPlanSets; ++k) sets.push_back("set" + std::to_string(k) + "/");
+    for (const std::string& set : sets) {
       l.Add(set, {"ID.DB", "Hum.DB", "Zun.DB", "BaiTan.Sell", "LimitItem.txt", "付费列表.txt"})
           .Add(set + "Market_Storage/", {"*.DB"})
           .Add(set + "Market_SellOff/", {"UserSellOff.sell", "UserSellOff.gold"})
@@ -447,7 +455,8 @@ std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
     at = os::DirName(at);
   }
   const std::optional<uint64_t> free = os::FreeSpace(at.empty() ? "." : at);
-  const uint64_t need = EstimatedSampleBytes(options.accounts);
+  const uint64_t need =
+      EstimatedSampleBytes(options.accounts) / 2 * static_cast<uint64_t>(std::max(options.sets, 2));
   if (!free || *free >= need) return std::nullopt;
   constexpr double kMiB = 1024.0 * 1024.0;
   return fmt::format("磁盘空间不足: {} 个帐号的样本约需 {:.1f} MB, 而 {} 所在的磁盘只剩 {:.1f} MB",
@@ -502,15 +511,42 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   SetWriter secondary(out + os::Native("secondary/"), options.seed * 2 + 2, now);
   secondary.next_serial = 1500;  // overlapping serials: the reason the secondary set is renumbered
   const int64_t primary_next_id = WriteSet(primary, primary_ids, p_special, p_chars, 0, p_guilds);
-  WriteSet(secondary, secondary_ids, s_special, s_chars, primary_next_id - primary_next_id / 10,
-           s_guilds);
+  const int64_t secondary_first_char = primary_next_id - primary_next_id / 10;
+  int64_t next_char =
+      WriteSet(secondary, secondary_ids, s_special, s_chars, secondary_first_char, s_guilds);
+  int64_t first_char = secondary_first_char;
 
-  // The counters stand above every serial of both sets, as a server's own counters do.
-  SaveLines(out + "!Setup.txt",
-            {"[Setup]",
-             "ItemNumber=" + std::to_string(std::max(primary.next_serial, secondary.next_serial)),
-             "ItemNumberEx=" +
-                 std::to_string(std::max(primary.next_serial_ex, secondary.next_serial_ex))});
+  // A plan's further sets: each shares a tenth of its accounts, characters and guilds with the
+  // set before it, and the secondary set's hand-picked names with every other set.
+  std::vector<std::unique_ptr<SetWriter>> more;
+  int64_t first_account = n - n / 10;
+  std::vector<std::string> guilds_before = s_guilds;
+  for (int k = 3; k <= options.sets; ++k) {
+    more.push_back(std::make_unique<SetWriter>(out + os::Native("set" + std::to_string(k) + "/"),
+                                               options.seed * 2 + static_cast<uint32_t>(k), now));
+    more.back()->next_serial = 1500 * (k - 1);
+    first_account += n - n / 10;
+    std::vector<int64_t> ids;
+    for (int64_t i = 0; i < n; ++i) ids.push_back(first_account + i);
+    std::vector<std::string> set_guilds(
+        guilds_before.end() - std::min<ptrdiff_t>(1, guilds_before.size()), guilds_before.end());
+    for (int64_t g = 0; g < guilds - 1; ++g) {
+      set_guilds.push_back(Gbk("行会") + std::to_string(k) + "-" + std::to_string(g));
+    }
+    first_char = next_char - (next_char - first_char) / 10;
+    next_char = WriteSet(*more.back(), ids, s_special, s_chars, first_char, set_guilds);
+    guilds_before = set_guilds;
+  }
+
+  // The counters stand above every serial of every set, as a server's own counters do.
+  int32_t item_number = std::max(primary.next_serial, secondary.next_serial);
+  int32_t item_number_ex = std::max(primary.next_serial_ex, secondary.next_serial_ex);
+  for (const auto& w : more) {
+    item_number = std::max(item_number, w->next_serial);
+    item_number_ex = std::max(item_number_ex, w->next_serial_ex);
+  }
+  SaveLines(out + "!Setup.txt", {"[Setup]", "ItemNumber=" + std::to_string(item_number),
+                                 "ItemNumberEx=" + std::to_string(item_number_ex)});
 
   TMergeSettings s;
   const std::string pd = out + os::Native("primary/"), sd = out + os::Native("secondary/");
@@ -534,6 +570,28 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   s.SetupPath = out + "!Setup.txt";
   s.boCompanionEdition = true;
   s.boMergePaidList = true;
+  for (int k = 3; k <= options.sets; ++k) {
+    const std::string d = out + os::Native("set" + std::to_string(k) + "/");
+    SourceSet set;
+    set.Name = "set " + std::to_string(k);
+    set.IdPath = d + "ID.DB";
+    set.HumPath = d + "Hum.DB";
+    set.ZunPath = d + "Zun.DB";
+    set.GuildPath = d + os::Native("GuildBase/");
+    set.StoraPath = d + os::Native("Market_Storage/");
+    set.SellPath = d + os::Native("Market_SellOff/");
+    set.LimitPath = d + "LimitItem.txt";
+    set.StallPath = d + "BaiTan.Sell";
+    // The set's text files join those merged so far.
+    Lines set_pairs;
+    for (const char* f : {"任务.txt", "称号.txt", "备注.txt"}) {
+      set_pairs.push_back(out + os::Native("primary/text/") + f + "|<==|" + d +
+                          os::Native("text/") + f);
+    }
+    set.TextPairsPath = out + "text-pairs-set" + std::to_string(k) + ".txt";
+    os::WriteWholeFile(set.TextPairsPath, JoinLines(set_pairs));
+    s.MoreSets.push_back(std::move(set));
+  }
   os::WriteWholeFile(out + "run.ini", FormatRunSettings(s));
 
   Lines pairs;
@@ -548,6 +606,7 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   r.clock = kClock;
   r.characters[0] = primary.character_count;
   r.characters[1] = secondary.character_count;
+  for (const auto& w : more) r.more_characters.push_back(w->character_count);
   return r;
 }
 

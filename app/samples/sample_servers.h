@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zun {
 
@@ -15,6 +16,10 @@ struct SampleOptions {
   // The secondary set also holds characters and guilds named "aux", "Con.x", "a:b" and "x?y",
   // whose side files may never build a path (the generator writes none for them).
   bool awkward_names = false;
+  // How many sets: 2 (primary/ and secondary/), or more for a plan (set3/, set4/, ..., each
+  // sharing a tenth of its names with the set before it, and the hand-picked collisions of the
+  // secondary set in every one).
+  int sets = 2;
 };
 
 struct SampleResult {
@@ -22,13 +27,14 @@ struct SampleResult {
   std::string text_pairs;  // the text-pair file for --text-pairs
   std::string clock;       // the "now" the sample was made for ("YYYY-MM-DD HH:MM:SS")
   int64_t characters[2] = {0, 0};
+  std::vector<int64_t> more_characters;  // of set3/, set4/, ...
 };
 
-// Writes both sets below out_dir: primary/ and secondary/ (databases, guilds, storage, market,
-// time-limited, stall and paid lists, text files), !Setup.txt, run.ini and text-pairs.txt. An
-// earlier sample there is removed first (its merge result in merged/ stays for the next merge to
-// replace). Throws zun::Error when out_dir holds anything else (see CheckSampleFolder) and when a
-// file cannot be written or removed.
+// Writes the sets below out_dir: primary/ and secondary/ (and set3/, ... for more sets; databases,
+// guilds, storage, market, time-limited, stall and paid lists, text files), !Setup.txt, run.ini and
+// text-pairs.txt. An earlier sample there is removed first (its merge result in merged/ stays for
+// the next merge to replace). Throws zun::Error when out_dir holds anything else (see
+// CheckSampleFolder) and when a file cannot be written or removed.
 SampleResult GenerateSampleServers(const SampleOptions& options);
 
 // The operator's message when out_dir holds anything but an earlier sample (with its merge result

@@ -15,6 +15,7 @@
 #include "merge/output_checks.h"
 #include "merge/output_names.h"
 #include "merge/path_checks.h"
+#include "merge/plan_checks.h"
 #include "merge/primary_serials.h"
 #include "merge/run_record.h"
 #include "merge/run_settings.h"
@@ -104,6 +105,8 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
   if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
   if (auto message = CheckSaveFolder(s)) return fail(*message);
+  // A plan's further sets, each as the secondary of the first one.
+  if (auto message = CheckFurtherSets(s, text_pairs_, operator_files_)) return fail(*message);
   return true;
 }
 
@@ -112,36 +115,8 @@ namespace {
 // The files a merge reads, as they are before it starts.
 // A folder may hold thousands of files: the host's events are handed over meanwhile.
 SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs, Host& host) {
-  const auto each_file = [&host] { host.ProcessEvents(); };
   SourceSnapshot snapshot;
-  for (const std::string* db : {&s.PrimaryIdPath, &s.PrimaryHumPath, &s.PrimaryZunPath,
-                                &s.SecondlyIdPath, &s.SecondlyHumPath, &s.SecondlyZunPath}) {
-    snapshot.AddFile(*db, /*database=*/true);
-  }
-  for (const std::string* db :
-       {&s.PrimaryIdPath, &s.PrimaryZunPath, &s.SecondlyIdPath, &s.SecondlyZunPath}) {
-    snapshot.AddFile(*db + ".idx");
-  }
-  for (const std::string* id : {&s.PrimaryIdPath, &s.SecondlyIdPath}) {
-    snapshot.AddFile(os::DirName(*id) + "付费列表.txt");
-  }
-  for (const std::string* guild : {&s.PrimaryGuildPath, &s.SecondlyGuildPath}) {
-    if (guild->empty()) continue;
-    snapshot.AddFile(*guild + "GuildList.txt");
-    snapshot.AddFolder(*guild + os::Native("Guilds/"), each_file);
-  }
-  for (const std::string* storage : {&s.PrimaryStoraPath, &s.SecondlyStoraPath}) {
-    snapshot.AddFolder(*storage, each_file);
-  }
-  for (const std::string* sell : {&s.PrimarySellPath, &s.SecondlySellPath}) {
-    if (sell->empty()) continue;
-    snapshot.AddFile(*sell + "UserSellOff.sell");
-    snapshot.AddFile(*sell + "UserSellOff.gold");
-  }
-  for (const std::string* file :
-       {&s.PrimaryLimitPath, &s.SecondlyLimitPath, &s.PrimaryStallPath, &s.SecondlyStallPath}) {
-    snapshot.AddFile(*file);
-  }
+  for (const SourceSet& set : SetsOf(s)) AddSetSources(snapshot, set, host);
   for (const auto* list : {&pairs.primary, &pairs.secondary}) {
     for (const std::string& file : *list) snapshot.AddFile(file);
   }
@@ -177,6 +152,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   // A mistyped side folder would leave its data out: the operator decides before anything is
   // deleted.
   std::vector<MissingSidePath> missing = MissingSidePaths(settings);
+  for (MissingSidePath& m : FurtherSetsMissingSidePaths(settings)) missing.push_back(std::move(m));
   if (!missing.empty() && !host_.Ask(MissingSidePathsQuestion(missing))) {
     return Outcome::kRejected;
   }
@@ -217,7 +193,10 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   market_.Clear();
   run_files_.clear();
 
-  if (!RunToCompletion(sources)) return Outcome::kCancelled;
+  plan_steps_.clear();
+  const bool completed =
+      settings_.MoreSets.empty() ? RunToCompletion(sources) : RunPlanToCompletion(sources);
+  if (!completed) return Outcome::kCancelled;
   host_.SetStatus("合并完成...");
   return Outcome::kCompleted;
 }
@@ -334,19 +313,14 @@ void TMergeEngine::ReadAccountHeaders() {
 }
 
 void TMergeEngine::LoadSideLists() {
-  const TMergeSettings& s = settings_;
-  if (!s.PrimaryLimitPath.empty() && os::FileExists(s.PrimaryLimitPath)) {
-    limit_items_[0].LoadReplace(s.PrimaryLimitPath);
-  }
-  if (!s.SecondlyLimitPath.empty() && os::FileExists(s.SecondlyLimitPath)) {
-    limit_items_[1].LoadReplace(s.SecondlyLimitPath);
-  }
-  if (!s.PrimaryStallPath.empty()) stalls_[0].Load(s.PrimaryStallPath);
-  if (!s.SecondlyStallPath.empty()) stalls_[1].Load(s.SecondlyStallPath);
   for (int set = 0; set < 2; ++set) {
-    const std::string& id_path = IdPath(set);
-    if (id_path.empty() || !os::FileExists(id_path)) continue;
-    const std::string paid = PaidListPath(id_path);
+    const SourceSet paths = SetOf(settings_, set);
+    if (!paths.LimitPath.empty() && os::FileExists(paths.LimitPath)) {
+      limit_items_[set].LoadReplace(paths.LimitPath);
+    }
+    if (!paths.StallPath.empty()) stalls_[set].Load(paths.StallPath);
+    if (paths.IdPath.empty() || !os::FileExists(paths.IdPath)) continue;
+    const std::string paid = PaidListOf(paths);
     if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
   }
 }

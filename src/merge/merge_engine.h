@@ -8,6 +8,7 @@
 // cancellation and message boxes go through the Host.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "db/serial_counters.h"
 #include "db/zun_db.h"
 #include "merge/merge_stats.h"
+#include "merge/plan_fold.h"
 #include "merge/run_record.h"
 #include "merge/settings.h"
 #include "sidedata/guilds.h"
@@ -91,6 +93,29 @@ class TMergeEngine {
   // files): no output of a run may be one of them.
   void set_operator_files(std::vector<std::string> files) { operator_files_ = std::move(files); }
 
+  // One step of a plan of several sets (merge/plan_fold.h), made as a separate run of that pair
+  // would make it, on a fresh engine (fresh serial counters unless given, fresh name draws): the
+  // stages and the joined side files into the step's save folder, which it makes when missing.
+  // The plan checked the inputs, holds the lock and noted the sources. A step before the last
+  // writes no counter file and no completion record and forces nothing to disk; the last step
+  // completes the run as StartMerge does, with the plan's sources, counter file and record.
+  struct PlanStep {
+    TMergeSettings settings;  // the step's two sets and its save folder
+    // The rename lines of the steps before, written ahead of this step's own.
+    Lines account_renames, character_renames, guild_renames;
+    // The last step only: the sources and the counter file as the plan found them, what is done
+    // before the completion (the scratch folders removed), and the plan's record made of the
+    // step's own.
+    const SourceSnapshot* sources = nullptr;
+    SourceSnapshot setup_file;
+    std::function<void()> before_completion;
+    std::function<std::string(std::string step_record)> record;
+  };
+  // False when the run was cancelled. Throws as StartMerge does.
+  bool RunPlanStep(PlanStep step);
+  // The steps of the last run when it was a plan of more than two sets, in order (else empty).
+  const std::vector<PlanStepResult>& plan_steps() const { return plan_steps_; }
+
   const Lines& AccountRenames() const { return account_renames_; }
   const Lines& CharacterRenames() const { return character_renames_; }
   const Lines& GuildRenames() const { return guild_renames_; }
@@ -138,6 +163,9 @@ class TMergeEngine {
   // The run and its completion (run_completion.cc); false when it was cancelled (the main window
   // was closed, nothing further written).
   bool RunToCompletion(const SourceSnapshot& sources);
+  // The same for a plan of more than two sets: every step on an engine of its own
+  // (merge/plan_fold.cc).
+  bool RunPlanToCompletion(const SourceSnapshot& sources);
   // The end of a run whose stages all went through: writes the joined side files, forces the
   // output to disk, checks the sources, digests the files for the record, passes the last
   // checkpoint, replaces the counter file and writes the completion record.
@@ -251,6 +279,9 @@ class TMergeEngine {
   // The counter file as the run found it: the run rewrites it only if nobody else did meanwhile.
   SourceSnapshot setup_file_;
   std::unique_ptr<RunState> run_;
+  // A plan's steps, and the last step's maker of the plan's completion record.
+  std::vector<PlanStepResult> plan_steps_;
+  std::function<std::string(std::string)> plan_record_;
 };
 
 }  // namespace zun

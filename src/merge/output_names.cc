@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "merge/plan_fold.h"
 #include "util/os.h"
 
 namespace zun {
@@ -19,6 +20,9 @@ const FolderLayout& SaveFolderLayout() {
         .Add("GuildBase/Guilds/", {"*.txt", "*.ini"})
         .Add("无限仓库/", {"*.DB"})
         .Add("文本文件/", {"*"});
+    // A plan's step results, left behind by a plan run that was killed.
+    const FolderLayout step = l;
+    for (const char* scratch : kPlanScratchFolders) l.Include(scratch, step);
     return l;
   }();
   return layout;

@@ -75,9 +75,10 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   checkpoints_.RunBlocking([this](const std::atomic<bool>&) { ReplaceCounterFile(); });
   if (write_record_) {
     if (!counter_file.empty()) digests.push_back(WrittenDigest(counter_file));
-    const std::string record =
+    std::string record =
         RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
                       character_renames_.size(), guild_renames_.size(), std::move(digests));
+    if (plan_record_) record = plan_record_(std::move(record));
     checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
       ReplaceWholeFile(settings_.SavePath + kRunRecordName, record, durable_);
     });

@@ -114,6 +114,9 @@ std::optional<RunRecord> ReadRunRecord(const std::string& save) {
       record.files.push_back({f.at("path").get<std::string>(), f.at("size").get<int64_t>(),
                               f.at("sha256").get<std::string>()});
     }
+    if (j.contains("sets")) {
+      for (const json& set : j.at("sets")) record.set_names.push_back(set.at("Name"));
+    }
     return record;
   } catch (const json::exception& e) {
     throw Error("运行记录无法读取: " + path + " (" + e.what() + ")");

@@ -31,6 +31,8 @@ struct RunRecord {
   std::string settings;  // JSON object text: the run's settings
   std::string summary;   // JSON object text: what the run did
   std::vector<RunRecordFile> files;
+  // A plan of more than two sets: the names of its sets in merge order (empty for two sets).
+  std::vector<std::string> set_names;
 };
 
 // The record's JSON text for a completed run. `files` in any order (written sorted by path).

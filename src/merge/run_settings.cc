@@ -3,6 +3,7 @@
 #include <charconv>
 #include <span>
 
+#include "merge/plan_settings.h"
 #include "merge/setting_keys.h"
 #include "util/error.h"
 #include "util/gbk.h"
@@ -61,6 +62,7 @@ TMergeSettings ParseRunSettings(std::string_view content, const std::string& whe
     s.*k.field = n;
   }
   if (auto message = CheckSettingPathLengths(s)) throw Error(where + ": " + *message);
+  s.MoreSets = ParsePlanSets(text, where);
   return s;
 }
 
@@ -91,6 +93,7 @@ std::string FormatRunSettings(const TMergeSettings& s) {
   for (const NumberKey& k : kNumberKeys) {
     out += std::string(k.key) + "=" + std::to_string(s.*k.field) + "\r\n";
   }
+  out += FormatPlanSets(s.MoreSets);
   return out;
 }
 

@@ -10,6 +10,11 @@ void NormalizeFolderPaths(TMergeSettings& s) {
         &s.SecondlyStoraPath, &s.SecondlySellPath, &s.SavePath}) {
     *p = os::WithSeparator(std::move(*p));
   }
+  for (SourceSet& set : s.MoreSets) {
+    for (const SourceSetKey& k : kSourceSetKeys) {
+      if (k.folder) set.*k.field = os::WithSeparator(std::move(set.*k.field));
+    }
+  }
 }
 
 }  // namespace zun

@@ -6,9 +6,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "merge/source_set.h"
 
 namespace zun {
 
+// The window's form holds two sets (the Primary and Secondly fields, the keys of !Config.ini); a
+// plan of several sets (RUN.ini's [Set3], [Set4], ...) holds the others in MoreSets. SetsOf()
+// answers all of them as one list.
 struct TMergeSettings {
   std::string PrimaryIdPath;
   std::string PrimaryHumPath;
@@ -41,8 +47,23 @@ struct TMergeSettings {
   bool boCompanionEdition = false;
   bool boMergePaidList = false;
 
+  // The sets after the secondary one, in the order they are merged (empty for a two-set run).
+  std::vector<SourceSet> MoreSets;
+
   bool operator==(const TMergeSettings&) const = default;
 };
+
+// Every set of the run in merge order: the primary, the secondary, then MoreSets. The first two
+// are named "主库" and "从库".
+std::vector<SourceSet> SetsOf(const TMergeSettings& settings);
+// The number of sets (2 + MoreSets).
+inline size_t SetCount(const TMergeSettings& settings) { return 2 + settings.MoreSets.size(); }
+// Set `index` of the run (0 the primary, 1 the secondary, 2 and on MoreSets).
+SourceSet SetOf(const TMergeSettings& settings, size_t index);
+// The two-set run of `primary` and `secondary` with the options, save folder and counter file of
+// `run` (no further sets).
+TMergeSettings PairOf(const TMergeSettings& run, const SourceSet& primary,
+                      const SourceSet& secondary);
 
 // Appends the separator ("/", "\" on Windows) to each non-empty folder setting (guild, storage
 // and sell-off folders, SavePath) that does not end with one ("/" or "\" on Windows).

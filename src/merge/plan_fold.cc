@@ -1,0 +1,256 @@
+// The fold of a plan of several sets: every step on an engine of its own, as a separate run of
+// that pair would be, and the completion of the run by the last one.
+#include "merge/plan_fold.h"
+
+#include <nlohmann/json.hpp>
+
+#include "merge/merge_engine.h"
+#include "merge/output_names.h"
+#include "merge/plan_checks.h"
+#include "util/error.h"
+#include "util/folder_layout.h"
+#include "util/os.h"
+
+namespace zun {
+
+SourceSet ResultAsPrimary(const std::string& save, std::string name) {
+  SourceSet set;
+  set.Name = std::move(name);
+  set.IdPath = save + "ID.DB";
+  set.HumPath = save + "Hum.DB";
+  set.ZunPath = save + "Zun.DB";
+  set.GuildPath = save + os::Native("GuildBase/");
+  set.StoraPath = save + os::Native("无限仓库/");
+  set.SellPath = save;
+  set.LimitPath = save + "LimitItem.txt";
+  set.StallPath = save + "BaiTan.Sell";
+  return set;
+}
+
+void RemovePlanScratch(const std::string& folder) {
+  if (os::TypeOf(folder, os::Links::kDoNotFollow) == os::EntryType::kMissing) return;
+  const LayoutListing listing = ListAgainstLayout(folder, SaveFolderLayout());
+  if (!listing.foreign.empty()) {
+    throw Error("合并的临时文件夹中有不属于合并的文件, 未删除: " + folder + " (" +
+                FirstFewPaths(listing.foreign, 3) + ")");
+  }
+  RemoveListed(folder, listing);
+  if (!os::RemoveEmptyDir(folder)) {
+    throw Error("无法删除合并的临时文件夹: " + folder + " (" + os::LastErrorText() + ")");
+  }
+}
+
+std::vector<PlanSetShare> PlanSetShares(const std::vector<PlanStepResult>& steps) {
+  std::vector<PlanSetShare> shares;
+  if (steps.empty()) return shares;
+  shares.push_back({steps[0].primary_name, &steps[0].stats.primary});
+  for (const PlanStepResult& step : steps) {
+    shares.push_back({step.secondary_name, &step.stats.secondary});
+  }
+  return shares;
+}
+
+std::vector<PlanRename> PlanRenames(const std::vector<PlanStepResult>& steps, RenameKind kind) {
+  std::vector<PlanRename> renames;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const PlanStepResult& step = steps[k];
+    const Lines& lines = kind == RenameKind::kAccount     ? step.account_renames
+                         : kind == RenameKind::kCharacter ? step.character_renames
+                                                          : step.guild_renames;
+    for (const std::string& line : lines) renames.push_back({line, k + 1, step.secondary_name});
+  }
+  return renames;
+}
+
+namespace {
+
+using nlohmann::json;
+
+json SetPathsJson(const SourceSet& set) {
+  json out = {{"Name", set.Name}};
+  for (const SourceSetKey& k : kSourceSetKeys) out[k.key] = set.*k.field;
+  if (!set.TextPairsPath.empty()) out["TextPairs"] = set.TextPairsPath;
+  return out;
+}
+
+json SetShareJson(const SetStats& s) {
+  return {{"accounts_read", s.accounts_read},       {"accounts_written", s.accounts_written},
+          {"accounts_renamed", s.accounts_renamed}, {"characters_read", s.characters_read},
+          {"characters_moved", s.characters_moved}, {"characters_renamed", s.characters_renamed},
+          {"serials_drawn", s.serials_drawn},       {"storage_files", s.storage_files}};
+}
+
+}  // namespace
+
+std::string PlanRecordJson(const std::string& step_record, const std::vector<SourceSet>& sets,
+                           const std::vector<PlanStepResult>& steps) {
+  json record = json::parse(step_record);
+  // The record's settings are the run's: the first two sets, not the last step's pair.
+  for (size_t i = 0; i < 2 && i < sets.size(); ++i) {
+    for (const SourceSetKey& k : kSourceSetKeys) {
+      record["settings"][SetKeyName(i, k.key)] = sets[i].*k.field;
+    }
+  }
+  json list = json::array();
+  for (size_t i = 0; i < sets.size(); ++i) {
+    json set = SetPathsJson(sets[i]);
+    // The first set is the first step's primary; every other set is the secondary of its step.
+    if (i == 0 && !steps.empty()) set["summary"] = SetShareJson(steps[0].stats.primary);
+    if (i > 0 && i - 1 < steps.size()) {
+      const PlanStepResult& step = steps[i - 1];
+      set["summary"] = SetShareJson(step.stats.secondary);
+      set["summary"]["collisions"] = {{"accounts", step.account_renames.size()},
+                                      {"characters", step.character_renames.size()},
+                                      {"guilds", step.guild_renames.size()}};
+    }
+    list.push_back(std::move(set));
+  }
+  record["sets"] = std::move(list);
+  return record.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+TextPairs ResultTextPairs(TextPairs pairs, const std::string& save) {
+  for (std::string& file : pairs.primary) {
+    file = save + os::Native("文本文件/") + os::BaseName(file);
+  }
+  return pairs;
+}
+
+// The step's share of the report: what its engine did, with the lines of its own renames.
+PlanStepResult StepResult(const TMergeEngine& engine, const TMergeEngine::PlanStep& step,
+                          std::string primary_name, std::string secondary_name) {
+  PlanStepResult r;
+  r.primary_name = std::move(primary_name);
+  r.secondary_name = std::move(secondary_name);
+  r.stats = engine.stats();
+  auto own = [](const Lines& all, const Lines& before) {
+    return Lines(all.begin() + static_cast<std::ptrdiff_t>(std::min(before.size(), all.size())),
+                 all.end());
+  };
+  r.account_renames = own(engine.AccountRenames(), step.account_renames);
+  r.character_renames = own(engine.CharacterRenames(), step.character_renames);
+  r.guild_renames = own(engine.GuildRenames(), step.guild_renames);
+  return r;
+}
+
+bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
+  const TMergeSettings plan = settings_;
+  const std::vector<SourceSet> sets = SetsOf(plan);
+  const std::string save = plan.SavePath;
+  std::string scratch[2];
+  for (int i = 0; i < 2; ++i) scratch[i] = save + os::Native(kPlanScratchFolders[i]);
+
+  SourceSet primary = sets[0];
+  // With renumbering off every step goes on from the counters the one before ended with; the
+  // first from those the run read from the counter file.
+  SerialCounters counters = counters_;
+  Lines account_lines, character_lines, guild_lines;
+  std::string merged_names = sets[0].Name;
+  std::string primary_save;  // the save folder of the step before
+  for (size_t k = 1; k < sets.size(); ++k) {
+    const bool last = k + 1 == sets.size();
+    PlanStep step;
+    step.settings = PairOf(plan, primary, sets[k]);
+    step.settings.SavePath = last ? save : scratch[(k - 1) % 2];
+    step.account_renames = account_lines;
+    step.character_renames = character_lines;
+    step.guild_renames = guild_lines;
+    host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
+    // A step engine is the separate run the step stands for.
+    TMergeEngine engine(host_, clock_);
+    engine.text_pairs() =
+        k == 1 ? text_pairs_ : ResultTextPairs(FurtherSetTextPairs(sets[k], k), primary_save);
+    engine.set_durable(durable_);
+    engine.set_write_record(write_record_);
+    if (!plan.boRenumberItems) engine.counters() = counters;
+    if (last) {
+      step.sources = &sources;
+      step.setup_file = setup_file_;
+      // The primary of the last step was read to its end: no scratch folder outlives the run.
+      step.before_completion = [&scratch] {
+        for (const std::string& folder : scratch) RemovePlanScratch(folder);
+      };
+      step.record = [&, k](std::string step_record) {
+        std::vector<PlanStepResult> all = plan_steps_;
+        all.push_back(StepResult(engine, step, merged_names, sets[k].Name));
+        return PlanRecordJson(step_record, sets, all);
+      };
+    } else {
+      // The scratch folder of two steps before is taken anew.
+      RemovePlanScratch(step.settings.SavePath);
+    }
+    const bool done = engine.RunPlanStep(step);
+    if (!done) return false;
+    plan_steps_.push_back(StepResult(engine, step, merged_names, sets[k].Name));
+    counters = engine.counters();
+    account_lines = engine.AccountRenames();
+    character_lines = engine.CharacterRenames();
+    guild_lines = engine.GuildRenames();
+    merged_names += " + " + sets[k].Name;
+    if (!last) {
+      // The step before this one is read no more.
+      if (k >= 2) RemovePlanScratch(scratch[k % 2]);
+      primary = ResultAsPrimary(step.settings.SavePath, merged_names);
+      primary_save = step.settings.SavePath;
+    } else {
+      // The run's summary: the last step's, with the counters from the run's start and the
+      // renames of every step.
+      const MergeStats kept = stats_;
+      stats_ = engine.stats();
+      stats_.missing_side_paths = kept.missing_side_paths;
+      stats_.item_number_start = kept.item_number_start;
+      stats_.item_number_ex_start = kept.item_number_ex_start;
+      stats_.companion_links_updated = 0;
+      stats_.market_records_renumbered = 0;
+      for (const PlanStepResult& done_step : plan_steps_) {
+        stats_.companion_links_updated += done_step.stats.companion_links_updated;
+        stats_.market_records_renumbered += done_step.stats.market_records_renumbered;
+      }
+    }
+  }
+  counters_ = counters;
+  account_renames_.insert(account_renames_.end(), account_lines.begin(), account_lines.end());
+  character_renames_.insert(character_renames_.end(), character_lines.begin(),
+                            character_lines.end());
+  guild_renames_.insert(guild_renames_.end(), guild_lines.begin(), guild_lines.end());
+  return true;
+}
+
+bool TMergeEngine::RunPlanStep(PlanStep step) {
+  NormalizeFolderPaths(step.settings);
+  if (!os::DirExists(step.settings.SavePath)) {
+    std::string reason;
+    if (!os::CreateDirs(step.settings.SavePath, &reason)) {
+      throw Error("无法创建保存目录: " + step.settings.SavePath + " (" + reason + ")");
+    }
+  }
+  settings_ = std::move(step.settings);
+  account_renames_ = std::move(step.account_renames);
+  character_renames_ = std::move(step.character_renames);
+  guild_renames_ = std::move(step.guild_renames);
+  stats_ = MergeStats{};
+  stats_.item_number_start = counters_.ItemNumber;
+  stats_.item_number_ex_start = counters_.ItemNumberEx;
+  market_.Clear();
+  run_files_.clear();
+  // Two names of one file are looked for among the step's own files, as a run of its own would.
+  const os::RunOutputFiles outputs;
+  checkpoints_.Begin();
+  try {
+    RunMerge();
+    if (!step.sources) {
+      WriteJoinedSideFiles();
+      return true;
+    }
+    if (step.before_completion) step.before_completion();
+    setup_file_ = std::move(step.setup_file);
+    plan_record_ = std::move(step.record);
+    CompleteRun(*step.sources);
+  } catch (const Cancelled&) {
+    host_.CloseMainWindow();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zun
