@@ -170,8 +170,15 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
       data.SetCharName(new_name);
     }
     if (!new_account_name.empty() && new_account_name != account_name) {
-      index.SetAccountName(new_account_name);
-      data.SetAccountName(new_account_name);
+      // The character index is searched with the login name in lower case, so a record that holds
+      // the account in lower case keeps it so under the new name: "ABC" renamed "ABCb" is found
+      // again as "abcb", by the server and by a later merge reading this result.
+      const std::string lowered_old = AsciiLower(account_name);
+      const auto renamed = [&](std::string_view held) {
+        return held == lowered_old ? AsciiLower(new_account_name) : new_account_name;
+      };
+      index.SetAccountName(renamed(index.AccountName()));
+      data.SetAccountName(renamed(data.AccountName()));
     }
     if (!new_name.empty()) {
       if (settings_.boCompanionEdition) {

@@ -53,14 +53,32 @@ TEST_F(MergeRunTest, AccountCollisionsIgnoreLetterCaseAndKeepTheirCharacters) {
   Character(primary, "abca", "P2");
   Account(secondary, "ABC");
   Character(secondary, "ABC", "S1");
+  Character(secondary, "ABC", "S2").SetAccountName("ABC");  // a data record with the capitals
   Account(secondary, "empty");  // a secondary account without characters is still written
   ASSERT_EQ(Run(), Outcome::kCompleted);
 
   EXPECT_EQ(Saved("重名ID.txt"), "ABC <==> ABCb\r\n");
   EXPECT_THAT(SavedAccountNames(), ElementsAre("abc", "abca", "ABCb", "empty"));
-  // The renamed account's character carries the new account name in both records.
-  EXPECT_EQ(SavedData("S1").AccountName(), "ABCb");
-  EXPECT_EQ(SavedRecords<TCharIndexRecord>("Hum.DB")[2].AccountName(), "ABCb");
+  // The renamed account's characters carry the new account name in both records, each in the
+  // letter case the record held it in: the index in lower case, where the server (and a later
+  // merge reading this result) looks for the login name lowered.
+  EXPECT_EQ(SavedData("S1").AccountName(), "abcb");
+  EXPECT_EQ(SavedData("S2").AccountName(), "ABCb");
+  const auto index = SavedRecords<TCharIndexRecord>("Hum.DB");
+  ASSERT_EQ(index.size(), 4u);
+  EXPECT_EQ(index[2].AccountName(), "abcb");
+  EXPECT_EQ(index[3].AccountName(), "abcb");
+
+  // Read back as the primary of a further merge (a later step of a plan), the renamed account
+  // still has its characters.
+  const std::string first = settings.SavePath;
+  settings.PrimaryIdPath = first + "ID.DB";
+  settings.PrimaryHumPath = first + "Hum.DB";
+  settings.PrimaryZunPath = first + "Zun.DB";
+  settings.SavePath = dir / "again/";
+  ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
+  EXPECT_EQ(SavedData("S1").AccountName(), "abcb");
+  EXPECT_EQ(SavedData("S2").AccountName(), "ABCb");
 }
 
 TEST_F(MergeRunTest, GbkNamesThatFillTheirFieldGiveUpTheirLastCharacter) {
