@@ -36,45 +36,7 @@ build=${ZUN_BENCH_BUILD:-build/release}
 bash scripts/setup.sh
 # One configuration for every mode, so that no call reconfigures the build of another.
 cmake --preset release -B "$build" -DZUN_BUILD_GUI=ON >/dev/null
-durable_copy_once() {  # durable_copy_once DIR -> prints seconds of cp -r of every set and a sync
-  local d=$1
-  rm -rf "$d/copy"
-  mkdir -p "$d/copy"
-  sync
-  warm "$d"
-  /usr/bin/time -f "%e" -o "$d/time.txt" sh -c 'cp -r "$@" && sync -f "$0"' "$d/copy" \
-    "$d/primary" "$d/secondary" "$d"/set[0-9]*
-  cat "$d/time.txt"
-  rm -rf "$d/copy"
-}
-
-if [ "$mode" = "--plan" ]; then
-  half=$((n / 2))
-  plan="$work/plan-$half"
-  pair="$work/$n"
-  generate "$half" "$plan" 4
-  generate "$n" "$pair"
-  copies=() plans=() pairs=() plan_peak=0 pair_peak=0
-  for ((i = 0; i < runs; i++)); do
-    copies+=("$(durable_copy_once "$plan")")
-    read -r t m _ _ < <(merge_once "$plan" --clock "2026-12-12 12:00:00")
-    plans+=("$t")
-    ((m > plan_peak)) && plan_peak=$m
-    read -r t m _ _ < <(merge_once "$pair" --clock "2026-12-12 12:00:00")
-    pairs+=("$t")
-    ((m > pair_peak)) && pair_peak=$m
-  done
-  c=$(printf '%s\n' "${copies[@]}" | median)
-  p=$(printf '%s\n' "${plans[@]}" | median)
-  q=$(printf '%s\n' "${pairs[@]}" | median)
-  echo "plan: 4 sets x $half accounts; two-set merge: 2 x $n accounts (runs: $runs, alternating)"
-  echo "copy (cp -r of the 4 sets, then sync) median: ${c}s"
-  echo "plan merge median:                           ${p}s"
-  echo "two-set merge median:                        ${q}s"
-  echo "ratio plan/copy: $(awk -v a="$c" -v b="$p" 'BEGIN{printf "%.2f", b/a}')"
-  echo "ratio plan/two-set merge: $(awk -v a="$q" -v b="$p" 'BEGIN{printf "%.2f", b/a}')"
-  echo "peak memory: plan $((plan_peak / 1024)) MB, two-set merge $((pair_peak / 1024)) MB"
-elif [ "$mode" = "--window" ]; then
+if [ "$mode" = "--window" ]; then
   cmake --build "$build" -j 2 --target zunmerge window_merge >/dev/null
 else
   cmake --build "$build" -j 2 --target zunmerge >/dev/null
