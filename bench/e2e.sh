@@ -124,7 +124,7 @@ measure() {
   crm=$(printf '%s\n' "${copy_reads[@]}" | median)
   mrm=$(printf '%s\n' "${reads[@]}" | median)
   echo "$cm $mm $peak $um $nm $sm $ccm $crm $mrm $(du -sb "$d/primary" "$d/secondary" |
-    awk '{n += $1} END {print n}')"
+    awk '{n += $1} END {printf "%.0f\n", n}')"
 }
 
 window_once() {  # window_once DIR -> prints seconds, of the whole process as for the command line
