@@ -6,6 +6,7 @@
 
 #include "db/store_io.h"
 #include "util/error.h"
+#include "util/host.h"
 #include "util/os.h"
 #include "util/sha256.h"
 #include "util/written_digests.h"
@@ -17,8 +18,9 @@ namespace {
 // The digest of a store's whole file, read once front to back after its last write. A store
 // rewrites its header (the record count, the times) with every add and changes records in
 // place, so the first bytes of its file are final only after its last write: a digest taken
-// while writing would need the whole file held in memory.
-std::array<uint8_t, 32> DigestStoreFile(StoreFile& file) {
+// while writing would need the whole file held in memory. Pending events are handed to `host`
+// between blocks: a large character database takes a good part of a second.
+std::array<uint8_t, 32> DigestStoreFile(StoreFile& file, Host* host) {
   Sha256 sha;
   std::vector<uint8_t> buffer(1 << 20);
   const int64_t size = file.Size();
@@ -28,6 +30,7 @@ std::array<uint8_t, 32> DigestStoreFile(StoreFile& file) {
     if (got == 0) throw Error("读取文件失败: " + file.path() + " (文件比写入的短)");
     sha.Update(buffer.data(), got);
     at += static_cast<int64_t>(got);
+    if (host) host->ProcessEvents();
   }
   return sha.Finish();
 }
@@ -97,7 +100,7 @@ void DbStore::CloseFile() {
     return;
   }
   closing->Flush();
-  const std::array<uint8_t, 32> digest = DigestStoreFile(*closing);
+  const std::array<uint8_t, 32> digest = DigestStoreFile(*closing, env_.host);
   closing->Close();
   book->Note(path_, closing->Size(), digest);
 }
