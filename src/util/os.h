@@ -94,13 +94,15 @@ std::optional<uint64_t> FreeSpace(const std::string& path);
 bool CreateDir(const std::string& path);
 // Deletes a file; false when it cannot (a missing file included).
 bool DeleteFile(const std::string& path);
+// Deletes what a failed write left behind, keeping LastErrorText() on the failure's reason.
+void DeleteKeepingLastError(const std::string& path);
 // Copies a file byte for byte, replacing the target; false when the source cannot be read or
 // the target cannot be written (a partial target is removed). The source is opened as
 // File::Mode::kRead, the target as File::Mode::kCreate.
 bool CopyFile(const std::string& from, const std::string& to);
 // CopyFile through this process's own reads and writes, so that the bytes the copy moves pass
 // through the target's os::File (and its digest, see File). Linux's CopyFile leaves the copy to
-// the kernel unless a book of written digests lives on this thread; Windows' always copies so.
+// the kernel unless a book of written digests lives on this thread; Windows' CopyFile is this.
 bool CopyFileThroughProcess(const std::string& from, const std::string& to);
 // The folder part of a path, with its trailing separator ("" when the path has none).
 std::string DirName(std::string_view path);

@@ -175,7 +175,7 @@ bool CopyFileThroughProcess(const std::string& from, const std::string& to) {
     return true;
   } catch (const Error&) {
     out.reset();
-    DeleteFile(to);
+    DeleteKeepingLastError(to);
     return false;
   }
 }

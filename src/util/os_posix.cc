@@ -276,6 +276,12 @@ std::optional<uint64_t> FreeSpace(const std::string& path) {
   return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
+void DeleteKeepingLastError(const std::string& path) {
+  const int error = errno;
+  DeleteFile(path);
+  errno = error;
+}
+
 bool CopyFile(const std::string& from, const std::string& to) {
   // The copy's digest comes from the bytes it moves: where a book of written digests wants it,
   // they pass through this process (see CopyFileThroughProcess).
@@ -332,7 +338,7 @@ bool CopyFile(const std::string& from, const std::string& to) {
   }
   ::close(in);
   if (::close(out) != 0) ok = false;
-  if (!ok) ::unlink(to.c_str());
+  if (!ok) DeleteKeepingLastError(to);
   return ok;
 }
 

@@ -245,28 +245,14 @@ bool DeleteFile(const std::string& path) {
   return DeleteFileW(wide.c_str()) != 0;
 }
 
+void DeleteKeepingLastError(const std::string& path) {
+  const DWORD error = GetLastError();
+  DeleteFile(path);
+  SetLastError(error);
+}
+
 bool CopyFile(const std::string& from, const std::string& to) {
-  auto in = File::Open(from, File::Mode::kRead);
-  if (!in) return false;
-  auto out = File::Open(to, File::Mode::kCreate);
-  if (!out) return false;
-  try {
-    std::vector<char> buf(1 << 20);
-    for (;;) {
-      const size_t n = in->Read(buf.data(), buf.size());
-      if (n == 0) break;
-      out->Write(buf.data(), n);
-    }
-    in->Close();
-    out->Close();
-    return true;
-  } catch (const Error&) {
-    const DWORD error = GetLastError();
-    out.reset();
-    DeleteFileW(Wide(to).c_str());
-    SetLastError(error);
-    return false;
-  }
+  return CopyFileThroughProcess(from, to);
 }
 
 std::string ProgramDir() {
