@@ -169,9 +169,22 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     host_.ShowError("保存目录正在被另一个合并使用: " + settings.SavePath);
     return Outcome::kRejected;
   }
-  // The result holds nothing but this run's files: an earlier one goes first, as a whole.
-  if (auto message = RemoveEarlierResult(settings, durable_)) {
-    host_.ShowError(*message);
+  checkpoints_.Begin();
+  // The sources as they are before the run touches anything, so that a change from here on ends it.
+  const SourceSnapshot sources = SnapshotSources(settings, text_pairs_, checkpoints_.paced_host());
+  // The result holds nothing but this run's files: an earlier one goes first, as a whole. A large
+  // one takes a while to delete: the host's events flow meanwhile, and a cancel asked for then is
+  // honoured once the removal returned.
+  std::optional<std::string> foreign;
+  try {
+    checkpoints_.RunBlocking(
+        [&](const std::atomic<bool>&) { foreign = RemoveEarlierResult(settings, durable_); });
+  } catch (const Cancelled&) {
+    host_.CloseMainWindow();
+    return Outcome::kCancelled;
+  }
+  if (foreign) {
+    host_.ShowError(*foreign);
     return Outcome::kRejected;
   }
   // Two names of one file (an 8.3 short name) end the run instead of replacing what it wrote.
@@ -182,8 +195,6 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   if (write_record_) {
     os::WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }
-  checkpoints_.Begin();
-  const SourceSnapshot sources = SnapshotSources(settings, text_pairs_, checkpoints_.paced_host());
 
   settings_ = std::move(settings);
   stats_ = MergeStats{};

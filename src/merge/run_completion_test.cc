@@ -222,6 +222,26 @@ TEST_F(RunCompletionTest, ACancelAtAnyStageBeforeTheCounterFileLeavesItUntouched
   EXPECT_TRUE(ReadRunRecord(settings.SavePath));
 }
 
+// Deleting a large earlier result takes a while; a stop asked for meanwhile ends the run as soon
+// as the deletion returned: the earlier result is gone, nothing of this run is written and the
+// counter file stays as it was.
+TEST_F(RunCompletionTest, ACancelWhileAnEarlierResultIsRemovedEndsTheRunThere) {
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  ASSERT_TRUE(ReadRunRecord(settings.SavePath));
+  const std::optional<std::string> counters = os::ReadWholeFile(settings.SetupPath);
+  ASSERT_TRUE(counters);
+  HookHost stopping;
+  TMergeEngine engine(stopping, clock);
+  stopping.terminate_when = [] { return true; };
+  EXPECT_EQ(engine.StartMerge(settings), Outcome::kCancelled);
+  EXPECT_TRUE(stopping.closed);
+  EXPECT_EQ(os::ReadWholeFile(settings.SetupPath), counters);
+  for (const char* name : {kRunRecordName, "ID.DB", "Hum.DB", "Zun.DB", kMergeRunIncomplete,
+                           os::FolderLock::kLockFileName}) {
+    EXPECT_FALSE(os::FileExists(settings.SavePath + name)) << name;
+  }
+}
+
 // The counter file is the live server's: one that changed during the run is not overwritten.
 TEST_F(RunCompletionTest, ACounterFileThatChangesDuringTheRunIsNotOverwritten) {
   os::WriteWholeFile(settings.SetupPath, "[Setup]\r\nItemNumber=5\r\n");
