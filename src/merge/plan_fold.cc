@@ -3,6 +3,7 @@
 #include "merge/plan_fold.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "merge/merge_engine.h"
 #include "merge/output_names.h"
@@ -10,6 +11,7 @@
 #include "util/error.h"
 #include "util/folder_layout.h"
 #include "util/os.h"
+#include "util/written_digests.h"
 
 namespace zun {
 
@@ -179,7 +181,12 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       // The scratch folder of two steps before is taken anew.
       RemovePlanScratch(step.settings.SavePath);
     }
+    // A step before the last writes into a scratch folder that the run deletes: none of its files
+    // enters the completion record, so none is digested as it is written or read back to be.
+    std::optional<WrittenDigests::Lend> no_book;
+    if (!last) no_book.emplace(nullptr);
     const bool done = engine.RunPlanStep(step);
+    no_book.reset();
     if (!done) return false;
     plan_steps_.push_back(StepResult(engine, step, merged_names, sets[k].Name));
     counters = engine.counters();

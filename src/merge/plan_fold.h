@@ -7,7 +7,9 @@
 //
 // The steps before the last write into a scratch folder inside the save folder (two of them, used
 // in turn; see kPlanScratchFolders), each removed once the next step has read it; the last step
-// writes the save folder itself, and the scratch folders are gone before the run completes.
+// writes the save folder itself, and the scratch folders are gone before the run completes. The
+// completion record lists only the last step's files: what a step before it writes is not
+// digested.
 #pragma once
 
 #include <string>
