@@ -78,15 +78,25 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
   // holds them once the batch being written is there.
   if (in_flight_) WaitForWrites();
   const bool read_ahead = offset == last_read_end_ && n < kWindowSize;
-  if (ReadNeedsFlush(offset, read_ahead ? kWindowSize : n)) Flush();
+  // A read that runs on past the end of the window takes the bytes the window holds, and the
+  // window is filled with the bytes after them: walking a file front to back reads each byte of
+  // it once, also where a record lies across two windows.
+  size_t head = 0;
+  if (read_ahead && window_size_ > 0 && offset >= window_offset_ &&
+      offset < window_offset_ + static_cast<int64_t>(window_size_)) {
+    head = static_cast<size_t>(window_offset_ + static_cast<int64_t>(window_size_) - offset);
+  }
+  const int64_t from = offset + static_cast<int64_t>(head);
+  if (ReadNeedsFlush(from, read_ahead ? kWindowSize : n)) Flush();
   size_t got;
   if (read_ahead) {
     if (window_.empty()) window_.resize(kWindowSize);
+    if (head > 0) std::memcpy(buf, window_.data() + (offset - window_offset_), head);
     window_size_ = 0;
-    window_size_ = file_->ReadAt(offset, window_.data(), kWindowSize);
-    window_offset_ = offset;
-    got = std::min(n, window_size_);
-    std::memcpy(buf, window_.data(), got);
+    window_size_ = file_->ReadAt(from, window_.data(), kWindowSize);
+    window_offset_ = from;
+    got = head + std::min(n - head, window_size_);
+    std::memcpy(static_cast<uint8_t*>(buf) + head, window_.data(), got - head);
   } else {
     got = file_->ReadAt(offset, buf, n);
   }
