@@ -71,7 +71,7 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
   if (window_size_ > 0 && offset >= window_offset_ &&
       end <= window_offset_ + static_cast<int64_t>(window_size_)) {
     std::memcpy(buf, window_.data() + (offset - window_offset_), n);
-    last_read_end_ = end;
+    NoteRead(offset, n);
     return n;
   }
   // The read-ahead window never holds bytes that a later write changed (see WriteAt); the file
@@ -87,21 +87,29 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
     head = static_cast<size_t>(window_offset_ + static_cast<int64_t>(window_size_) - offset);
   }
   const int64_t from = offset + static_cast<int64_t>(head);
-  if (ReadNeedsFlush(from, read_ahead ? kWindowSize : n)) Flush();
+  // The window grows with the run of reads that continue one another: a long walk reads large
+  // blocks, two neighbouring records read one after the other read little more than themselves.
+  const size_t window = std::min(kWindowSize, std::max(n - head, 2 * run_bytes_));
+  if (ReadNeedsFlush(from, read_ahead ? window : n)) Flush();
   size_t got;
   if (read_ahead) {
     if (window_.empty()) window_.resize(kWindowSize);
     if (head > 0) std::memcpy(buf, window_.data() + (offset - window_offset_), head);
     window_size_ = 0;
-    window_size_ = file_->ReadAt(from, window_.data(), kWindowSize);
+    window_size_ = file_->ReadAt(from, window_.data(), window);
     window_offset_ = from;
     got = head + std::min(n - head, window_size_);
     std::memcpy(static_cast<uint8_t*>(buf) + head, window_.data(), got - head);
   } else {
     got = file_->ReadAt(offset, buf, n);
   }
-  last_read_end_ = end;
+  NoteRead(offset, n);
   return got;
+}
+
+void StoreFile::NoteRead(int64_t offset, size_t n) {
+  run_bytes_ = offset == last_read_end_ ? run_bytes_ + n : n;
+  last_read_end_ = offset + static_cast<int64_t>(n);
 }
 
 void StoreFile::WriteAt(int64_t offset, const void* buf, size_t n) {
