@@ -71,27 +71,45 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
   if (window_size_ > 0 && offset >= window_offset_ &&
       end <= window_offset_ + static_cast<int64_t>(window_size_)) {
     std::memcpy(buf, window_.data() + (offset - window_offset_), n);
-    last_read_end_ = end;
+    NoteRead(offset, n);
     return n;
   }
   // The read-ahead window never holds bytes that a later write changed (see WriteAt); the file
   // holds them once the batch being written is there.
   if (in_flight_) WaitForWrites();
   const bool read_ahead = offset == last_read_end_ && n < kWindowSize;
-  if (ReadNeedsFlush(offset, read_ahead ? kWindowSize : n)) Flush();
+  // A read that runs on past the end of the window takes the bytes the window holds, and the
+  // window is filled with the bytes after them: walking a file front to back reads each byte of
+  // it once, also where a record lies across two windows.
+  size_t head = 0;
+  if (read_ahead && window_size_ > 0 && offset >= window_offset_ &&
+      offset < window_offset_ + static_cast<int64_t>(window_size_)) {
+    head = static_cast<size_t>(window_offset_ + static_cast<int64_t>(window_size_) - offset);
+  }
+  const int64_t from = offset + static_cast<int64_t>(head);
+  // The window grows with the run of reads that continue one another: a long walk reads large
+  // blocks, two neighbouring records read one after the other read little more than themselves.
+  const size_t window = std::min(kWindowSize, std::max(n - head, 2 * run_bytes_));
+  if (ReadNeedsFlush(from, read_ahead ? window : n)) Flush();
   size_t got;
   if (read_ahead) {
     if (window_.empty()) window_.resize(kWindowSize);
+    if (head > 0) std::memcpy(buf, window_.data() + (offset - window_offset_), head);
     window_size_ = 0;
-    window_size_ = file_->ReadAt(offset, window_.data(), kWindowSize);
-    window_offset_ = offset;
-    got = std::min(n, window_size_);
-    std::memcpy(buf, window_.data(), got);
+    window_size_ = file_->ReadAt(from, window_.data(), window);
+    window_offset_ = from;
+    got = head + std::min(n - head, window_size_);
+    std::memcpy(static_cast<uint8_t*>(buf) + head, window_.data(), got - head);
   } else {
     got = file_->ReadAt(offset, buf, n);
   }
-  last_read_end_ = end;
+  NoteRead(offset, n);
   return got;
+}
+
+void StoreFile::NoteRead(int64_t offset, size_t n) {
+  run_bytes_ = offset == last_read_end_ ? run_bytes_ + n : n;
+  last_read_end_ = offset + static_cast<int64_t>(n);
 }
 
 void StoreFile::WriteAt(int64_t offset, const void* buf, size_t n) {

@@ -8,8 +8,10 @@
 //   writes it while the owner goes on (one batch at a time, in order); a read waits for it, and
 //   a failure of it is thrown by the next write that hands over a batch, by Flush or by a read;
 // - read-ahead: a read that starts exactly where the previous read ended fills a window with the
-//   bytes that follow, so that walking records front to back costs one system call per window,
-//   while scattered reads still read only what they ask for.
+//   bytes that follow, twice as many as the run of such reads took so far (up to 256 KB), so that
+//   walking records front to back costs one system call per window and reads each byte once,
+//   while scattered reads, neighbours read one after the other included, read little more than
+//   they ask for.
 //
 // Whatever is pending, every read answers what the file would hold had every write gone straight
 // to it, and Size() is that file's size. The object assumes that nobody else changes the file
@@ -84,6 +86,8 @@ class StoreFile {
   // Waits until the batch handed over is written; throws its failure (see DropAfterFailure).
   void WaitForWrites();
   void WriterLoop();
+  // Notes a read of n bytes at offset: where it ended, and the run of reads it belongs to.
+  void NoteRead(int64_t offset, size_t n);
 
   std::unique_ptr<os::File> file_;
   std::string path_;
@@ -111,6 +115,7 @@ class StoreFile {
   int64_t window_offset_ = 0;
   size_t window_size_ = 0;  // bytes of window_ that hold file bytes
   int64_t last_read_end_ = -1;
+  size_t run_bytes_ = 0;  // bytes of the reads since the last one that did not continue another
 };
 
 }  // namespace zun

@@ -101,6 +101,46 @@ TEST(StoreFileTest, DeferredWritesAnswerAsDirectWrites) {
   }
 }
 
+// Records walked front to back, of sizes that lie across the read-ahead windows' seams, with
+// rewrites just ahead of the walk (inside the window or the next one) and the last record cut
+// short: every read answers the file's bytes, whether writes are held back or not.
+TEST(StoreFileTest, WalkingRecordsAcrossWindowSeamsAnswersTheFile) {
+  TestDir dir;
+  struct Case {
+    size_t record;
+    bool deferred;
+    int rewrite_every;  // 0: no rewrites
+  };
+  const Case cases[] = {
+      {6987, false, 0}, {6987, true, 7}, {72, false, 1000}, {72, true, 0}, {100000, true, 2}};
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    const std::string path = dir / ("walk" + std::to_string(c.record) + (c.deferred ? "d" : ""));
+    std::string model(124 + c.record * (1200000 / c.record) + c.record / 2, '\0');
+    for (char& ch : model) ch = static_cast<char>(rng());
+    os::WriteWholeFile(path, model);
+    auto file = OpenStoreFile(path, os::File::Mode::kReadWrite);
+    ASSERT_NE(file, nullptr);
+    if (c.deferred) file->DeferWrites();
+    std::string header(124, '\x7F');
+    ASSERT_EQ(file->ReadAt(0, header.data(), header.size()), header.size());
+    int64_t k = 0;
+    for (int64_t at = 124; at < static_cast<int64_t>(model.size()); at += c.record, ++k) {
+      const int64_t ahead = at + static_cast<int64_t>(c.record) * (1 + rng() % 40);
+      const std::string bytes(std::min<size_t>(c.record, 300), static_cast<char>(k));
+      if (c.rewrite_every > 0 && k % c.rewrite_every == 0 &&
+          ahead + static_cast<int64_t>(bytes.size()) <= static_cast<int64_t>(model.size())) {
+        file->WriteAt(ahead, bytes.data(), bytes.size());
+        ApplyWrite(model, ahead, bytes);
+      }
+      std::string got(c.record, '\x7F');
+      got.resize(file->ReadAt(at, got.data(), c.record));
+      ASSERT_EQ(got, ModelRead(model, at, c.record))
+          << "record size " << c.record << ", record " << k;
+    }
+  }
+}
+
 TEST(StoreFileTest, DeferredWritesWaitForFlushAndDirectOnesDoNot) {
   TestDir dir;
   const std::string path = dir / "f";

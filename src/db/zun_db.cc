@@ -12,8 +12,6 @@ namespace zun {
 namespace {
 
 constexpr int64_t kRecordSize = TCharDataRecord::kSize;
-// Records read at a time by the scan at creation.
-constexpr int32_t kScanChunkRecords = 64;
 
 void NewHeader(TDbFileHeader& header) { header.SetDescription(Gbk("VOR引擎数据库 2009/11/20")); }
 
@@ -172,20 +170,15 @@ void TFileDB::RebuildIndex() {
     TDbFileHeader db_header;
     if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
       // Only the prefix of each record is needed to build the index (a KeyName length byte past
-      // the field's capacity reads on to the end of the prefix). Reading whole runs of records
-      // costs less than a system call per prefix; the scan still ends at the first record whose
-      // prefix the file does not hold in full.
-      std::vector<uint8_t> chunk(kScanChunkRecords * TCharDataRecord::kSize);
-      size_t chunk_bytes = 0;
-      int32_t chunk_first = 0;
+      // the field's capacity reads on to the end of the prefix), and only the prefix is read:
+      // the rest of a record is read once, by whoever reads the record itself, so a merge reads
+      // each source record once and not a second time for its name. The scan ends at the first
+      // record whose prefix the file does not hold in full.
+      uint8_t prefix[TCharDataRecord::kPrefixSize];
       for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
-        if (n == 0 || n - chunk_first == kScanChunkRecords) {
-          chunk_first = n;
-          chunk_bytes = file_->ReadAt(RecordOffset(kRecordSize, n), chunk.data(), chunk.size());
+        if (file_->ReadAt(RecordOffset(kRecordSize, n), prefix, sizeof prefix) < sizeof prefix) {
+          break;
         }
-        const size_t at = static_cast<size_t>(n - chunk_first) * TCharDataRecord::kSize;
-        if (at + TCharDataRecord::kPrefixSize > chunk_bytes) break;
-        std::span<const uint8_t> prefix(chunk.data() + at, TCharDataRecord::kPrefixSize);
         std::string key = ReadCounted(prefix, TCharDataRecord::kKeyName);
         if (prefix[TCharDataRecord::kDeleted] != 0 || key.empty()) {
           free_list_.push_back(n);
