@@ -324,18 +324,76 @@ constexpr size_t kEntryAccountCapacity = 16;
 constexpr size_t kEntryCharNameCapacity = 20;
 }  // namespace
 
-// Keys are equal exactly when the key comparison calls them equal: byte for byte.
-void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
-  TQuickIDEntry entry{std::string(CutTo(account, kEntryAccountCapacity)),
-                      std::string(CutTo(char_name, kEntryCharNameCapacity)), record};
-  auto it = groups_.find(account);
-  if (it == groups_.end()) it = groups_.emplace(std::string(account), Group{}).first;
-  it->second.push_back(std::move(entry));
+namespace {
+size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+void TQuickIDList::Clear() {
+  text_.clear();
+  characters_.clear();
+  accounts_.clear();
+  slots_.clear();
 }
 
-const TQuickIDList::Group* TQuickIDList::FindGroup(std::string_view account) const {
-  auto it = groups_.find(account);
-  return it == groups_.end() ? nullptr : &it->second;
+// Keys are equal exactly when the key comparison calls them equal: byte for byte.
+int TQuickIDList::FindAccount(std::string_view key, size_t hash) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = slots_[i];
+    if (slot == 0) return -1;
+    if (Key(accounts_[slot - 1]) == key) return static_cast<int>(slot - 1);
+  }
+}
+
+void TQuickIDList::Grow() {
+  slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (size_t number = 0; number < accounts_.size(); ++number) {
+    size_t i = KeyHash(Key(accounts_[number])) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(number + 1);
+  }
+}
+
+void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
+  const size_t hash = KeyHash(account);
+  int number = FindAccount(account, hash);
+  if (number < 0) {
+    if ((accounts_.size() + 1) * 2 > slots_.size()) Grow();
+    number = static_cast<int>(accounts_.size());
+    accounts_.push_back({text_.size(), static_cast<uint32_t>(account.size()), -1, -1});
+    text_.append(account);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(number + 1);
+  }
+  const std::string_view name = CutTo(char_name, kEntryCharNameCapacity);
+  const int32_t character = static_cast<int32_t>(characters_.size());
+  characters_.push_back({text_.size(), record, -1, static_cast<uint8_t>(name.size())});
+  text_.append(name);
+  Account& group = accounts_[static_cast<size_t>(number)];
+  if (group.last < 0) {
+    group.first = character;
+  } else {
+    characters_[static_cast<size_t>(group.last)].next = character;
+  }
+  group.last = character;
+}
+
+TQuickIDList::Group TQuickIDList::FindGroup(std::string_view account) const {
+  Group group;
+  const int number = FindAccount(account, KeyHash(account));
+  if (number < 0) return group;
+  const Account& a = accounts_[static_cast<size_t>(number)];
+  const std::string_view cut_account = CutTo(Key(a), kEntryAccountCapacity);
+  for (int32_t c = a.first; c >= 0; c = characters_[static_cast<size_t>(c)].next) {
+    const Character& character = characters_[static_cast<size_t>(c)];
+    group.push_back({std::string(cut_account),
+                     std::string(Text(character.name_at, character.name_size)), character.record});
+  }
+  return group;
 }
 
 }  // namespace zun

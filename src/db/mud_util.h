@@ -134,23 +134,43 @@ struct TQuickIDEntry {
 };
 
 // TQuickIDList: account name (compared exactly, byte for byte) -> the account's characters in
-// the order they were added.
+// the order they were added. A server holds a few characters per account and hundreds of
+// thousands of accounts, so keys and names live in one shared text and the groups are chains
+// through one array: a few dozen bytes per character, no allocation of its own.
 class TQuickIDList {
  public:
   using Group = std::vector<TQuickIDEntry>;
   void AddEntry(std::string_view account, std::string_view char_name, int32_t record);
-  // The account's group, or nullptr.
-  const Group* FindGroup(std::string_view account) const;
-  int Count() const { return static_cast<int>(groups_.size()); }
-  void Clear() { groups_.clear(); }
+  // The account's characters in order of addition; empty when the account has none.
+  Group FindGroup(std::string_view account) const;
+  int Count() const { return static_cast<int>(accounts_.size()); }
+  void Clear();
 
  private:
-  // Only exact lookups are made, so the keys need no order.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Character {
+    size_t name_at;  // in text_
+    int32_t record;
+    int32_t next;  // the account's next character, or -1
+    uint8_t name_size;
   };
-  std::unordered_map<std::string, Group, KeyHash, std::equal_to<>> groups_;
+  struct Account {
+    size_t key_at;  // in text_
+    uint32_t key_size;
+    int32_t first;
+    int32_t last;
+  };
+
+  std::string_view Text(size_t at, size_t size) const { return {text_.data() + at, size}; }
+  std::string_view Key(const Account& a) const { return Text(a.key_at, a.key_size); }
+  // The number of the account with this key, or -1.
+  int FindAccount(std::string_view key, size_t hash) const;
+  void Grow();
+
+  std::string text_;
+  std::vector<Character> characters_;
+  std::vector<Account> accounts_;
+  // Open addressing: account number + 1, 0 is free; a power of two in size, at most half in use.
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace zun
