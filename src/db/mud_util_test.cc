@@ -165,7 +165,7 @@ void ReferenceSort(TQuickList& list, int first, int last) {
   do {
     i = first;
     int j = last;
-    std::string pivot = list.Name((first + last) / 2);
+    std::string pivot(list.Name((first + last) / 2));
     do {
       while (CompareName(list.Name(i), pivot) < 0) ++i;
       while (CompareName(list.Name(j), pivot) > 0) --j;

@@ -1,6 +1,5 @@
-// Names read from a data set, each stored once in one growing block of bytes and handed around
-// as an 8-byte reference: millions of characters cost their names' bytes, not a string object
-// each.
+// Names, each stored once in one growing block of bytes and handed around as an 8-byte
+// reference: millions of characters cost their names' bytes, not a string object each.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +29,8 @@ class NameArena {
   std::string_view Get(Ref ref) const {
     return std::string_view(bytes_).substr(ref.offset, ref.size);
   }
+
+  void Clear() { bytes_.clear(); }
 
  private:
   std::string bytes_;
