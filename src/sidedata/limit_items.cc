@@ -22,8 +22,13 @@ std::optional<int32_t> LimitLineSerial(std::string_view line) {
 
 void LimitItemList::LoadReplace(const std::string& path) {
   const std::string content = LoadText(path);
+  // Sized once: the lines' bytes are at most the file's, and counting them costs one pass.
+  size_t count = 0;
+  ForEachLine(content, [&](size_t, size_t) { ++count; });
   NameArena text;
+  text.Reserve(content.size());
   std::vector<NameArena::Ref> lines;
+  lines.reserve(count);
   ForEachLine(content, [&](size_t start, size_t size) {
     lines.push_back(text.Add(std::string_view(content).substr(start, size)));
   });

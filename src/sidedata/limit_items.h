@@ -72,8 +72,11 @@ class LimitItemList {
  private:
   void EnsureIndex();
   void AddLine(std::string_view text) { lines_.push_back(text_.Add(text)); }
-  // Gives line i a new text; the old bytes stay in text_ until the list is compacted.
-  void SetLine(size_t i, std::string_view text) { lines_[i] = text_.Add(text); }
+  // Gives line i a new text: in the place of the old one when it fits (every line has bytes of
+  // its own), else added to text_, where the old bytes stay until the list is compacted.
+  void SetLine(size_t i, std::string_view text) {
+    if (!text_.Overwrite(lines_[i], text)) lines_[i] = text_.Add(text);
+  }
 
   // A list of a large server holds hundreds of thousands of short lines: their bytes live in
   // one block, eight bytes per line besides.

@@ -123,10 +123,13 @@ TEST(LimitItemListTest, SaveWritesTheLinesAfterRewritesDropsAndJoins) {
   os::WriteWholeFile(dir / "LimitItem.txt", "10 a\r\nnote\r20\tb\n30 c\n\n40 d");
   LimitItemList list;
   list.LoadReplace(dir / "LimitItem.txt");
-  const std::optional<size_t> undone = list.RemapLimitItemSerial(20, 21);
+  // A shorter text takes the place of the old one; a longer one, or the old text brought back
+  // after it, must leave the neighbouring lines whole.
+  const std::optional<size_t> undone = list.RemapLimitItemSerial(20, 2);
   ASSERT_TRUE(undone);
+  EXPECT_EQ(list.line(*undone), "2 b");
   std::string before;
-  const std::optional<size_t> kept = list.RemapLimitItemSerial(10, 11, &before);
+  const std::optional<size_t> kept = list.RemapLimitItemSerial(10, 123456, &before);
   ASSERT_TRUE(kept);
   EXPECT_EQ(before, "10 a");
   list.MarkCarried(*kept);
@@ -138,9 +141,9 @@ TEST(LimitItemListTest, SaveWritesTheLinesAfterRewritesDropsAndJoins) {
   other.AppendLines({"5 e"});
   list.AppendLines(other);
   EXPECT_EQ(list.size(), 5u);
-  EXPECT_EQ(list.line(0), "11 a");
+  EXPECT_EQ(list.line(0), "123456 a");
   list.Save(dir / "saved.txt");
-  EXPECT_EQ(os::ReadWholeFile(dir / "saved.txt"), "11 a\r\nnote\r\n\r\n40 d\r\n5 e\r\n");
+  EXPECT_EQ(os::ReadWholeFile(dir / "saved.txt"), "123456 a\r\nnote\r\n\r\n40 d\r\n5 e\r\n");
 }
 
 TEST(LimitItemListTest, LoadReplaceForgetsRewritesOfTheOldContent) {

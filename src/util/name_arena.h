@@ -30,7 +30,19 @@ class NameArena {
     return std::string_view(bytes_).substr(ref.offset, ref.size);
   }
 
+  // Puts `name` in the place of ref's bytes when it is no longer than they are, and makes ref
+  // refer to it; false (and no change) when it is longer. For owners whose every Ref has bytes
+  // of its own: no other Ref sees the change.
+  bool Overwrite(Ref& ref, std::string_view name) {
+    if (name.size() > ref.size) return false;
+    std::char_traits<char>::move(bytes_.data() + ref.offset, name.data(), name.size());
+    ref.size = static_cast<uint32_t>(name.size());
+    return true;
+  }
+
   void Clear() { bytes_.clear(); }
+  // Room for `n` bytes of names in all, so that a block filled to a known size is allocated once.
+  void Reserve(size_t n) { bytes_.reserve(n); }
 
  private:
   std::string bytes_;
