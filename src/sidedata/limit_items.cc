@@ -107,7 +107,8 @@ void LimitItemList::EnsureIndex() {
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (rewritten_[i]) continue;
     SplitResult split = SplitField(line(i), ' ', '\t');
-    if (std::optional<int32_t> serial = SerialOfText(split.field)) by_serial_.Add(*serial, i);
+    if (std::optional<int32_t> serial = SerialOfText(split.field))
+      by_serial_.Add(*serial, static_cast<uint32_t>(i));
   }
   indexed_ = true;
 }
@@ -115,7 +116,7 @@ void LimitItemList::EnsureIndex() {
 std::optional<size_t> LimitItemList::RemapLimitItemSerial(int32_t old_serial, int32_t new_serial,
                                                           std::string* before) {
   EnsureIndex();
-  size_t line = 0;
+  uint32_t line = 0;
   if (!by_serial_.Take(old_serial, line)) return std::nullopt;
   SplitResult split = SplitField(this->line(line), ' ', '\t');
   std::string rewritten = std::to_string(new_serial) + " " + split.rest;
@@ -139,11 +140,12 @@ void LimitItemList::MarkHeld(int32_t serial) {
     by_named_serial_.Clear();
     for (size_t i = 0; i < lines_.size(); ++i) {
       if (carried_[i]) continue;
-      if (std::optional<int32_t> named = LimitLineSerial(line(i))) by_named_serial_.Add(*named, i);
+      if (std::optional<int32_t> named = LimitLineSerial(line(i)))
+        by_named_serial_.Add(*named, static_cast<uint32_t>(i));
     }
     named_indexed_ = true;
   }
-  size_t line = 0;
+  uint32_t line = 0;
   while (by_named_serial_.Take(serial, line)) carried_[line] = true;
 }
 

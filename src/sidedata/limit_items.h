@@ -84,12 +84,13 @@ class LimitItemList {
   std::vector<NameArena::Ref> lines_;
   std::vector<bool> rewritten_;  // parallel to lines_
   std::vector<bool> carried_;    // parallel to lines_
-  // Line numbers by serial, of lines not rewritten in this run whose first field is the decimal
-  // text of a serial (the only lines a search can match); built on first use.
-  IntKeyedPositions<size_t> by_serial_;
+  // Line numbers (32 bits, as the tables number their entries) by serial, of lines not rewritten in
+  // this run whose first field is the decimal text of a serial (the only lines a search can match);
+  // built on first use.
+  IntKeyedPositions<uint32_t> by_serial_;
   bool indexed_ = false;
   // Line numbers by the serial they name, of lines not yet carried; built at the first MarkHeld.
-  IntKeyedPositions<size_t> by_named_serial_;
+  IntKeyedPositions<uint32_t> by_named_serial_;
   bool named_indexed_ = false;
 };
 
