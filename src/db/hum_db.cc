@@ -28,9 +28,9 @@ TFileHumDB::TFileHumDB(std::string path, StoreMode mode, StoreEnv env)
 TFileHumDB::~TFileHumDB() = default;
 
 int TFileHumDB::FindAccount(std::string_view account, std::vector<TQuickIDEntry>& list) const {
-  if (const TQuickIDList::Group* group = accounts_.FindGroup(account)) {
-    list.insert(list.end(), group->begin(), group->end());
-  }
+  TQuickIDList::Group group = accounts_.FindGroup(account);
+  list.insert(list.end(), std::make_move_iterator(group.begin()),
+              std::make_move_iterator(group.end()));
   return static_cast<int>(list.size());
 }
 

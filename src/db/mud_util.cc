@@ -52,12 +52,12 @@ int CompareKey(std::string_view a, std::string_view b) {
 int TQuickList::FindIndex(std::string_view name) const {
   int count = Count();
   if (count == 0) return -1;
-  if (count == 1) return CompareName(name, entries_[0].name) == 0 ? 0 : -1;
+  if (count == 1) return CompareName(name, Name(0)) == 0 ? 0 : -1;
   int lo = 0;
   int hi = count - 1;
   int mid = lo + (hi - lo) / 2;
   while (hi - lo != 1) {
-    int c = CompareName(name, entries_[mid].name);
+    int c = CompareName(name, Name(mid));
     if (c == 0) return mid;
     if (c < 0) {
       hi = mid;
@@ -66,21 +66,21 @@ int TQuickList::FindIndex(std::string_view name) const {
     }
     mid = lo + (hi - lo) / 2;
   }
-  if (CompareName(name, entries_[lo].name) == 0) return lo;
-  if (CompareName(name, entries_[hi].name) == 0) return hi;
+  if (CompareName(name, Name(lo)) == 0) return lo;
+  if (CompareName(name, Name(hi)) == 0) return hi;
   return -1;
 }
 
 bool TQuickList::AddSorted(std::string_view name, int32_t record) {
   int count = Count();
   if (count == 0) {
-    Append(std::string(name), record);
+    Append(name, record);
     return true;
   }
   if (count == 1) {
-    int c = CompareName(name, entries_[0].name);
+    int c = CompareName(name, Name(0));
     if (c == 0) return false;
-    Insert(c > 0 ? 1 : 0, std::string(name), record);
+    Insert(c > 0 ? 1 : 0, name, record);
     return true;
   }
   int lo = 0;
@@ -88,17 +88,17 @@ bool TQuickList::AddSorted(std::string_view name, int32_t record) {
   int mid = lo + (hi - lo) / 2;
   for (;;) {
     if (hi - lo == 1) {
-      int c_hi = CompareName(name, entries_[hi].name);
+      int c_hi = CompareName(name, Name(hi));
       if (c_hi > 0) {
-        Insert(hi + 1, std::string(name), record);
+        Insert(hi + 1, name, record);
         return true;
       }
-      int c_lo = CompareName(name, entries_[lo].name);
+      int c_lo = CompareName(name, Name(lo));
       if (c_hi == 0 || c_lo == 0) return false;
-      Insert(c_lo > 0 ? lo + 1 : lo, std::string(name), record);
+      Insert(c_lo > 0 ? lo + 1 : lo, name, record);
       return true;
     }
-    int c = CompareName(name, entries_[mid].name);
+    int c = CompareName(name, Name(mid));
     if (c == 0) return false;
     if (c < 0) {
       hi = mid;
@@ -109,8 +109,8 @@ bool TQuickList::AddSorted(std::string_view name, int32_t record) {
   }
 }
 
-void TQuickList::Insert(int position, std::string name, int32_t record) {
-  entries_.insert(entries_.begin() + position, Entry{std::move(name), record});
+void TQuickList::Insert(int position, std::string_view name, int32_t record) {
+  entries_.insert(entries_.begin() + position, Entry{names_.Add(name), record});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,7 +123,7 @@ namespace {
 std::pair<int, int> Partition(TQuickList& list, int first, int last) {
   int i = first;
   int j = last;
-  const std::string pivot = list.Name((first + last) / 2);
+  const std::string pivot(list.Name((first + last) / 2));
   do {
     while (CompareName(list.Name(i), pivot) < 0) ++i;
     while (CompareName(list.Name(j), pivot) > 0) --j;
@@ -224,26 +224,28 @@ void NameIndex::HashSlots::Grow() {
 
 void NameIndex::Clear() {
   list_.Clear();
-  added_.clear();
+  added_.Clear();
   table_.Clear();
   array_mode_ = false;
   list_table_state_ = ListTable::kStale;
   list_table_.Clear();
 }
 
-void NameIndex::Append(std::string name, int32_t record) {
-  if (!array_mode_ && !added_.empty()) {
+void NameIndex::Append(std::string_view name, int32_t record) {
+  if (!array_mode_ && added_.Count() > 0) {
     // Names added one by one before a load: in name order they are exactly the sorted,
     // duplicate-free array the same AddSorted calls would have built.
-    std::sort(added_.begin(), added_.end(),
-              [](const auto& a, const auto& b) { return CompareName(a.name, b.name) < 0; });
-    for (TQuickList::Entry& entry : added_) list_.Append(std::move(entry.name), entry.record);
-    added_.clear();
+    std::vector<int> order(static_cast<size_t>(added_.Count()));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return CompareName(added_.Name(a), added_.Name(b)) < 0; });
+    for (int i : order) list_.Append(added_.Name(i), added_.Record(i));
+    added_.Clear();
     table_.Clear();
   }
   array_mode_ = true;
   list_table_state_ = ListTable::kStale;
-  list_.Append(std::move(name), record);
+  list_.Append(name, record);
 }
 
 void NameIndex::Sort() {
@@ -276,14 +278,12 @@ void NameIndex::BuildListTable() const {
 
 int NameIndex::FindIndex(std::string_view name) const {
   if (hash_mode()) {
-    return table_.Find(name, NameHash(name),
-                       [&](int number) -> const std::string& { return added_[number].name; });
+    return table_.Find(name, NameHash(name), [&](int number) { return added_.Name(number); });
   }
   if (list_table_state_ == ListTable::kStale) BuildListTable();
   if (list_table_state_ == ListTable::kBuilt) {
-    const int number = list_table_.Find(name, NameHash(name), [&](int n) -> const std::string& {
-      return list_.Name(n % kHeldTwice);
-    });
+    const int number =
+        list_table_.Find(name, NameHash(name), [&](int n) { return list_.Name(n % kHeldTwice); });
     // A name the list holds once is found wherever the search goes; one it holds more than once
     // is found where the search path meets it first.
     if (number < kHeldTwice) return number;
@@ -300,21 +300,19 @@ bool NameIndex::AddSorted(std::string_view name, int32_t record) {
     return true;
   }
   const uint32_t hash = NameHash(name);
-  auto name_of = [&](int number) -> const std::string& { return added_[number].name; };
+  auto name_of = [&](int number) { return added_.Name(number); };
   if (table_.Find(name, hash, name_of) >= 0) return false;
-  table_.Insert(hash, static_cast<int>(added_.size()));
-  added_.push_back({std::string(name), record});
+  table_.Insert(hash, added_.Count());
+  added_.Append(name, record);
   return true;
 }
 
 int32_t NameIndex::RecordAt(int position) const {
   if (position < 0 || position >= Count()) return -1;
-  return hash_mode() ? added_[static_cast<size_t>(position)].record : list_.Record(position);
+  return hash_mode() ? added_.Record(position) : list_.Record(position);
 }
 
-int NameIndex::Count() const {
-  return hash_mode() ? static_cast<int>(added_.size()) : list_.Count();
-}
+int NameIndex::Count() const { return hash_mode() ? added_.Count() : list_.Count(); }
 
 // ---------------------------------------------------------------------------------------------
 // TQuickIDList
@@ -324,18 +322,74 @@ constexpr size_t kEntryAccountCapacity = 16;
 constexpr size_t kEntryCharNameCapacity = 20;
 }  // namespace
 
-// Keys are equal exactly when the key comparison calls them equal: byte for byte.
-void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
-  TQuickIDEntry entry{std::string(CutTo(account, kEntryAccountCapacity)),
-                      std::string(CutTo(char_name, kEntryCharNameCapacity)), record};
-  auto it = groups_.find(account);
-  if (it == groups_.end()) it = groups_.emplace(std::string(account), Group{}).first;
-  it->second.push_back(std::move(entry));
+namespace {
+size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+void TQuickIDList::Clear() {
+  text_.Clear();
+  characters_.clear();
+  accounts_.clear();
+  slots_.clear();
 }
 
-const TQuickIDList::Group* TQuickIDList::FindGroup(std::string_view account) const {
-  auto it = groups_.find(account);
-  return it == groups_.end() ? nullptr : &it->second;
+// Keys are equal exactly when the key comparison calls them equal: byte for byte.
+int TQuickIDList::FindAccount(std::string_view key, size_t hash) const {
+  if (slots_.empty()) return -1;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = slots_[i];
+    if (slot == 0) return -1;
+    if (Key(accounts_[slot - 1]) == key) return static_cast<int>(slot - 1);
+  }
+}
+
+void TQuickIDList::Grow() {
+  slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (size_t number = 0; number < accounts_.size(); ++number) {
+    size_t i = KeyHash(Key(accounts_[number])) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(number + 1);
+  }
+}
+
+void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
+  const size_t hash = KeyHash(account);
+  int number = FindAccount(account, hash);
+  if (number < 0) {
+    if ((accounts_.size() + 1) * 2 > slots_.size()) Grow();
+    number = static_cast<int>(accounts_.size());
+    accounts_.push_back({text_.Add(account), -1, -1});
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<uint32_t>(number + 1);
+  }
+  const std::string_view name = CutTo(char_name, kEntryCharNameCapacity);
+  const int32_t character = static_cast<int32_t>(characters_.size());
+  characters_.push_back({text_.Add(name), record, -1});
+  Account& group = accounts_[static_cast<size_t>(number)];
+  if (group.last < 0) {
+    group.first = character;
+  } else {
+    characters_[static_cast<size_t>(group.last)].next = character;
+  }
+  group.last = character;
+}
+
+TQuickIDList::Group TQuickIDList::FindGroup(std::string_view account) const {
+  Group group;
+  const int number = FindAccount(account, KeyHash(account));
+  if (number < 0) return group;
+  const Account& a = accounts_[static_cast<size_t>(number)];
+  const std::string_view cut_account = CutTo(Key(a), kEntryAccountCapacity);
+  for (int32_t c = a.first; c >= 0; c = characters_[static_cast<size_t>(c)].next) {
+    const Character& character = characters_[static_cast<size_t>(c)];
+    group.push_back(
+        {std::string(cut_account), std::string(text_.Get(character.name)), character.record});
+  }
+  return group;
 }
 
 }  // namespace zun

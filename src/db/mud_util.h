@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/name_arena.h"
+
 namespace zun {
 
 // The name comparison of the database name indexes: unsigned byte order after mapping every
@@ -31,23 +33,24 @@ struct NameLess {
 // array as it is.
 class TQuickList {
  public:
-  struct Entry {
-    std::string name;
-    int32_t record;
-  };
-
   // Binary search: the position of an entry equal to name, or -1.
   int FindIndex(std::string_view name) const;
   // Inserts at the sorted position; false (and no change) when an equal name is present.
   bool AddSorted(std::string_view name, int32_t record);
 
-  void Append(std::string name, int32_t record) { entries_.push_back({std::move(name), record}); }
-  void Insert(int position, std::string name, int32_t record);
+  void Append(std::string_view name, int32_t record) {
+    entries_.push_back({names_.Add(name), record});
+  }
+  void Insert(int position, std::string_view name, int32_t record);
   void Exchange(int i, int j) { std::swap(entries_[i], entries_[j]); }
-  const std::string& Name(int position) const { return entries_[position].name; }
+  // Valid until the next Append, Insert or AddSorted.
+  std::string_view Name(int position) const { return names_.Get(entries_[position].name); }
   int32_t Record(int position) const { return entries_[position].record; }
   int Count() const { return static_cast<int>(entries_.size()); }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    names_.Clear();
+  }
   void Reserve(size_t n) { entries_.reserve(n); }
 
   // Part of the name list's published shape (the account index of the character index database
@@ -55,7 +58,13 @@ class TQuickList {
   bool boCaseSensitive = false;
 
  private:
+  // The names' bytes live in names_: a dozen bytes per entry besides them.
+  struct Entry {
+    NameArena::Ref name;
+    int32_t record;
+  };
   std::vector<Entry> entries_;
+  NameArena names_;
 };
 
 // The quicksort that orders a TQuickList filled by appends (not stable: which of two equal
@@ -73,7 +82,7 @@ class NameIndex {
  public:
   void Clear();
   // Loading: plain appends, then Sort (or not, for an index file taken in file order).
-  void Append(std::string name, int32_t record);
+  void Append(std::string_view name, int32_t record);
   void Sort();
   void Reserve(size_t n) { list_.Reserve(n); }
 
@@ -114,7 +123,7 @@ class NameIndex {
   TQuickList list_;
 
   // Hash mode: the names in order of addition, found through table_ by their number here.
-  std::vector<TQuickList::Entry> added_;
+  TQuickList added_;
   HashSlots table_;
 
   // Array mode: per distinct name, the position of its first entry, with kHeldTwice added when
@@ -134,23 +143,40 @@ struct TQuickIDEntry {
 };
 
 // TQuickIDList: account name (compared exactly, byte for byte) -> the account's characters in
-// the order they were added.
+// the order they were added. A server holds a few characters per account and hundreds of
+// thousands of accounts, so keys and names live in one shared text and the groups are chains
+// through one array: a few dozen bytes per character, no allocation of its own.
 class TQuickIDList {
  public:
   using Group = std::vector<TQuickIDEntry>;
   void AddEntry(std::string_view account, std::string_view char_name, int32_t record);
-  // The account's group, or nullptr.
-  const Group* FindGroup(std::string_view account) const;
-  int Count() const { return static_cast<int>(groups_.size()); }
-  void Clear() { groups_.clear(); }
+  // The account's characters in order of addition; empty when the account has none.
+  Group FindGroup(std::string_view account) const;
+  int Count() const { return static_cast<int>(accounts_.size()); }
+  void Clear();
 
  private:
-  // Only exact lookups are made, so the keys need no order.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Character {
+    NameArena::Ref name;
+    int32_t record;
+    int32_t next;  // the account's next character, or -1
   };
-  std::unordered_map<std::string, Group, KeyHash, std::equal_to<>> groups_;
+  struct Account {
+    NameArena::Ref key;
+    int32_t first;
+    int32_t last;
+  };
+
+  std::string_view Key(const Account& a) const { return text_.Get(a.key); }
+  // The number of the account with this key, or -1.
+  int FindAccount(std::string_view key, size_t hash) const;
+  void Grow();
+
+  NameArena text_;
+  std::vector<Character> characters_;
+  std::vector<Account> accounts_;
+  // Open addressing: account number + 1, 0 is free; a power of two in size, at most half in use.
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace zun

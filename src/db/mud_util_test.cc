@@ -165,7 +165,7 @@ void ReferenceSort(TQuickList& list, int first, int last) {
   do {
     i = first;
     int j = last;
-    std::string pivot = list.Name((first + last) / 2);
+    std::string pivot(list.Name((first + last) / 2));
     do {
       while (CompareName(list.Name(i), pivot) < 0) ++i;
       while (CompareName(list.Name(j), pivot) > 0) --j;
@@ -310,24 +310,22 @@ TEST(TQuickIDListTest, GroupsCharactersByExactAccountInOrderOfAddition) {
   list.AddEntry("abc", "Tao", 4);
   EXPECT_EQ(list.Count(), 3);
 
-  const TQuickIDList::Group* group = list.FindGroup("abc");
-  ASSERT_NE(group, nullptr);
-  ASSERT_EQ(group->size(), 3u);
-  EXPECT_EQ((*group)[0].char_name, "Hero");
-  EXPECT_EQ((*group)[1].char_name, "Mage");
-  EXPECT_EQ((*group)[2].char_name, "Tao");
-  EXPECT_EQ((*group)[2].record, 4);
+  TQuickIDList::Group group = list.FindGroup("abc");
+  ASSERT_EQ(group.size(), 3u);
+  EXPECT_EQ(group[0].char_name, "Hero");
+  EXPECT_EQ(group[1].char_name, "Mage");
+  EXPECT_EQ(group[2].char_name, "Tao");
+  EXPECT_EQ(group[2].record, 4);
 
   group = list.FindGroup("ABC");
-  ASSERT_NE(group, nullptr);
-  ASSERT_EQ(group->size(), 1u);
-  EXPECT_EQ((*group)[0].record, 1);
-  EXPECT_EQ(list.FindGroup("Abc"), nullptr);
-  EXPECT_EQ(list.FindGroup("ab"), nullptr);
+  ASSERT_EQ(group.size(), 1u);
+  EXPECT_EQ(group[0].record, 1);
+  EXPECT_TRUE(list.FindGroup("Abc").empty());
+  EXPECT_TRUE(list.FindGroup("ab").empty());
 
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
-  EXPECT_EQ(list.FindGroup("abc"), nullptr);
+  EXPECT_TRUE(list.FindGroup("abc").empty());
 }
 
 TEST(TQuickIDListTest, KeyIsTheWholeAccountWhileEntriesAreCut) {
@@ -335,13 +333,35 @@ TEST(TQuickIDListTest, KeyIsTheWholeAccountWhileEntriesAreCut) {
   const std::string name = "a_character_name_of_25_by";  // 25 bytes
   TQuickIDList list;
   list.AddEntry(account, name, 3);
-  EXPECT_EQ(list.FindGroup(account.substr(0, 16)), nullptr);
-  const TQuickIDList::Group* group = list.FindGroup(account);
-  ASSERT_NE(group, nullptr);
-  ASSERT_EQ(group->size(), 1u);
-  EXPECT_EQ((*group)[0].account, account.substr(0, 16));
-  EXPECT_EQ((*group)[0].char_name, name.substr(0, 20));
-  EXPECT_EQ((*group)[0].record, 3);
+  EXPECT_TRUE(list.FindGroup(account.substr(0, 16)).empty());
+  const TQuickIDList::Group group = list.FindGroup(account);
+  ASSERT_EQ(group.size(), 1u);
+  EXPECT_EQ(group[0].account, account.substr(0, 16));
+  EXPECT_EQ(group[0].char_name, name.substr(0, 20));
+  EXPECT_EQ(group[0].record, 3);
+}
+
+// Enough accounts that the table grows several times, keys differing only in their last bytes,
+// characters of one account added far apart: every group comes back whole and in order.
+TEST(TQuickIDListTest, ManyAccountsKeepTheirGroupsThroughGrowth) {
+  TQuickIDList list;
+  const int accounts = 3000;
+  for (int round = 0; round < 3; ++round) {
+    for (int a = 0; a < accounts; ++a) {
+      list.AddEntry("acct" + std::to_string(a),
+                    "c" + std::to_string(a) + "_" + std::to_string(round), round * accounts + a);
+    }
+  }
+  EXPECT_EQ(list.Count(), accounts);
+  for (int a = 0; a < accounts; a += 7) {
+    const TQuickIDList::Group group = list.FindGroup("acct" + std::to_string(a));
+    ASSERT_EQ(group.size(), 3u) << a;
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(group[round].char_name, "c" + std::to_string(a) + "_" + std::to_string(round));
+      EXPECT_EQ(group[round].record, round * accounts + a);
+    }
+  }
+  EXPECT_TRUE(list.FindGroup("acct" + std::to_string(accounts)).empty());
 }
 
 }  // namespace

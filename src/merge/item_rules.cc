@@ -107,7 +107,7 @@ void TMergeEngine::CarryClaims(Set set, const Claims& claims, TCharDataRecord& d
       if (line != kNoLine) limit_items_[1].MarkCarried(line);
     }
   }
-  if (Renumbers(set) || limit.lines().empty()) return;
+  if (Renumbers(set) || limit.empty()) return;
   // Serials stay: the lines of the serials the character's items hold come along.
   for (ItemGroup group : kRenumberOrder) {
     for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {

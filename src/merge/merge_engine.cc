@@ -476,10 +476,10 @@ void TMergeEngine::WriteJoinedSideFiles() {
   stats_.secondary.limit_lines_left_out += limit_items_[1].DropUncarried();
   stats_.primary.stall_goods_left_out += stalls_[0].DropUncarried();
   stats_.secondary.stall_goods_left_out += stalls_[1].DropUncarried();
-  if (!limit_items_[1].lines().empty()) limit_items_[0].AppendLines(limit_items_[1].lines());
-  if (!limit_items_[0].lines().empty()) {
+  if (!limit_items_[1].empty()) limit_items_[0].AppendLines(limit_items_[1]);
+  if (!limit_items_[0].empty()) {
     std::string path = s.SavePath + "LimitItem.txt";
-    SaveLines(path, limit_items_[0].lines());
+    limit_items_[0].Save(path);
     NoteWritten(path);
   }
   SaveStallFile(s.SavePath, stalls_[0], stalls_[1]);

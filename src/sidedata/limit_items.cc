@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 
+#include "util/os.h"
 #include "util/split_field.h"
+#include "util/text_file.h"
 
 namespace zun {
 
@@ -19,8 +21,36 @@ std::optional<int32_t> LimitLineSerial(std::string_view line) {
 }
 
 void LimitItemList::LoadReplace(const std::string& path) {
-  lines_ = LoadLines(path);
+  const std::string content = LoadText(path);
+  // Sized once: the lines' bytes are at most the file's, and counting them costs one pass.
+  size_t count = 0;
+  ForEachLine(content, [&](size_t, size_t) { ++count; });
+  NameArena text;
+  text.Reserve(content.size());
+  std::vector<NameArena::Ref> lines;
+  lines.reserve(count);
+  ForEachLine(content, [&](size_t start, size_t size) {
+    lines.push_back(text.Add(std::string_view(content).substr(start, size)));
+  });
+  text_ = std::move(text);
+  lines_ = std::move(lines);
   BeginRun();
+}
+
+Lines LimitItemList::lines() const {
+  Lines out;
+  out.reserve(lines_.size());
+  for (size_t i = 0; i < lines_.size(); ++i) out.emplace_back(line(i));
+  return out;
+}
+
+void LimitItemList::Save(const std::string& path) const {
+  std::string content;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    content += line(i);
+    content += "\r\n";
+  }
+  os::WriteWholeFile(path, content);
 }
 
 void LimitItemList::BeginRun() {
@@ -30,8 +60,16 @@ void LimitItemList::BeginRun() {
   named_indexed_ = false;
 }
 
+void LimitItemList::AppendLines(const LimitItemList& other) {
+  for (size_t i = 0; i < other.size(); ++i) AddLine(other.line(i));
+  rewritten_.resize(lines_.size(), false);
+  carried_.resize(lines_.size(), false);
+  indexed_ = false;
+  named_indexed_ = false;
+}
+
 void LimitItemList::AppendLines(const Lines& lines) {
-  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  for (const std::string& l : lines) AddLine(l);
   rewritten_.resize(lines_.size(), false);
   carried_.resize(lines_.size(), false);
   indexed_ = false;
@@ -68,8 +106,9 @@ void LimitItemList::EnsureIndex() {
   by_serial_.Clear();
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (rewritten_[i]) continue;
-    SplitResult split = SplitField(lines_[i], ' ', '\t');
-    if (std::optional<int32_t> serial = SerialOfText(split.field)) by_serial_.Add(*serial, i);
+    SplitResult split = SplitField(line(i), ' ', '\t');
+    if (std::optional<int32_t> serial = SerialOfText(split.field))
+      by_serial_.Add(*serial, static_cast<uint32_t>(i));
   }
   indexed_ = true;
 }
@@ -77,19 +116,19 @@ void LimitItemList::EnsureIndex() {
 std::optional<size_t> LimitItemList::RemapLimitItemSerial(int32_t old_serial, int32_t new_serial,
                                                           std::string* before) {
   EnsureIndex();
-  size_t line = 0;
+  uint32_t line = 0;
   if (!by_serial_.Take(old_serial, line)) return std::nullopt;
-  SplitResult split = SplitField(lines_[line], ' ', '\t');
+  SplitResult split = SplitField(this->line(line), ' ', '\t');
   std::string rewritten = std::to_string(new_serial) + " " + split.rest;
-  if (before) *before = std::move(lines_[line]);
-  lines_[line] = std::move(rewritten);
+  if (before) *before = std::string(this->line(line));
+  SetLine(line, rewritten);
   rewritten_[line] = true;
   named_indexed_ = false;
   return line;
 }
 
 void LimitItemList::UndoRemap(size_t line, std::string before) {
-  lines_[line] = std::move(before);
+  SetLine(line, before);
   rewritten_[line] = false;
   // The line takes its place among the lines of its serial again, in list order.
   indexed_ = false;
@@ -101,24 +140,28 @@ void LimitItemList::MarkHeld(int32_t serial) {
     by_named_serial_.Clear();
     for (size_t i = 0; i < lines_.size(); ++i) {
       if (carried_[i]) continue;
-      if (std::optional<int32_t> named = LimitLineSerial(lines_[i]))
-        by_named_serial_.Add(*named, i);
+      if (std::optional<int32_t> named = LimitLineSerial(line(i)))
+        by_named_serial_.Add(*named, static_cast<uint32_t>(i));
     }
     named_indexed_ = true;
   }
-  size_t line = 0;
+  uint32_t line = 0;
   while (by_named_serial_.Take(serial, line)) carried_[line] = true;
 }
 
 int64_t LimitItemList::DropUncarried() {
+  // The kept lines move into a new block, which leaves behind the bytes of dropped lines and of
+  // texts that rewrites replaced.
+  NameArena text;
   size_t kept = 0;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    if (!carried_[i] && LimitLineSerial(lines_[i])) continue;
-    if (kept != i) lines_[kept] = std::move(lines_[i]);
+    if (!carried_[i] && LimitLineSerial(line(i))) continue;
+    lines_[kept] = text.Add(line(i));
     rewritten_[kept] = rewritten_[i];
     ++kept;
   }
   const int64_t dropped = static_cast<int64_t>(lines_.size() - kept);
+  text_ = std::move(text);
   lines_.resize(kept);
   rewritten_.resize(kept);
   carried_.assign(kept, true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sidedata/keyed_positions.h"
+#include "util/name_arena.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -58,21 +59,38 @@ class LimitItemList {
 
   // Appends lines (the join of the secondary list after a run). They take part in searches.
   void AppendLines(const Lines& lines);
+  void AppendLines(const LimitItemList& other);
 
-  const Lines& lines() const { return lines_; }
+  size_t size() const { return lines_.size(); }
+  bool empty() const { return lines_.empty(); }
+  // Valid until the list changes.
+  std::string_view line(size_t i) const { return text_.Get(lines_[i]); }
+  Lines lines() const;
+  // Writes the lines as SaveLines does; throws zun::Error naming the file when it cannot.
+  void Save(const std::string& path) const;
 
  private:
   void EnsureIndex();
+  void AddLine(std::string_view text) { lines_.push_back(text_.Add(text)); }
+  // Gives line i a new text: in the place of the old one when it fits (every line has bytes of
+  // its own), else added to text_, where the old bytes stay until the list is compacted.
+  void SetLine(size_t i, std::string_view text) {
+    if (!text_.Overwrite(lines_[i], text)) lines_[i] = text_.Add(text);
+  }
 
-  Lines lines_;
+  // A list of a large server holds hundreds of thousands of short lines: their bytes live in
+  // one block, eight bytes per line besides.
+  NameArena text_;
+  std::vector<NameArena::Ref> lines_;
   std::vector<bool> rewritten_;  // parallel to lines_
   std::vector<bool> carried_;    // parallel to lines_
-  // Line numbers by serial, of lines not rewritten in this run whose first field is the decimal
-  // text of a serial (the only lines a search can match); built on first use.
-  IntKeyedPositions<size_t> by_serial_;
+  // Line numbers (32 bits, as the tables number their entries) by serial, of lines not rewritten in
+  // this run whose first field is the decimal text of a serial (the only lines a search can match);
+  // built on first use.
+  IntKeyedPositions<uint32_t> by_serial_;
   bool indexed_ = false;
   // Line numbers by the serial they name, of lines not yet carried; built at the first MarkHeld.
-  IntKeyedPositions<size_t> by_named_serial_;
+  IntKeyedPositions<uint32_t> by_named_serial_;
   bool named_indexed_ = false;
 };
 

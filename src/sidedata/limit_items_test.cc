@@ -116,6 +116,36 @@ TEST(LimitItemListTest, LoadReplaceTakesTheFileAndKeepsTheListWhenUnreadable) {
   EXPECT_EQ(list.lines()[1], "4 b");
 }
 
+// Rewrites, undone rewrites, dropped lines and a joined list all reach the saved file exactly:
+// every line with CR LF after it, whatever line ends the loaded file had.
+TEST(LimitItemListTest, SaveWritesTheLinesAfterRewritesDropsAndJoins) {
+  testing::TestDir dir;
+  os::WriteWholeFile(dir / "LimitItem.txt", "10 a\r\nnote\r20\tb\n30 c\n\n40 d");
+  LimitItemList list;
+  list.LoadReplace(dir / "LimitItem.txt");
+  // A shorter text takes the place of the old one; a longer one, or the old text brought back
+  // after it, must leave the neighbouring lines whole.
+  const std::optional<size_t> undone = list.RemapLimitItemSerial(20, 2);
+  ASSERT_TRUE(undone);
+  EXPECT_EQ(list.line(*undone), "2 b");
+  std::string before;
+  const std::optional<size_t> kept = list.RemapLimitItemSerial(10, 123456, &before);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(before, "10 a");
+  list.MarkCarried(*kept);
+  list.UndoRemap(*undone, "20\tb");
+  list.MarkHeld(40);
+  EXPECT_EQ(list.DropUncarried(), 2);  // 20 and 30; the note and the empty line name no item
+
+  LimitItemList other;
+  other.AppendLines({"5 e"});
+  list.AppendLines(other);
+  EXPECT_EQ(list.size(), 5u);
+  EXPECT_EQ(list.line(0), "123456 a");
+  list.Save(dir / "saved.txt");
+  EXPECT_EQ(os::ReadWholeFile(dir / "saved.txt"), "123456 a\r\nnote\r\n\r\n40 d\r\n5 e\r\n");
+}
+
 TEST(LimitItemListTest, LoadReplaceForgetsRewritesOfTheOldContent) {
   testing::TestDir dir;
   os::WriteWholeFile(dir / "LimitItem.txt", "1 a\r\n");

@@ -1,5 +1,7 @@
 #include "util/text_file.h"
 
+#include <utility>
+
 #include "util/error.h"
 #include "util/os.h"
 
@@ -7,15 +9,8 @@ namespace zun {
 
 Lines SplitLines(std::string_view content) {
   Lines lines;
-  size_t i = 0;
-  const size_t n = content.size();
-  while (i < n) {
-    size_t start = i;
-    while (i < n && content[i] != '\r' && content[i] != '\n') ++i;
-    lines.emplace_back(content.substr(start, i - start));
-    if (i < n && content[i] == '\r') ++i;
-    if (i < n && content[i] == '\n') ++i;
-  }
+  ForEachLine(content,
+              [&](size_t start, size_t size) { lines.emplace_back(content.substr(start, size)); });
   return lines;
 }
 
@@ -31,11 +26,13 @@ std::string JoinLines(const Lines& lines) {
   return out;
 }
 
-Lines LoadLines(const std::string& path) {
+std::string LoadText(const std::string& path) {
   auto content = os::ReadWholeFile(path);
   if (!content) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
-  return SplitLines(*content);
+  return std::move(*content);
 }
+
+Lines LoadLines(const std::string& path) { return SplitLines(LoadText(path)); }
 
 void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync) {
   const std::string temp = path + ".zunmerge-tmp";

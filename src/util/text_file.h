@@ -12,10 +12,25 @@ namespace zun {
 using Lines = std::vector<std::string>;
 
 Lines SplitLines(std::string_view content);
+// Calls fn(start, size) for every line of `content` in order, as SplitLines divides them.
+template <typename Fn>
+void ForEachLine(std::string_view content, Fn&& fn) {
+  size_t i = 0;
+  const size_t n = content.size();
+  while (i < n) {
+    const size_t start = i;
+    while (i < n && content[i] != '\r' && content[i] != '\n') ++i;
+    fn(start, i - start);
+    if (i < n && content[i] == '\r') ++i;
+    if (i < n && content[i] == '\n') ++i;
+  }
+}
 std::string JoinLines(const Lines& lines);
 
 // Loads a file's lines; throws zun::Error naming the file when it cannot be opened.
 Lines LoadLines(const std::string& path);
+// Loads a file's bytes, with LoadLines' error.
+std::string LoadText(const std::string& path);
 // Replaces a file with the lines; throws zun::Error naming the file when it cannot be written.
 void SaveLines(const std::string& path, const Lines& lines);
 // Writes a whole file without ever rewriting it where it lies: the content goes to a temporary

@@ -14,8 +14,8 @@
 
 #include "db/mud_util.h"
 #include "util/host.h"
+#include "util/name_arena.h"
 #include "verify/data_set.h"
-#include "verify/name_arena.h"
 #include "verify/serial_index.h"
 #include "verify/verify.h"
 
