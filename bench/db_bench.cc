@@ -122,7 +122,7 @@ void BM_QuickIDListBuildAndFind(benchmark::State& state) {
       list.AddEntry(names[kAccounts + i / 2], names[i], i);
     }
     size_t found = 0;
-    for (int a = 0; a < kAccounts; ++a) found += list.FindGroup(names[kAccounts + a])->size();
+    for (int a = 0; a < kAccounts; ++a) found += list.FindGroup(names[kAccounts + a]).size();
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * 3 * kAccounts);
