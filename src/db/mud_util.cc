@@ -182,21 +182,7 @@ uint32_t NameHash(std::string_view name) {
 
 }  // namespace
 
-template <typename NameOf>
-int NameIndex::HashSlots::Find(std::string_view name, uint32_t hash, NameOf&& name_of) const {
-  if (slots_.empty()) return -1;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const uint64_t slot = slots_[i];
-    if (slot == 0) return -1;
-    if (static_cast<uint32_t>(slot >> 32) == hash) {
-      const int number = static_cast<int>(static_cast<uint32_t>(slot) - 1);
-      if (CompareName(name_of(number), name) == 0) return number;
-    }
-  }
-}
-
-size_t NameIndex::HashSlots::Insert(uint32_t hash, int number) {
+size_t HashSlots::Insert(uint32_t hash, int number) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
@@ -206,11 +192,11 @@ size_t NameIndex::HashSlots::Insert(uint32_t hash, int number) {
   return i;
 }
 
-void NameIndex::HashSlots::Replace(size_t slot, int number) {
+void HashSlots::Replace(size_t slot, int number) {
   slots_[slot] = (slots_[slot] & 0xFFFFFFFF00000000ull) | (static_cast<uint32_t>(number) + 1u);
 }
 
-void NameIndex::HashSlots::Grow() {
+void HashSlots::Grow() {
   std::vector<uint64_t> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
   const size_t mask = slots_.size() - 1;
@@ -278,12 +264,13 @@ void NameIndex::BuildListTable() const {
 
 int NameIndex::FindIndex(std::string_view name) const {
   if (hash_mode()) {
-    return table_.Find(name, NameHash(name), [&](int number) { return added_.Name(number); });
+    return table_.Find(NameHash(name),
+                       [&](int number) { return CompareName(added_.Name(number), name) == 0; });
   }
   if (list_table_state_ == ListTable::kStale) BuildListTable();
   if (list_table_state_ == ListTable::kBuilt) {
-    const int number =
-        list_table_.Find(name, NameHash(name), [&](int n) { return list_.Name(n % kHeldTwice); });
+    const int number = list_table_.Find(
+        NameHash(name), [&](int n) { return CompareName(list_.Name(n % kHeldTwice), name) == 0; });
     // A name the list holds once is found wherever the search goes; one it holds more than once
     // is found where the search path meets it first.
     if (number < kHeldTwice) return number;
@@ -300,8 +287,8 @@ bool NameIndex::AddSorted(std::string_view name, int32_t record) {
     return true;
   }
   const uint32_t hash = NameHash(name);
-  auto name_of = [&](int number) { return added_.Name(number); };
-  if (table_.Find(name, hash, name_of) >= 0) return false;
+  auto matches = [&](int number) { return CompareName(added_.Name(number), name) == 0; };
+  if (table_.Find(hash, matches) >= 0) return false;
   table_.Insert(hash, added_.Count());
   added_.Append(name, record);
   return true;
@@ -322,49 +309,26 @@ constexpr size_t kEntryAccountCapacity = 16;
 constexpr size_t kEntryCharNameCapacity = 20;
 }  // namespace
 
-namespace {
-size_t KeyHash(std::string_view key) { return std::hash<std::string_view>{}(key); }
-}  // namespace
-
 void TQuickIDList::Clear() {
   text_.Clear();
   characters_.clear();
   accounts_.clear();
-  slots_.clear();
+  slots_.Clear();
 }
 
 // Keys are equal exactly when the key comparison calls them equal: byte for byte.
-int TQuickIDList::FindAccount(std::string_view key, size_t hash) const {
-  if (slots_.empty()) return -1;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const uint32_t slot = slots_[i];
-    if (slot == 0) return -1;
-    if (Key(accounts_[slot - 1]) == key) return static_cast<int>(slot - 1);
-  }
-}
-
-void TQuickIDList::Grow() {
-  slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, 0);
-  const size_t mask = slots_.size() - 1;
-  for (size_t number = 0; number < accounts_.size(); ++number) {
-    size_t i = KeyHash(Key(accounts_[number])) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(number + 1);
-  }
+int TQuickIDList::FindAccount(std::string_view key, uint32_t hash) const {
+  return slots_.Find(hash, [&](int number) { return Key(accounts_[number]) == key; });
 }
 
 void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name, int32_t record) {
-  const size_t hash = KeyHash(account);
+  // Equal keys have equal letter-case-blind hashes too.
+  const uint32_t hash = NameHash(account);
   int number = FindAccount(account, hash);
   if (number < 0) {
-    if ((accounts_.size() + 1) * 2 > slots_.size()) Grow();
     number = static_cast<int>(accounts_.size());
     accounts_.push_back({text_.Add(account), -1, -1});
-    const size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(number + 1);
+    slots_.Insert(hash, number);
   }
   const std::string_view name = CutTo(char_name, kEntryCharNameCapacity);
   const int32_t character = static_cast<int32_t>(characters_.size());
@@ -380,7 +344,7 @@ void TQuickIDList::AddEntry(std::string_view account, std::string_view char_name
 
 TQuickIDList::Group TQuickIDList::FindGroup(std::string_view account) const {
   Group group;
-  const int number = FindAccount(account, KeyHash(account));
+  const int number = FindAccount(account, NameHash(account));
   if (number < 0) return group;
   const Account& a = accounts_[static_cast<size_t>(number)];
   const std::string_view cut_account = CutTo(Key(a), kEntryAccountCapacity);

@@ -27,6 +27,39 @@ struct NameLess {
   bool operator()(std::string_view a, std::string_view b) const { return CompareName(a, b) < 0; }
 };
 
+// Open addressing over numbers below 2^31, keyed by a 32-bit hash. A slot is
+// (hash << 32) | (number + 1); 0 is free. What makes a stored number the one sought is the
+// owner's: the name indexes compare names blind to letter case, the account index byte for byte.
+class HashSlots {
+ public:
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+  // The number stored under `hash` for which `matches(number)` holds, or -1.
+  template <typename Matches>
+  int Find(uint32_t hash, Matches&& matches) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = slots_[i];
+      if (slot == 0) return -1;
+      if (static_cast<uint32_t>(slot >> 32) != hash) continue;
+      const int number = static_cast<int>(static_cast<uint32_t>(slot) - 1);
+      if (matches(number)) return number;
+    }
+  }
+  // Stores `number` under `hash` (the caller knows that no matching number is stored); answers
+  // the slot, for Replace.
+  size_t Insert(uint32_t hash, int number);
+  void Replace(size_t slot, int number);
+
+ private:
+  void Grow();
+  std::vector<uint64_t> slots_;  // a power of two in size, at most half in use
+  size_t used_ = 0;
+};
+
 // TQuickList: an array of (name, record number), kept in ascending name order by SortNameList
 // or by AddSorted alone. It may hold equal names when filled by appends; which of them a search
 // meets is fixed by the exact binary search below, so the stores that read a file keep this
@@ -92,29 +125,6 @@ class NameIndex {
   int Count() const;
 
  private:
-  // Open addressing over numbers below 2^31, keyed by the letter-case-blind hash of a name. A
-  // slot is (hash << 32) | (number + 1); 0 is free.
-  class HashSlots {
-   public:
-    void Clear() {
-      slots_.clear();
-      used_ = 0;
-    }
-    // The number stored under a name equal to `name`, or -1. `name_of(number)` gives a stored
-    // number's name.
-    template <typename NameOf>
-    int Find(std::string_view name, uint32_t hash, NameOf&& name_of) const;
-    // Stores `number` under `hash` (the caller knows that no equal name is stored); answers the
-    // slot, for Replace.
-    size_t Insert(uint32_t hash, int number);
-    void Replace(size_t slot, int number);
-
-   private:
-    void Grow();
-    std::vector<uint64_t> slots_;  // a power of two in size, at most half in use
-    size_t used_ = 0;
-  };
-
   bool hash_mode() const { return list_.Count() == 0 && !array_mode_; }
   // Builds the search table of a loaded list, when the list is in order.
   void BuildListTable() const;
@@ -169,14 +179,12 @@ class TQuickIDList {
 
   std::string_view Key(const Account& a) const { return text_.Get(a.key); }
   // The number of the account with this key, or -1.
-  int FindAccount(std::string_view key, size_t hash) const;
-  void Grow();
+  int FindAccount(std::string_view key, uint32_t hash) const;
 
   NameArena text_;
   std::vector<Character> characters_;
   std::vector<Account> accounts_;
-  // Open addressing: account number + 1, 0 is free; a power of two in size, at most half in use.
-  std::vector<uint32_t> slots_;
+  HashSlots slots_;  // account numbers by their key's hash
 };
 
 }  // namespace zun

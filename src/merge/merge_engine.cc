@@ -191,8 +191,8 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   const os::RunOutputFiles outputs;
   // Every file the run writes is digested as it is written, for the completion record.
   std::optional<WrittenDigests> written;
-  if (write_record_) written.emplace();
   if (write_record_) {
+    written.emplace();
     os::WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }
 

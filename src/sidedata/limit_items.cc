@@ -62,14 +62,15 @@ void LimitItemList::BeginRun() {
 
 void LimitItemList::AppendLines(const LimitItemList& other) {
   for (size_t i = 0; i < other.size(); ++i) AddLine(other.line(i));
-  rewritten_.resize(lines_.size(), false);
-  carried_.resize(lines_.size(), false);
-  indexed_ = false;
-  named_indexed_ = false;
+  LinesAppended();
 }
 
 void LimitItemList::AppendLines(const Lines& lines) {
   for (const std::string& l : lines) AddLine(l);
+  LinesAppended();
+}
+
+void LimitItemList::LinesAppended() {
   rewritten_.resize(lines_.size(), false);
   carried_.resize(lines_.size(), false);
   indexed_ = false;

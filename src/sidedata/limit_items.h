@@ -72,6 +72,8 @@ class LimitItemList {
  private:
   void EnsureIndex();
   void AddLine(std::string_view text) { lines_.push_back(text_.Add(text)); }
+  // Appended lines take part in searches: the tables are built again.
+  void LinesAppended();
   // Gives line i a new text: in the place of the old one when it fits (every line has bytes of
   // its own), else added to text_, where the old bytes stay until the list is compacted.
   void SetLine(size_t i, std::string_view text) {
