@@ -9,15 +9,26 @@ namespace zun {
 
 namespace {
 
-// Large enough that a write costs one system call per hundred and more character records, small
-// enough that three output stores hold little memory.
-constexpr size_t kMaxPendingBytes = 1 << 20;
+// Large enough that a write costs one system call per fifty and more character records, small
+// enough that three output stores, each with one batch pending and one being written, hold a few
+// megabytes in all.
+constexpr size_t kMaxPendingBytes = 512 << 10;
 // The stores keep two runs (the header and the appended records); a few more come from rewrites
 // in place.
 constexpr size_t kMaxExtents = 8;
 constexpr size_t kWindowSize = 256 << 10;
 
 bool Overlap(int64_t a, int64_t a_end, int64_t b, int64_t b_end) { return a < b_end && b < a_end; }
+
+// Appends to a pending run. The run is handed over once the batch reaches kMaxPendingBytes, so
+// its buffer grows to that size and no further than the last append needs: doubling past it
+// would leave half of every recycled buffer unused.
+void AppendToRun(std::vector<uint8_t>& run, const uint8_t* bytes, size_t n) {
+  if (run.size() + n > run.capacity()) {
+    run.reserve(std::max(run.size() + n, std::min(2 * run.capacity(), kMaxPendingBytes)));
+  }
+  run.insert(run.end(), bytes, bytes + n);
+}
 
 }  // namespace
 
@@ -137,7 +148,7 @@ void StoreFile::WriteAt(int64_t offset, const void* buf, size_t n) {
   } else {
     for (Extent& e : pending_) {
       if (e.end() == offset) {
-        e.bytes.insert(e.bytes.end(), bytes, bytes + n);
+        AppendToRun(e.bytes, bytes, n);
         pending_bytes_ += n;
         if (pending_bytes_ >= kMaxPendingBytes) StartWrites();
         return;
