@@ -183,7 +183,7 @@ uint32_t NameHash(std::string_view name) {
 }  // namespace
 
 size_t HashSlots::Insert(uint32_t hash, int number) {
-  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  if ((used_ + 1) * 4 > slots_.size() * 3) Grow(slots_.empty() ? 64 : slots_.size() * 2);
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
@@ -196,9 +196,15 @@ void HashSlots::Replace(size_t slot, int number) {
   slots_[slot] = (slots_[slot] & 0xFFFFFFFF00000000ull) | (static_cast<uint32_t>(number) + 1u);
 }
 
-void HashSlots::Grow() {
+void HashSlots::Reserve(size_t n) {
+  size_t size = 64;
+  while (n * 4 > size * 3) size *= 2;
+  if (size > slots_.size()) Grow(size);
+}
+
+void HashSlots::Grow(size_t size) {
   std::vector<uint64_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  slots_.assign(size, 0);
   const size_t mask = slots_.size() - 1;
   for (uint64_t slot : old) {
     if (slot == 0) continue;
@@ -248,6 +254,7 @@ void NameIndex::BuildListTable() const {
   for (int i = 1; i < list_.Count(); ++i) {
     if (CompareName(list_.Name(i - 1), list_.Name(i)) > 0) return;
   }
+  list_table_.Reserve(static_cast<size_t>(list_.Count()));
   // In order, equal names stand side by side.
   size_t first_slot = 0;
   int first = 0;

@@ -32,8 +32,9 @@ struct NameLess {
 // owner's: the name indexes compare names blind to letter case, the account index byte for byte.
 class HashSlots {
  public:
+  // Empties the table and gives back its memory.
   void Clear() {
-    slots_.clear();
+    std::vector<uint64_t>().swap(slots_);
     used_ = 0;
   }
   // The number stored under `hash` for which `matches(number)` holds, or -1.
@@ -53,10 +54,16 @@ class HashSlots {
   // the slot, for Replace.
   size_t Insert(uint32_t hash, int number);
   void Replace(size_t slot, int number);
+  // Room for `n` numbers, so that a table filled to a known size is allocated once and no larger
+  // than it needs.
+  void Reserve(size_t n);
 
  private:
-  void Grow();
-  std::vector<uint64_t> slots_;  // a power of two in size, at most half in use
+  // `size`: a power of two.
+  void Grow(size_t size);
+  // A power of two in size, at most three quarters in use: a slot holds its number's hash, so a
+  // probe that meets another name's slot costs no name comparison.
+  std::vector<uint64_t> slots_;
   size_t used_ = 0;
 };
 

@@ -89,10 +89,18 @@ class IntKeyedPositions {
     used_ = 0;
     shift_ = 64;
   }
+  // Room for `n` positions under as many keys, so that a table filled to a known size is allocated
+  // once and no larger than it needs.
+  void Reserve(size_t n) {
+    size_t size = 16;
+    while (n * 4 > size * 3) size *= 2;
+    if (size > slots_.size()) Grow(size);
+    entries_.reserve(n);
+  }
 
   // Positions of one key must be added in the order in which searches are to find them.
   void Add(int32_t key, Pos pos) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow(slots_.empty() ? 16 : slots_.size() * 2);
     MarkPresent(key);
     Slot& slot = Find(key);
     const uint32_t entry = static_cast<uint32_t>(entries_.size()) + 1;
@@ -155,9 +163,10 @@ class IntKeyedPositions {
     return slots_[i];
   }
 
-  void Grow() {
+  // `size`: a power of two, 16 or more.
+  void Grow(size_t size) {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    slots_.assign(size, Slot{});
     shift_ = 64 - std::countr_zero(slots_.size());
     present_.assign(slots_.size() * 4 / 64, 0);
     for (const Slot& slot : old) {
@@ -167,7 +176,9 @@ class IntKeyedPositions {
     }
   }
 
-  std::vector<Slot> slots_;        // a power of two in size (16 or more), at most half in use
+  // A power of two in size (16 or more), at most three quarters in use: most searches end at the
+  // bit map, and the rest find their key in a probe or two.
+  std::vector<Slot> slots_;
   std::vector<uint64_t> present_;  // the bit map, slots_.size() * 4 bits
   int shift_ = 64;                 // 64 - log2(slots_.size())
   std::vector<Entry> entries_;

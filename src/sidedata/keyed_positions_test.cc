@@ -9,11 +9,23 @@
 namespace zun {
 namespace {
 
+void CheckQueuesPerKey(IntKeyedPositions<size_t>& positions);
+
 // Adds and takes mixed at random over keys that share their low bits, with the table growing
-// many times: every Take answers as a queue per key would.
+// many times, from nothing, past a room reserved too small and within one reserved large enough
+// (also after a Clear): every Take answers as a queue per key would.
 TEST(IntKeyedPositionsTest, HandsOutEachKeysPositionsInOrderOfAddition) {
-  std::mt19937 rng(7);
   IntKeyedPositions<size_t> positions;
+  for (size_t reserved : {0, 1000, 140000, 1000}) {
+    SCOPED_TRACE(reserved);
+    positions.Clear();
+    positions.Reserve(reserved);
+    CheckQueuesPerKey(positions);
+  }
+}
+
+void CheckQueuesPerKey(IntKeyedPositions<size_t>& positions) {
+  std::mt19937 rng(7);
   std::map<int32_t, std::deque<size_t>> expected;
   auto random_key = [&] {
     const int32_t keys[] = {0, -1, 2147483647, -2147483647 - 1};
@@ -33,6 +45,14 @@ TEST(IntKeyedPositionsTest, HandsOutEachKeysPositionsInOrderOfAddition) {
       ASSERT_EQ(got, queue.front()) << "key " << key;
       queue.pop_front();
     }
+  }
+  for (auto& [key, queue] : expected) {
+    size_t got = 0;
+    for (size_t position : queue) {
+      ASSERT_TRUE(positions.Take(key, got)) << "key " << key;
+      ASSERT_EQ(got, position) << "key " << key;
+    }
+    ASSERT_FALSE(positions.Take(key, got)) << "key " << key;
   }
   positions.Clear();
   size_t got = 0;

@@ -105,6 +105,7 @@ std::optional<int32_t> SerialOfText(std::string_view field) {
 void LimitItemList::EnsureIndex() {
   if (indexed_) return;
   by_serial_.Clear();
+  by_serial_.Reserve(lines_.size());
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (rewritten_[i]) continue;
     SplitResult split = SplitField(line(i), ' ', '\t');
@@ -139,6 +140,7 @@ void LimitItemList::UndoRemap(size_t line, std::string before) {
 void LimitItemList::MarkHeld(int32_t serial) {
   if (!named_indexed_) {
     by_named_serial_.Clear();
+    by_named_serial_.Reserve(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) {
       if (carried_[i]) continue;
       if (std::optional<int32_t> named = LimitLineSerial(line(i)))
