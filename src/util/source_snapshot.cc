@@ -36,25 +36,39 @@ std::optional<std::vector<std::string>> SourceSnapshot::Names(const std::string&
   return names;
 }
 
+std::string SourceSnapshot::PathOf(const File& f) const {
+  return f.folder == kWholePath ? f.name : folders_[f.folder].path + f.name;
+}
+
+void SourceSnapshot::Add(std::string name, uint32_t folder, bool database) {
+  File& f = files_.emplace_back();
+  f.name = std::move(name);
+  f.folder = folder;
+  const std::string path = PathOf(f);
+  f.stamp = os::StampFile(path);
+  if (database && f.stamp) {
+    f.header = static_cast<int32_t>(headers_.size());
+    headers_.push_back(Header(path));
+  }
+}
+
 void SourceSnapshot::AddFile(const std::string& path, bool database) {
   if (path.empty()) return;
-  File& f = files_.emplace_back();
-  f.path = path;
-  f.stamp = os::StampFile(path);
-  f.database = database;
-  if (database && f.stamp) f.header = Header(path);
+  Add(path, kWholePath, database);
 }
 
 void SourceSnapshot::AddFolder(const std::string& folder, const std::function<void()>& each_file) {
   if (folder.empty()) return;
+  const uint32_t number = static_cast<uint32_t>(folders_.size());
   Folder& entry = folders_.emplace_back();
   entry.path = folder;
   std::vector<std::string> files;
   entry.names = Names(folder, &files);
   std::sort(files.begin(), files.end());
-  for (const std::string& name : files) {
+  files_.reserve(files_.size() + files.size());
+  for (std::string& name : files) {
     if (each_file) each_file();
-    AddFile(folder + name);
+    Add(std::move(name), number, /*database=*/false);
   }
 }
 
@@ -62,8 +76,9 @@ std::optional<std::string> SourceSnapshot::FindChange(
     const std::function<void()>& each_file) const {
   for (const File& f : files_) {
     if (each_file) each_file();
-    if (os::StampFile(f.path) != f.stamp) return f.path;
-    if (f.database && f.stamp && Header(f.path) != f.header) return f.path;
+    const std::string path = PathOf(f);
+    if (os::StampFile(path) != f.stamp) return path;
+    if (f.header >= 0 && Header(path) != headers_[static_cast<size_t>(f.header)]) return path;
   }
   for (const Folder& folder : folders_) {
     if (Names(folder.path) != folder.names) return folder.path;

@@ -8,6 +8,7 @@
 // record it adds.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,17 +40,22 @@ class SourceSnapshot {
   size_t size() const { return files_.size() + folders_.size(); }
 
  private:
+  // A folder holds a file per account: its files keep their leaf name and the number of their
+  // folder, not a whole path each.
+  static constexpr uint32_t kWholePath = UINT32_MAX;
   struct File {
-    std::string path;
+    std::string name;  // the leaf in folders_[folder], or the whole path
+    uint32_t folder = kWholePath;
+    int32_t header = -1;  // a database's header in headers_
     std::optional<os::FileStamp> stamp;
-    bool database = false;
-    std::string header;
   };
   struct Folder {
     std::string path;
     std::optional<std::vector<std::string>> names;  // sorted; nullopt when it cannot be listed
   };
   static std::string Header(const std::string& path);
+  std::string PathOf(const File& f) const;
+  void Add(std::string name, uint32_t folder, bool database);
   // The sorted names in `folder` (a folder's with "/" appended); with `files`, also the names of
   // the entries whose stamps may be taken (no folder, no device).
   static std::optional<std::vector<std::string>> Names(const std::string& folder,
@@ -57,6 +63,7 @@ class SourceSnapshot {
 
   std::vector<File> files_;
   std::vector<Folder> folders_;
+  std::vector<std::string> headers_;
 };
 
 }  // namespace zun

@@ -26,6 +26,29 @@ TEST(SourceSnapshotTest, SeesAFileChangeAppearAndGoAway) {
   EXPECT_EQ(again.FindChange(), dir.path());
 }
 
+// Files recorded one by one (a database with its header) and files recorded with their folders
+// (two folders holding the same names): a change to any one of them is reported with its own
+// whole path.
+TEST(SourceSnapshotTest, NamesTheWholePathOfTheFileThatChanged) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "a"));
+  ASSERT_TRUE(os::CreateDir(dir / "b"));
+  const std::string files[] = {dir / "Hum.DB", dir / "LimitItem.txt", dir / "a/Hero.DB",
+                               dir / "a/Zed.DB", dir / "b/Hero.DB"};
+  for (const std::string& changed : files) {
+    SCOPED_TRACE(changed);
+    for (const std::string& f : files) os::WriteWholeFile(f, std::string(124, 'h'));
+    SourceSnapshot snapshot;
+    snapshot.AddFile(dir / "Hum.DB", /*database=*/true);
+    snapshot.AddFile(dir / "LimitItem.txt");
+    snapshot.AddFolder(dir / "a/");
+    snapshot.AddFolder(dir / "b/");
+    EXPECT_EQ(snapshot.FindChange(), std::nullopt);
+    os::WriteWholeFile(changed, std::string(125, 'h'));
+    EXPECT_EQ(snapshot.FindChange(), changed);
+  }
+}
+
 // The walk of a source folder names a device-named entry and never looks at it: on Windows
 // "COM1.DB" in a storage folder is the serial port. Linux holds such names as plain files.
 TEST(SourceSnapshotTest, ADeviceNamedEntryIsNamedNotLookedAt) {
