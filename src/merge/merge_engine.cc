@@ -259,6 +259,7 @@ void TMergeEngine::RunMerge() {
     OpenSecondarySources();
     stage_done("opening secondary databases");
     AccountPass(Set::kSecondary);
+    ReleaseSources();
     stage_done("secondary accounts and characters");
     guilds_.MergeSecondaryGuilds(guild_renames_);
     stage_done("secondary guilds");
@@ -370,6 +371,14 @@ void TMergeEngine::OpenSecondarySources() {
   StoreEnv env{&clock_, &checkpoints_.paced_host()};
   run_->src_hum = std::make_unique<TFileHumDB>(settings_.SecondlyHumPath, StoreMode::kSource, env);
   run_->src_zun = std::make_unique<TFileDB>(settings_.SecondlyZunPath, StoreMode::kSource, env);
+}
+
+void TMergeEngine::ReleaseSources() {
+  for (auto& f : run_->account_file) f.reset();
+  run_->src_hum.reset();
+  run_->src_zun.reset();
+  for (auto& listing : run_->storage_folder) listing.reset();
+  run_->storage_owner_by_key = {};
 }
 
 void TMergeEngine::SaveMarketFiles() {

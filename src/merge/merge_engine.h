@@ -148,7 +148,10 @@ class TMergeEngine {
   void LoadSideLists();         // time-limited, stall and paid lists of both sets
   void OpenDatabases();         // the merged databases and the primary character databases
   void OpenSecondarySources();  // the secondary character databases in place of the primary
-  void SaveMarketFiles();       // the merged market files, uncarried records left out
+  // After the secondary pass: lets go of the source databases (their name indexes), the storage
+  // folder listings and the storage owners, which no later stage reads.
+  void ReleaseSources();
+  void SaveMarketFiles();  // the merged market files, uncarried records left out
   // The account database of set 0 (primary) or 1 (secondary).
   const std::string& IdPath(int set) const {
     return set == 0 ? settings_.PrimaryIdPath : settings_.SecondlyIdPath;
