@@ -10,70 +10,107 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "db/mud_util.h"
+#include "util/name_arena.h"
 
 namespace zun {
 
 template <typename Pos>
 class KeyedPositions {
  public:
-  void Clear() { map_.clear(); }
-
+  void Clear() {
+    text_.Clear();
+    keys_.clear();
+    entries_.clear();
+    slots_.Clear();
+  }
   // Positions of one key must be added in the order in which searches are to find them.
   void Add(std::string_view key, Pos pos) {
-    auto it = map_.find(key);
-    if (it == map_.end()) it = map_.emplace(std::string(key), Queue{}).first;
-    it->second.positions.push_back(pos);
+    const uint32_t hash = Hash(key);
+    int number = FindKey(key, hash);
+    if (number < 0) {
+      number = static_cast<int>(keys_.size());
+      keys_.push_back({text_.Add(key), 0, 0});
+      slots_.Insert(hash, number);
+    }
+    Key& k = keys_[static_cast<size_t>(number)];
+    const uint32_t entry = static_cast<uint32_t>(entries_.size()) + 1;
+    entries_.push_back({pos, 0});
+    if (k.first == 0) {
+      k.first = entry;  // the key is new, or every earlier position was handed out
+    } else {
+      entries_[k.last - 1].next = entry;
+    }
+    k.last = entry;
   }
-
-  // The first position of `key` not handed out yet, or nullptr.
+  // The first position of `key` not handed out yet, or nullptr; valid until the next Add.
   const Pos* Peek(std::string_view key) const {
-    auto it = map_.find(key);
-    if (it == map_.end() || it->second.next == it->second.positions.size()) return nullptr;
-    return &it->second.positions[it->second.next];
+    const uint32_t first = First(key);
+    return first == 0 ? nullptr : &entries_[first - 1].pos;
   }
-
   // Hands out the position Peek() answers; false when there is none.
   bool Take(std::string_view key, Pos& pos) {
-    auto it = map_.find(key);
-    if (it == map_.end() || it->second.next == it->second.positions.size()) return false;
-    pos = it->second.positions[it->second.next++];
+    const int number = FindKey(key, Hash(key));
+    if (number < 0 || keys_[static_cast<size_t>(number)].first == 0) return false;
+    Key& k = keys_[static_cast<size_t>(number)];
+    const Entry& entry = entries_[k.first - 1];
+    pos = entry.pos;
+    k.first = entry.next;
     return true;
   }
-
   // Hands out every remaining position of `key`, in order.
   std::vector<Pos> TakeAll(std::string_view key) {
-    auto it = map_.find(key);
-    if (it == map_.end()) return {};
-    std::vector<Pos> out(
-        it->second.positions.begin() + static_cast<std::ptrdiff_t>(it->second.next),
-        it->second.positions.end());
-    map_.erase(it);
+    std::vector<Pos> out;
+    const int number = FindKey(key, Hash(key));
+    if (number < 0) return out;
+    Key& k = keys_[static_cast<size_t>(number)];
+    for (uint32_t e = k.first; e != 0; e = entries_[e - 1].next) out.push_back(entries_[e - 1].pos);
+    k.first = 0;
     return out;
   }
-
   // Calls fn(pos) for every remaining position of `key`, in order, without handing them out.
   template <typename Fn>
   void ForEach(std::string_view key, Fn&& fn) const {
-    auto it = map_.find(key);
-    if (it == map_.end()) return;
-    for (size_t i = it->second.next; i < it->second.positions.size(); ++i) {
-      fn(it->second.positions[i]);
-    }
+    for (uint32_t e = First(key); e != 0; e = entries_[e - 1].next) fn(entries_[e - 1].pos);
   }
 
  private:
-  struct Queue {
-    std::vector<Pos> positions;
-    size_t next = 0;
+  // A list holds a key per seller, account or guild member, most with one or two positions: the
+  // keys' bytes live in one block and their positions in chains through one array, some twenty
+  // bytes per key and per position besides the key's bytes.
+  struct Key {
+    NameArena::Ref text;
+    uint32_t first;  // the first entry not handed out, or 0
+    uint32_t last;   // the last entry added
   };
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // Entry numbers count from 1; 0 is "none".
+  struct Entry {
+    Pos pos;
+    uint32_t next;  // the key's next entry
   };
-  std::unordered_map<std::string, Queue, Hash, std::equal_to<>> map_;
+
+  // Keys are equal byte for byte; any hash that equal keys share serves.
+  static uint32_t Hash(std::string_view key) {
+    const uint64_t h = std::hash<std::string_view>{}(key);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+  int FindKey(std::string_view key, uint32_t hash) const {
+    return slots_.Find(hash, [&](int number) {
+      return text_.Get(keys_[static_cast<size_t>(number)].text) == key;
+    });
+  }
+  uint32_t First(std::string_view key) const {
+    const int number = FindKey(key, Hash(key));
+    return number < 0 ? 0 : keys_[static_cast<size_t>(number)].first;
+  }
+
+  NameArena text_;
+  std::vector<Key> keys_;
+  std::vector<Entry> entries_;
+  HashSlots slots_;  // key numbers by their hash
 };
 
 // The same for 32-bit integer keys (item serials), where most searches find nothing: a search
