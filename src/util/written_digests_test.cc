@@ -113,6 +113,45 @@ TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
   }
 }
 
+// Files of one name in different folders, a file named as a folder's path, a rename across
+// folders and a forgotten file: each path keeps its own digest, and only its own.
+TEST(WrittenDigestsTest, KeepsEachPathsOwnDigest) {
+  WrittenDigests book;
+  auto digest = [](uint8_t b) {
+    std::array<uint8_t, 32> d{};
+    d.fill(b);
+    return d;
+  };
+  book.Note("save/a/Hero.DB", 1, digest(1));
+  book.Note("save/b/Hero.DB", 2, digest(2));
+  book.Note("save/a", 3, digest(3));
+  book.Note("Top.txt", 4, digest(4));
+  const struct {
+    const char* path;
+    int64_t size;  // 0: none
+  } before[] = {{"save/a/Hero.DB", 1}, {"save/b/Hero.DB", 2}, {"save/a", 3}, {"Top.txt", 4},
+                {"save/c/Hero.DB", 0}, {"save/a/Hero", 0},    {"save/", 0},  {"a/Hero.DB", 0}};
+  for (const auto& c : before) {
+    SCOPED_TRACE(c.path);
+    const std::optional<FileDigest> found = book.Find(c.path);
+    ASSERT_EQ(found.has_value(), c.size != 0);
+    if (found) {
+      EXPECT_EQ(found->size, c.size);
+    }
+  }
+  book.Renamed("save/a/Hero.DB", "save/c/Hero.DB");
+  book.Renamed("save/nowhere/x", "save/b/Hero.DB");  // nothing noted: the target's note goes
+  book.Forget("Top.txt");
+  book.Forget("save/unknown/Top.txt");
+  EXPECT_FALSE(book.Find("save/a/Hero.DB"));
+  ASSERT_TRUE(book.Find("save/c/Hero.DB"));
+  EXPECT_EQ(book.Find("save/c/Hero.DB")->size, 1);
+  EXPECT_FALSE(book.Find("save/b/Hero.DB"));
+  EXPECT_FALSE(book.Find("Top.txt"));
+  ASSERT_TRUE(book.Find("save/a"));
+  EXPECT_EQ(book.Find("save/a")->size, 3);
+}
+
 // Only the innermost book of the thread takes notes, and none once it is gone.
 TEST(WrittenDigestsTest, TheInnermostBookTakesTheNotes) {
   testing::TestDir dir;
