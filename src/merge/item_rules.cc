@@ -67,6 +67,16 @@ void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, Set set,
                                        const std::string& storage_source,
                                        std::string& storage_bytes, Claims& claims,
                                        SetStats& stats) {
+  LimitItemList& limit = limit_items_[static_cast<int>(set)];
+  // The serials of a character are known before its first draw: their searches in a large
+  // time-limited list overlap their waits for memory.
+  if (!limit.empty()) {
+    for (ItemGroup group : kRenumberOrder) {
+      for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {
+        if (record.ItemKind(group, slot) != 0) limit.PrefetchSerial(record.ItemSerial(group, slot));
+      }
+    }
+  }
   for (ItemGroup group : kRenumberOrder) {
     for (int slot = 0; slot < GroupLayout(group).slots; ++slot) {
       if (record.ItemKind(group, slot) == 0) continue;
@@ -80,6 +90,12 @@ void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, Set set,
   if (!storage_source.empty()) {
     storage_bytes = ReadStorageFile(storage_source);
     const size_t n = StorageRecordCount(storage_bytes);
+    if (!limit.empty()) {
+      for (size_t i = 0; i < n; ++i) {
+        ItemSlot item = StorageItem(storage_bytes, i);
+        if (item.ItemKind() != 0) limit.PrefetchSerial(item.Serial());
+      }
+    }
     for (size_t i = 0; i < n; ++i) {
       ItemSlot item = StorageItem(storage_bytes, i);
       if (item.ItemKind() == 0) continue;

@@ -6,11 +6,12 @@
 // are only read.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 namespace zun {
 
@@ -39,11 +40,17 @@ class FolderListing {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
-  // Keys (os::FileNameKey) of the entry names, each with the name as listed.
-  NameSet files_;  // entries known not to be folders
-  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>
-      links_;  // entries whose kind only the system can tell
+  // Whether `key` is among file_keys_.
+  bool HasFileKey(std::string_view key) const;
+  // Keys are os::FileNameKey of the entry names.
+  // Entries known not to be folders: their keys, and an open-addressed table of their hashes and
+  // numbers (a power of two in size, at most half full). A storage folder of a large server lists
+  // tens of thousands of files and is asked once per character: a question hashes the name once
+  // and mostly reads one slot.
+  std::vector<std::string> file_keys_;
+  std::vector<uint64_t> file_slots_;
+  // Entries whose kind only the system can tell: their keys, each with the name as listed.
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> links_;
 };
 
 }  // namespace zun

@@ -82,6 +82,27 @@ TEST(FolderListingTest, NamesMatchAsTheFileSystemFindsThem) {
   EXPECT_TRUE(FolderListing(dir / "Beside").FileExists("Hero.DB"));
 }
 
+// A folder of many files (a storage folder of a large server) answers for each of them, and for
+// names that differ from one of them only a little, as the file system does.
+TEST(FolderListingTest, AFolderOfManyFilesAnswersForEachName) {
+  testing::TestDir dir;
+  const std::string folder = dir / "storage/";
+  ASSERT_TRUE(os::CreateDir(folder));
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back((i % 3 == 0 ? "英雄" : "Hero") + std::to_string(i) + ".DB");
+    os::WriteWholeFile(folder + names.back(), "x");
+  }
+  FolderListing listing(folder);
+  for (const std::string& name : names) {
+    EXPECT_TRUE(listing.FileExists(name)) << name;
+    for (const std::string& near : {name + "x", "x" + name, name.substr(0, name.size() - 1),
+                                    name.substr(0, name.size() - 3) + ".db"}) {
+      EXPECT_EQ(listing.FileExists(near), os::FileExists(folder + near)) << near;
+    }
+  }
+}
+
 // A file with a device name is never a storage file: asking for it opens nothing, on either
 // platform (on Windows "COM1.DB" in any folder is the serial port).
 TEST(FolderListingTest, DeviceNamesAreNeverFiles) {

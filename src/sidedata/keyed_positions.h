@@ -165,6 +165,17 @@ class IntKeyedPositions {
     return true;
   }
 
+  // Starts fetching into the processor's cache what a later Take(key) reads first. It changes
+  // nothing: a caller that knows a batch of keys before it takes them lets their memory waits
+  // overlap instead of paying one after another, which matters once the tables outgrow the caches.
+  void Prefetch(int32_t key) const {
+    if (slots_.empty()) return;
+    const uint64_t spread = Spread(key);
+    const uint64_t bit = spread >> (shift_ - 2);
+    __builtin_prefetch(&present_[bit >> 6]);
+    __builtin_prefetch(&slots_[static_cast<size_t>(spread >> shift_)]);
+  }
+
  private:
   // Entry numbers count from 1; 0 is "none".
   struct Slot {

@@ -44,6 +44,13 @@ class LimitItemList {
   // rewrite there.
   std::optional<size_t> RemapLimitItemSerial(int32_t old_serial, int32_t new_serial,
                                              std::string* before = nullptr);
+  // Readies the search of a later RemapLimitItemSerial(old_serial, ...): a character's items are
+  // looked up one after another, and announcing them first lets their waits for memory overlap.
+  // Changes nothing the list answers.
+  void PrefetchSerial(int32_t old_serial) {
+    EnsureIndex();
+    by_serial_.Prefetch(old_serial);
+  }
   // Takes back a rewrite of this run: the line `line` gets its text `before` again and takes part
   // in later searches as if it had never been rewritten. Rewrites taken back in the reverse order
   // of their making leave the list as before them.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace zun {
 namespace {
@@ -29,14 +31,32 @@ bool Less(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
+// The slot of `name` in an open-addressed table of line numbers of `lines`: the one that holds a
+// line equal to `name`, or the empty slot (SIZE_MAX) where it belongs. The table is never full.
+template <typename Slots>
+auto& NameSlot(Slots& slots, const Lines& lines, std::string_view name) {
+  const size_t mask = slots.size() - 1;
+  size_t i = std::hash<std::string_view>{}(name)&mask;
+  while (slots[i] != SIZE_MAX && lines[slots[i]] != name) i = (i + 1) & mask;
+  return slots[i];
+}
+
 }  // namespace
 
 TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
+  size_t name_count = 0;
+  for (const std::string& line : lines_) {
+    if (!line.empty() && !IsHeader(line)) ++name_count;
+  }
+  size_t slots = 16;
+  while (slots < name_count * 2) slots *= 2;
+  name_slots_.assign(slots, kNoLine);
   for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view line = lines_[i];
     if (line.empty()) continue;
     if (!IsHeader(line)) {
-      name_lines_.try_emplace(line, i);
+      size_t& slot = NameSlot(name_slots_, lines_, line);
+      if (slot == kNoLine) slot = i;  // the first line of a name is its entry
       continue;
     }
     headers_.push_back(i);
@@ -66,9 +86,11 @@ TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
   });
   suffix_start_.reserve(sorted.size());
   suffix_header_.reserve(sorted.size());
+  suffix_key_.reserve(sorted.size());
   for (const Sorted& s : sorted) {
     suffix_start_.push_back(s.start);
     suffix_header_.push_back(s.header);
+    suffix_key_.push_back(s.key);
   }
 
   const size_t blocks = (suffix_header_.size() + kBlock - 1) / kBlock;
@@ -76,8 +98,8 @@ TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
   std::vector<uint32_t>& level0 = block_min_.emplace_back(blocks);
   for (size_t b = 0; b < blocks; ++b) {
     const auto first = suffix_header_.begin() + static_cast<std::ptrdiff_t>(b * kBlock);
-    const auto last = suffix_header_.begin() +
-                      static_cast<std::ptrdiff_t>(std::min(suffix_header_.size(), (b + 1) * kBlock));
+    const auto last = suffix_header_.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                   suffix_header_.size(), (b + 1) * kBlock));
     level0[b] = *std::min_element(first, last);
   }
   for (size_t span = 2; span <= blocks; span *= 2) {
@@ -99,7 +121,7 @@ uint32_t TextEntries::FirstHeaderIn(size_t first, size_t last) const {
                              suffix_header_.begin() + static_cast<std::ptrdiff_t>(to));
   };
   const size_t first_block = (first + kBlock - 1) / kBlock;  // the first whole block
-  const size_t end_block = last / kBlock;                      // past the last whole block
+  const size_t end_block = last / kBlock;                    // past the last whole block
   if (first_block >= end_block) return scan(first, last);
   uint32_t best = UINT32_MAX;
   if (first < first_block * kBlock) best = scan(first, first_block * kBlock);
@@ -117,9 +139,19 @@ std::optional<size_t> TextEntries::FirstHeaderContaining(std::string_view name,
   if (name.empty()) {
     first = 0;  // every header contains the empty name
   } else {
-    // The suffixes that start with `name` stand together in the sorted order.
-    const size_t count = suffix_start_.size();
-    size_t lo = 0, hi = count;
+    // The suffixes that start with `name` stand together in the sorted order, among those whose
+    // first eight bytes can begin with `name`'s: equal to them, or for a shorter name, any bytes
+    // after it.
+    const uint64_t least = Key(name);
+    const uint64_t most =
+        name.size() >= 8 ? least : least | ((uint64_t{1} << (8 * (8 - name.size()))) - 1);
+    const auto keys_first =
+        std::lower_bound(suffix_key_.begin(), suffix_key_.end(), least) - suffix_key_.begin();
+    const auto keys_last =
+        std::upper_bound(suffix_key_.begin() + keys_first, suffix_key_.end(), most) -
+        suffix_key_.begin();
+    const size_t count = static_cast<size_t>(keys_last);
+    size_t lo = static_cast<size_t>(keys_first), hi = count;
     while (lo < hi) {  // the first suffix not before `name`
       const size_t mid = lo + (hi - lo) / 2;
       if (Less(Suffix(mid), name)) {
@@ -144,9 +176,13 @@ std::optional<size_t> TextEntries::FirstHeaderContaining(std::string_view name,
   return first;
 }
 
+size_t TextEntries::FindNameLine(std::string_view name) const {
+  const size_t line = NameSlot(name_slots_, lines_, name);
+  return line == kNoLine ? lines_.size() : line;
+}
+
 std::optional<size_t> TextEntries::FindEntry(std::string_view name) const {
-  size_t name_line = lines_.size();
-  if (auto it = name_lines_.find(name); it != name_lines_.end()) name_line = it->second;
+  const size_t name_line = FindNameLine(name);
   if (std::optional<size_t> header = FirstHeaderContaining(name, name_line)) {
     return headers_[*header];
   }

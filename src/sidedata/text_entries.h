@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,8 +47,14 @@ class TextEntries {
   uint32_t FirstHeaderIn(size_t first, size_t last) const;
 
   Lines lines_;
-  std::unordered_map<std::string_view, size_t> name_lines_;  // first line of each name line
-  std::vector<size_t> headers_;                              // line numbers of header lines
+  // The line number of the first name line of each name, in an open-addressed table (a power of
+  // two in size, at most half full, kNoLine where empty): a lookup hashes the name once and mostly
+  // reads one slot, where a node map walked a chain through memory.
+  static constexpr size_t kNoLine = SIZE_MAX;
+  std::vector<size_t> name_slots_;
+  // The first line that is the name line `name`, or lines_.size().
+  size_t FindNameLine(std::string_view name) const;
+  std::vector<size_t> headers_;  // line numbers of header lines
   // The header lines one after another, and where each one ends there.
   std::string header_text_;
   std::vector<size_t> header_end_;
@@ -57,6 +62,10 @@ class TextEntries {
   // suffixes (a suffix that is a prefix of another comes first), and its header's ordinal.
   std::vector<size_t> suffix_start_;
   std::vector<uint32_t> suffix_header_;
+  // The first eight bytes of each sorted suffix as one number (zeros past its end), in the same
+  // order: a search narrows to the suffixes that can start with a name in this one compact
+  // array before it compares any text, so it touches few places in memory.
+  std::vector<uint64_t> suffix_key_;
   // Range minimum over suffix_header_: level k holds, for each block of kBlock suffixes, the
   // smallest ordinal of the 2^k blocks starting there.
   static constexpr size_t kBlock = 32;

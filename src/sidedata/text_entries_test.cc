@@ -74,34 +74,47 @@ std::optional<size_t> WalkForEntry(const Lines& lines, const std::string& name) 
 }
 
 // Small files, and files large enough that the headers of one name lie far apart; the bytes
-// include NUL and 0xFF, which sort first and last.
+// include NUL and 0xFF, which sort first and last. The later rounds use few distinct bytes and
+// names and headers of up to a dozen bytes, so that names longer than eight bytes, and names
+// whose first eight bytes end in NUL or 0xFF, find their headers too.
 TEST(TextEntriesTest, AgreesWithAPlainWalkOnRandomFiles) {
   std::mt19937 rng(12345);
+  std::string bytes;
   auto random_text = [&](size_t max_len) {
-    static const std::string kBytes("abc[\0\xFF", 6);
     std::string s;
     size_t len = rng() % (max_len + 1);
-    for (size_t i = 0; i < len; ++i) s += kBytes[rng() % (i == 0 ? 4 : kBytes.size())];
+    for (size_t i = 0; i < len; ++i) s += bytes[rng() % (i == 0 ? bytes.size() - 2 : bytes.size())];
     return s;
   };
-  for (int round = 0; round < 240; ++round) {
+  for (int round = 0; round < 300; ++round) {
+    const bool long_texts = round >= 240;
+    bytes = long_texts ? std::string("a[\0\xFF", 4) : std::string("abc[\0\xFF", 6);
+    const size_t header_len = long_texts ? 12 : 6;
+    const size_t name_len = long_texts ? 11 : 5;
     Lines lines;
-    size_t count = round < 200 ? rng() % 30 : 500 + rng() % 3000;
+    size_t count = round < 200 || long_texts ? rng() % 30 : 500 + rng() % 3000;
+    if (long_texts && round % 2 == 0) count = 500 + rng() % 1500;
     for (size_t i = 0; i < count; ++i) {
       switch (rng() % 4) {
         case 0:
           lines.push_back("");
           break;
         case 1:
-          lines.push_back("[" + random_text(6) + "]");
+          lines.push_back("[" + random_text(header_len) + "]");
           break;
         default:
-          lines.push_back(random_text(5));
+          lines.push_back(random_text(name_len));
       }
     }
     TextEntries entries(lines);
     for (int probe = 0; probe < 20; ++probe) {
-      const std::string name = random_text(5);
+      // A long round also asks for a part of one of its lines, which some header holds.
+      std::string name = random_text(name_len);
+      if (long_texts && probe % 2 == 0 && !lines.empty()) {
+        const std::string& line = lines[rng() % lines.size()];
+        const size_t from = line.empty() ? 0 : rng() % line.size();
+        name = line.substr(from, rng() % (name_len + 1));
+      }
       Lines expected;
       if (std::optional<size_t> at = WalkForEntry(lines, name)) {
         if (lines[*at][0] == '[') {
