@@ -592,14 +592,51 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::optional<FileStamp> StampFile(const std::string& path) {
-  struct stat st;
-  if (path.empty() || NamesDevice(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
   stamp.size = st.st_size;
   stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.id = static_cast<uint64_t>(st.st_ino);
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampFile(const std::string& path) {
+  struct stat st;
+  if (path.empty() || NamesDevice(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+FolderStamps::FolderStamps(std::string folder) : folder_(std::move(folder)) {
+  // O_PATH asks only for the right to look inside, as a lookup of each full path would.
+#ifdef O_PATH
+  constexpr int kLookOnly = O_PATH;
+#else
+  constexpr int kLookOnly = O_RDONLY;
+#endif
+  if (!folder_.empty() && folder_.back() == '/') {
+    handle_ = ::open(folder_.c_str(), kLookOnly | O_DIRECTORY | O_CLOEXEC);
+  }
+}
+
+FolderStamps::~FolderStamps() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::optional<FileStamp> FolderStamps::Stamp(const std::string& name) const {
+  // A name that is not one plain part goes the long way, so that it answers as StampFile does.
+  if (handle_ < 0 || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos) {
+    return StampFile(folder_ + name);
+  }
+  struct stat st;
+  if (IsDeviceName(name) || ::fstatat(static_cast<int>(handle_), name.c_str(), &st, 0) != 0) {
+    return std::nullopt;
+  }
+  return StampOf(st);
 }
 
 namespace lock_platform {

@@ -52,17 +52,33 @@ void SourceSnapshot::AddFolder(const std::string& folder, const std::function<vo
   std::vector<std::string> files;
   entry.names = Names(folder, &files);
   std::sort(files.begin(), files.end());
+  // Only a folder path that ends with a separator is the folder part of folder + name.
+  const bool by_name = !os::DirName(folder).empty() && os::DirName(folder) == folder;
+  const os::FolderStamps stamps(by_name ? folder : std::string());
   for (const std::string& name : files) {
     if (each_file) each_file();
-    AddFile(folder + name);
+    File& f = files_.emplace_back();
+    f.path = folder + name;
+    f.in_folder = by_name;
+    f.stamp = by_name ? stamps.Stamp(name) : os::StampFile(f.path);
   }
 }
 
 std::optional<std::string> SourceSnapshot::FindChange(
     const std::function<void()>& each_file) const {
+  // The files of one folder follow one another: its path is walked once for them.
+  std::optional<os::FolderStamps> folder;
   for (const File& f : files_) {
     if (each_file) each_file();
-    if (os::StampFile(f.path) != f.stamp) return f.path;
+    std::optional<os::FileStamp> now;
+    if (f.in_folder) {
+      std::string dir = os::DirName(f.path);
+      if (!folder || folder->folder() != dir) folder.emplace(std::move(dir));
+      now = folder->Stamp(os::BaseName(f.path));
+    } else {
+      now = os::StampFile(f.path);
+    }
+    if (now != f.stamp) return f.path;
     if (f.database && f.stamp && Header(f.path) != f.header) return f.path;
   }
   for (const Folder& folder : folders_) {

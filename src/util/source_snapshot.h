@@ -43,6 +43,7 @@ class SourceSnapshot {
     std::string path;
     std::optional<os::FileStamp> stamp;
     bool database = false;
+    bool in_folder = false;  // recorded from a folder's listing: looked up by name in it
     std::string header;
   };
   struct Folder {
