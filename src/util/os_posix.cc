@@ -49,8 +49,8 @@ void Refuse(int fd, int error, const char* reason) {
 // Checks that an open descriptor is a regular file and makes it blocking again; closes it and
 // answers -1 otherwise. `open_flags` are the flags it was opened with: F_SETFL changes only the
 // status flags (O_NONBLOCK among them), so the ones wanted are set without asking for them first.
-// The file's stat is left in `st` for the caller.
-int KeepRegular(int fd, int open_flags, struct stat& st) {
+// The file's stat is left in `st` for the caller. A descriptor opened `blocking` is only checked.
+int KeepRegular(int fd, int open_flags, struct stat& st, bool blocking = false) {
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
@@ -65,7 +65,7 @@ int KeepRegular(int fd, int open_flags, struct stat& st) {
     Refuse(fd, ENODEV, kNotRegular);
     return -1;
   }
-  if (::fcntl(fd, F_SETFL, open_flags & ~(O_NONBLOCK | O_CLOEXEC)) != 0) {
+  if (!blocking && ::fcntl(fd, F_SETFL, open_flags & ~(O_NONBLOCK | O_CLOEXEC)) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -110,17 +110,22 @@ int OpenOutput(const std::string& path, bool create) {
   }
   constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
   // Created exclusively: whether the file was there before decides how the run notes it. Most
-  // outputs are new, so the entry is looked at only when one is there already.
+  // outputs are new, so the entry is looked at only when one is there already. A file this open
+  // creates is a new regular file, so it is opened blocking from the start; only an entry that
+  // was there already could be a FIFO that must not block the open.
   bool existed = false;
-  int fd = ::open(path.c_str(), kFlags | (create ? O_CREAT | O_EXCL : 0), 0666);
+  bool created_here = create;
+  int fd = ::open(path.c_str(), create ? (kFlags & ~O_NONBLOCK) | O_CREAT | O_EXCL : kFlags, 0666);
   if (fd < 0 && create && errno == EEXIST) {
+    created_here = false;
     struct stat st;
     // A file with a second name (a hard link, perhaps to a source) is removed too: truncating
     // it would empty the other name as well. An entry gone meanwhile leaves the name free.
     const bool seen = ::lstat(path.c_str(), &st) == 0;
     if (!seen || (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || st.st_nlink > 1))) {
       if (seen && ::unlink(path.c_str()) != 0) return -1;
-      fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+      fd = ::open(path.c_str(), (kFlags & ~O_NONBLOCK) | O_CREAT | O_EXCL, 0666);
+      created_here = fd >= 0;
     } else {
       errno = EEXIST;
     }
@@ -134,7 +139,8 @@ int OpenOutput(const std::string& path, bool create) {
     return -1;
   }
   struct stat st;
-  fd = KeepRegular(fd, kFlags, st);
+  fd = created_here ? KeepRegular(fd, kFlags & ~O_NONBLOCK, st, /*blocking=*/true)
+                    : KeepRegular(fd, kFlags, st);
   if (fd < 0 || !create) return fd;
   try {
     RunOutputFiles::NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
