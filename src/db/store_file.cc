@@ -17,6 +17,11 @@ constexpr size_t kMaxPendingBytes = 512 << 10;
 // in place.
 constexpr size_t kMaxExtents = 8;
 constexpr size_t kWindowSize = 256 << 10;
+// A read that starts a little past the end of the previous one goes on with its walk, so that
+// a pass that skips deleted or unwanted records still reads ahead: at most this far, and never
+// farther than the walk has read so far, so that skipped bytes read ahead never outnumber the
+// wanted ones (a scan of each record's first bytes reads only those).
+constexpr int64_t kSkipAhead = 64 << 10;
 
 bool Overlap(int64_t a, int64_t a_end, int64_t b, int64_t b_end) { return a < b_end && b < a_end; }
 
@@ -88,7 +93,7 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
   // The read-ahead window never holds bytes that a later write changed (see WriteAt); the file
   // holds them once the batch being written is there.
   if (in_flight_) WaitForWrites();
-  const bool read_ahead = offset == last_read_end_ && n < kWindowSize;
+  const bool read_ahead = ContinuesWalk(offset) && n < kWindowSize;
   // A read that runs on past the end of the window takes the bytes the window holds, and the
   // window is filled with the bytes after them: walking a file front to back reads each byte of
   // it once, also where a record lies across two windows.
@@ -118,8 +123,14 @@ size_t StoreFile::ReadAt(int64_t offset, void* buf, size_t n) {
   return got;
 }
 
+bool StoreFile::ContinuesWalk(int64_t offset) const {
+  if (last_read_end_ < 0 || offset < last_read_end_) return false;
+  const int64_t skipped = offset - last_read_end_;
+  return skipped == 0 || (skipped <= kSkipAhead && skipped <= static_cast<int64_t>(run_bytes_));
+}
+
 void StoreFile::NoteRead(int64_t offset, size_t n) {
-  run_bytes_ = offset == last_read_end_ ? run_bytes_ + n : n;
+  run_bytes_ = ContinuesWalk(offset) ? run_bytes_ + n : n;
   last_read_end_ = offset + static_cast<int64_t>(n);
 }
 

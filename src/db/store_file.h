@@ -7,11 +7,12 @@
 //   only changes the memory. When more than a megabyte is held, a writer thread of the store
 //   writes it while the owner goes on (one batch at a time, in order); a read waits for it, and
 //   a failure of it is thrown by the next write that hands over a batch, by Flush or by a read;
-// - read-ahead: a read that starts exactly where the previous read ended fills a window with the
-//   bytes that follow, twice as many as the run of such reads took so far (up to 256 KB), so that
-//   walking records front to back costs one system call per window and reads each byte once,
-//   while scattered reads, neighbours read one after the other included, read little more than
-//   they ask for.
+// - read-ahead: a read that starts where the previous read ended, or a little after it (a walk
+//   that skips records: up to 64 KB, and no more than the walk read so far), fills a window with
+//   the bytes that follow, twice as many as the run of such reads took so far (up to 256 KB), so
+//   that walking records front to back costs one system call per window and reads each byte once,
+//   while scattered reads, neighbours read one after the other included, read little more than they
+//   ask for.
 //
 // Whatever is pending, every read answers what the file would hold had every write gone straight
 // to it, and Size() is that file's size. The object assumes that nobody else changes the file
@@ -86,6 +87,9 @@ class StoreFile {
   // Waits until the batch handed over is written; throws its failure (see DropAfterFailure).
   void WaitForWrites();
   void WriterLoop();
+  // Whether a read at offset goes on with the walk of the reads before it: it starts where the
+  // previous read ended or a little after it (records skipped; see kSkipAhead).
+  bool ContinuesWalk(int64_t offset) const;
   // Notes a read of n bytes at offset: where it ended, and the run of reads it belongs to.
   void NoteRead(int64_t offset, size_t n);
 

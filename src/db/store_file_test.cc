@@ -102,20 +102,24 @@ TEST(StoreFileTest, DeferredWritesAnswerAsDirectWrites) {
 }
 
 // Records walked front to back, of sizes that lie across the read-ahead windows' seams, with
-// rewrites just ahead of the walk (inside the window or the next one) and the last record cut
-// short: every read answers the file's bytes, whether writes are held back or not.
+// rewrites just ahead of the walk (inside the window or the next one), records skipped now and
+// then, and the last record cut short: every read answers the file's bytes, whether writes are
+// held back or not.
 TEST(StoreFileTest, WalkingRecordsAcrossWindowSeamsAnswersTheFile) {
   TestDir dir;
   struct Case {
     size_t record;
     bool deferred;
     int rewrite_every;  // 0: no rewrites
+    int skip_every;     // 0: no record skipped; else up to a dozen skipped every so many
   };
-  const Case cases[] = {
-      {6987, false, 0}, {6987, true, 7}, {72, false, 1000}, {72, true, 0}, {100000, true, 2}};
+  const Case cases[] = {{6987, false, 0, 0}, {6987, true, 7, 0},   {72, false, 1000, 0},
+                        {72, true, 0, 0},    {100000, true, 2, 0}, {72, true, 5, 3},
+                        {6987, false, 0, 2}, {6987, true, 3, 4}};
   std::mt19937 rng(5);
   for (const Case& c : cases) {
-    const std::string path = dir / ("walk" + std::to_string(c.record) + (c.deferred ? "d" : ""));
+    const std::string path = dir / ("walk" + std::to_string(c.record) + (c.deferred ? "d" : "") +
+                                    std::to_string(c.skip_every));
     std::string model(124 + c.record * (1200000 / c.record) + c.record / 2, '\0');
     for (char& ch : model) ch = static_cast<char>(rng());
     os::WriteWholeFile(path, model);
@@ -137,6 +141,9 @@ TEST(StoreFileTest, WalkingRecordsAcrossWindowSeamsAnswersTheFile) {
       got.resize(file->ReadAt(at, got.data(), c.record));
       ASSERT_EQ(got, ModelRead(model, at, c.record))
           << "record size " << c.record << ", record " << k;
+      if (c.skip_every > 0 && k % c.skip_every == 0) {
+        at += static_cast<int64_t>(c.record) * static_cast<int64_t>(rng() % 12);
+      }
     }
   }
 }

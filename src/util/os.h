@@ -276,6 +276,27 @@ struct FileStamp {
 // nullopt when there is no file (or folder) at `path`.
 std::optional<FileStamp> StampFile(const std::string& path);
 
+// The stamps of many entries of one folder, each as StampFile(folder + name) answers it, with
+// the folder's own path walked once for them all where the platform can (POSIX: a handle of the
+// folder, each entry looked up by its name in it) instead of once per entry: a storage folder
+// holds many thousands.
+class FolderStamps {
+ public:
+  // `folder` ends with a separator.
+  explicit FolderStamps(std::string folder);
+  ~FolderStamps();
+  FolderStamps(const FolderStamps&) = delete;
+  FolderStamps& operator=(const FolderStamps&) = delete;
+
+  // The stamp of the entry `name` of the folder (a name from a listing of it).
+  std::optional<FileStamp> Stamp(const std::string& name) const;
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  intptr_t handle_ = -1;  // a descriptor of the folder; -1 where each entry goes by its path
+};
+
 // An exclusive lock on a folder, held through a lock file inside it (kLockFileName). Only one
 // holder at a time, whether in this process or another; the lock ends with the object or with
 // its process, so that a killed holder never blocks the next one (POSIX: flock on the file;

@@ -47,9 +47,10 @@ void Refuse(int fd, int error, const char* reason) {
 }
 
 // Checks that an open descriptor is a regular file and makes it blocking again; closes it and
-// answers -1 otherwise.
-int KeepRegular(int fd) {
-  struct stat st;
+// answers -1 otherwise. `open_flags` are the flags it was opened with: F_SETFL changes only the
+// status flags (O_NONBLOCK among them), so the ones wanted are set without asking for them first.
+// The file's stat is left in `st` for the caller. A descriptor opened `blocking` is only checked.
+int KeepRegular(int fd, int open_flags, struct stat& st, bool blocking = false) {
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
@@ -64,8 +65,7 @@ int KeepRegular(int fd) {
     Refuse(fd, ENODEV, kNotRegular);
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!blocking && ::fcntl(fd, F_SETFL, open_flags & ~(O_NONBLOCK | O_CLOEXEC)) != 0) {
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -75,24 +75,29 @@ int KeepRegular(int fd) {
 }
 
 // An input: opened without blocking (a FIFO would wait for a writer), then only a regular file
-// is kept.
-int OpenInput(const std::string& path) {
+// is kept; its stat is left in `st`.
+int OpenInput(const std::string& path, struct stat& st) {
   t_own_reason = nullptr;
   if (NamesDevice(path)) {
     Refuse(-1, ENODEV, kNotRegular);
     return -1;
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(path.c_str(), kFlags);
   if (fd < 0) {
     // A socket cannot be opened at all ("No such device or address"): it is refused with the
     // words a FIFO or device gets.
-    struct stat st;
     if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       Refuse(-1, ENODEV, kNotRegular);
     }
     return -1;
   }
-  return KeepRegular(fd);
+  return KeepRegular(fd, kFlags, st);
+}
+
+int OpenInput(const std::string& path) {
+  struct stat st;
+  return OpenInput(path, st);
 }
 
 // An output: never written through a link. A link or special file of that name is removed
@@ -103,37 +108,45 @@ int OpenOutput(const std::string& path, bool create) {
     Refuse(-1, ENODEV, kNotRegular);
     return -1;
   }
-  int flags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-  if (create) {
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+  // Created exclusively: whether the file was there before decides how the run notes it. Most
+  // outputs are new, so the entry is looked at only when one is there already. A file this open
+  // creates is a new regular file, so it is opened blocking from the start; only an entry that
+  // was there already could be a FIFO that must not block the open.
+  bool existed = false;
+  bool created_here = create;
+  int fd = ::open(path.c_str(), create ? (kFlags & ~O_NONBLOCK) | O_CREAT | O_EXCL : kFlags, 0666);
+  if (fd < 0 && create && errno == EEXIST) {
+    created_here = false;
     struct stat st;
     // A file with a second name (a hard link, perhaps to a source) is removed too: truncating
-    // it would empty the other name as well.
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-        (!S_ISREG(st.st_mode) || st.st_nlink > 1) && ::unlink(path.c_str()) != 0) {
-      return -1;
+    // it would empty the other name as well. An entry gone meanwhile leaves the name free.
+    const bool seen = ::lstat(path.c_str(), &st) == 0;
+    if (!seen || (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || st.st_nlink > 1))) {
+      if (seen && ::unlink(path.c_str()) != 0) return -1;
+      fd = ::open(path.c_str(), (kFlags & ~O_NONBLOCK) | O_CREAT | O_EXCL, 0666);
+      created_here = fd >= 0;
+    } else {
+      errno = EEXIST;
     }
-  }
-  // Created exclusively: whether the file was there before decides how the run notes it.
-  bool existed = false;
-  int fd = ::open(path.c_str(), flags | (create ? O_CREAT | O_EXCL : 0), 0666);
-  if (fd < 0 && create && errno == EEXIST) {
-    existed = true;
-    fd = ::open(path.c_str(), flags);
+    if (fd < 0 && errno == EEXIST) {
+      existed = true;
+      fd = ::open(path.c_str(), kFlags);
+    }
   }
   if (fd < 0) {
     if (errno == EISDIR) Refuse(-1, EISDIR, kIsFolder);
     return -1;
   }
-  fd = KeepRegular(fd);
-  if (fd < 0 || !create) return fd;
   struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    try {
-      RunOutputFiles::NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
+  fd = created_here ? KeepRegular(fd, kFlags & ~O_NONBLOCK, st, /*blocking=*/true)
+                    : KeepRegular(fd, kFlags, st);
+  if (fd < 0 || !create) return fd;
+  try {
+    RunOutputFiles::NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   if (existed && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
@@ -509,12 +522,12 @@ void File::Close() {
 }
 
 // Many small files are read whole (unlimited storage, guild members): one open, one fstat, one
-// read and one close each. A file that gives fewer bytes than asked for has ended.
+// fcntl, one read and one close each (the size comes from the open's own check). A file that gives
+// fewer bytes than asked for has ended.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd = OpenInput(path);
-  if (fd < 0) return std::nullopt;
   struct stat st;
-  if (::fstat(fd, &st) != 0) st.st_size = 0;
+  int fd = OpenInput(path, st);
+  if (fd < 0) return std::nullopt;
   std::string content;
   size_t want = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 16;
   for (;;) {
@@ -585,14 +598,51 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-std::optional<FileStamp> StampFile(const std::string& path) {
-  struct stat st;
-  if (path.empty() || NamesDevice(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
   FileStamp stamp;
   stamp.size = st.st_size;
   stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   stamp.id = static_cast<uint64_t>(st.st_ino);
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampFile(const std::string& path) {
+  struct stat st;
+  if (path.empty() || NamesDevice(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+FolderStamps::FolderStamps(std::string folder) : folder_(std::move(folder)) {
+  // O_PATH asks only for the right to look inside, as a lookup of each full path would.
+#ifdef O_PATH
+  constexpr int kLookOnly = O_PATH;
+#else
+  constexpr int kLookOnly = O_RDONLY;
+#endif
+  if (!folder_.empty() && folder_.back() == '/') {
+    handle_ = ::open(folder_.c_str(), kLookOnly | O_DIRECTORY | O_CLOEXEC);
+  }
+}
+
+FolderStamps::~FolderStamps() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::optional<FileStamp> FolderStamps::Stamp(const std::string& name) const {
+  // A name that is not one plain part goes the long way, so that it answers as StampFile does.
+  if (handle_ < 0 || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos) {
+    return StampFile(folder_ + name);
+  }
+  struct stat st;
+  if (IsDeviceName(name) || ::fstatat(static_cast<int>(handle_), name.c_str(), &st, 0) != 0) {
+    return std::nullopt;
+  }
+  return StampOf(st);
 }
 
 namespace lock_platform {

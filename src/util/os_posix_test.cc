@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,32 @@ TEST_F(OsTest, AFifoAHardLinkOrALinkDanglingOrNotIsNeverWrittenThrough) {
   ::symlink((dir / "source").c_str(), (dir / "rw-link").c_str());
   EXPECT_EQ(os::File::Open(dir / "rw-link", os::File::Mode::kReadWrite), nullptr);
   EXPECT_EQ(os::ReadWholeFile(dir / "source"), "source bytes");
+}
+
+// The stamps a folder's handle answers are the ones of each entry's full path, whatever the
+// entry is: links are followed, and what is not there has no stamp.
+TEST_F(OsTest, FolderStampsAnswerAsEachFullPathDoes) {
+  ::symlink((dir / "source").c_str(), (dir / "link").c_str());
+  ::symlink((dir / "elsewhere").c_str(), (dir / "dangling").c_str());
+  ::symlink((dir / "link-loop").c_str(), (dir / "link-loop").c_str());
+  os::WriteWholeFile(dir / "plain", "a plain file on Linux");
+  ASSERT_EQ(::rename((dir / "plain").c_str(), (dir / "COM1.DB").c_str()), 0);
+  const os::FolderStamps stamps(dir.path());
+  for (const std::string name : {"source", "link", "dangling", "link-loop", "fifo", "folder",
+                                 "missing", "COM1.DB", ".", "..", "folder/../source", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(stamps.Stamp(name), os::StampFile(dir / name));
+  }
+  EXPECT_NE(stamps.Stamp("source"), std::nullopt);
+  EXPECT_EQ(stamps.Stamp("link"), stamps.Stamp("source"));
+  EXPECT_EQ(stamps.Stamp("COM1.DB"), std::nullopt);
+
+  // A folder that cannot be opened, or a path that is no folder, still answers by full paths.
+  const os::FolderStamps not_a_folder(dir / "source/");
+  EXPECT_EQ(not_a_folder.Stamp("x"), std::nullopt);
+  const os::FolderStamps no_separator(dir / "folder");
+  EXPECT_EQ(no_separator.Stamp("source"), std::nullopt);
+  EXPECT_EQ(os::FolderStamps(dir / "fold").Stamp("er"), os::StampFile(dir / "folder"));
 }
 
 TEST_F(OsTest, PathsCompareByWhereTheyLead) {

@@ -769,6 +769,15 @@ std::optional<FileStamp> StampFile(const std::string& path) {
   return stamp;
 }
 
+// Windows looks each entry up by its full path.
+FolderStamps::FolderStamps(std::string folder) : folder_(std::move(folder)) {}
+
+FolderStamps::~FolderStamps() = default;
+
+std::optional<FileStamp> FolderStamps::Stamp(const std::string& name) const {
+  return StampFile(folder_ + name);
+}
+
 namespace lock_platform {
 
 std::string HostName() {

@@ -40,12 +40,13 @@ std::string SourceSnapshot::PathOf(const File& f) const {
   return f.folder == kWholePath ? f.name : folders_[f.folder].path + f.name;
 }
 
-void SourceSnapshot::Add(std::string name, uint32_t folder, bool database) {
+void SourceSnapshot::Add(std::string name, uint32_t folder, bool database,
+                         const os::FolderStamps* stamps) {
   File& f = files_.emplace_back();
   f.name = std::move(name);
   f.folder = folder;
   const std::string path = PathOf(f);
-  f.stamp = os::StampFile(path);
+  f.stamp = stamps ? stamps->Stamp(f.name) : os::StampFile(path);
   if (database && f.stamp) {
     f.header = static_cast<int32_t>(headers_.size());
     headers_.push_back(Header(path));
@@ -65,19 +66,35 @@ void SourceSnapshot::AddFolder(const std::string& folder, const std::function<vo
   std::vector<std::string> files;
   entry.names = Names(folder, &files);
   std::sort(files.begin(), files.end());
+  // Only a folder path that ends with a separator is the folder part of folder + name.
+  entry.by_name = !os::DirName(folder).empty() && os::DirName(folder) == folder;
+  const os::FolderStamps stamps(entry.by_name ? folder : std::string());
   files_.reserve(files_.size() + files.size());
   for (std::string& name : files) {
     if (each_file) each_file();
-    Add(std::move(name), number, /*database=*/false);
+    Add(std::move(name), number, /*database=*/false, entry.by_name ? &stamps : nullptr);
   }
 }
 
 std::optional<std::string> SourceSnapshot::FindChange(
     const std::function<void()>& each_file) const {
+  // The files of one folder follow one another: its path is walked once for them.
+  std::optional<os::FolderStamps> stamps;
+  uint32_t stamps_of = kWholePath;
   for (const File& f : files_) {
     if (each_file) each_file();
     const std::string path = PathOf(f);
-    if (os::StampFile(path) != f.stamp) return path;
+    std::optional<os::FileStamp> now;
+    if (f.folder != kWholePath && folders_[f.folder].by_name) {
+      if (stamps_of != f.folder) {
+        stamps.emplace(folders_[f.folder].path);
+        stamps_of = f.folder;
+      }
+      now = stamps->Stamp(f.name);
+    } else {
+      now = os::StampFile(path);
+    }
+    if (now != f.stamp) return path;
     if (f.header >= 0 && Header(path) != headers_[static_cast<size_t>(f.header)]) return path;
   }
   for (const Folder& folder : folders_) {

@@ -52,10 +52,13 @@ class SourceSnapshot {
   struct Folder {
     std::string path;
     std::optional<std::vector<std::string>> names;  // sorted; nullopt when it cannot be listed
+    bool by_name = false;  // its files are looked up by name in it (os::FolderStamps)
   };
   static std::string Header(const std::string& path);
   std::string PathOf(const File& f) const;
-  void Add(std::string name, uint32_t folder, bool database);
+  // `stamps`, when given, is the folder `folder`'s, and stamps the file by its name in it.
+  void Add(std::string name, uint32_t folder, bool database,
+           const os::FolderStamps* stamps = nullptr);
   // The sorted names in `folder` (a folder's with "/" appended); with `files`, also the names of
   // the entries whose stamps may be taken (no folder, no device).
   static std::optional<std::vector<std::string>> Names(const std::string& folder,

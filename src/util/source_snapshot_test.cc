@@ -49,6 +49,31 @@ TEST(SourceSnapshotTest, NamesTheWholePathOfTheFileThatChanged) {
   }
 }
 
+// A folder's files are looked at by name in the folder found at its path when the check runs: a
+// folder moved away and replaced by a copy of it, names and sizes alike, is another set of files.
+TEST(SourceSnapshotTest, AFolderReplacedByALookAlikeIsAChange) {
+  testing::TestDir dir;
+  ASSERT_TRUE(os::CreateDir(dir / "Storage"));
+  for (const char* name : {"Ann.DB", "Bob.DB"}) os::WriteWholeFile(dir / "Storage/" + name, "x");
+  SourceSnapshot snapshot;
+  snapshot.AddFolder(dir / "Storage/");
+  snapshot.AddFile(dir / "Storage/Bob.DB");
+  EXPECT_EQ(snapshot.FindChange(), std::nullopt);
+
+  ASSERT_EQ(std::rename((dir / "Storage").c_str(), (dir / "Moved").c_str()), 0);
+  ASSERT_TRUE(os::CreateDir(dir / "Storage"));
+  for (const char* name : {"Ann.DB", "Bob.DB"}) os::WriteWholeFile(dir / "Storage/" + name, "x");
+  EXPECT_EQ(snapshot.FindChange(), dir / "Storage/Ann.DB");
+
+  // Files of two folders, one after the other, are each compared with their own folder's.
+  SourceSnapshot two;
+  two.AddFolder(dir / "Storage/");
+  two.AddFolder(dir / "Moved/");
+  EXPECT_EQ(two.FindChange(), std::nullopt);
+  os::WriteWholeFile(dir / "Moved/Bob.DB", "xy");
+  EXPECT_EQ(two.FindChange(), dir / "Moved/Bob.DB");
+}
+
 // The walk of a source folder names a device-named entry and never looks at it: on Windows
 // "COM1.DB" in a storage folder is the serial port. Linux holds such names as plain files.
 TEST(SourceSnapshotTest, ADeviceNamedEntryIsNamedNotLookedAt) {
