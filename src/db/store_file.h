@@ -1,10 +1,10 @@
 // The open file of a database store. A store makes many small accesses: a header rewrite and a
 // record write per add, a record read per lookup. Two things keep their cost near that of
 // copying the file:
-// - write-behind (after DeferWrites): writes stay in memory, up to about a megabyte, and reach the
+// - write-behind (after DeferWrites): writes stay in memory, up to half a megabyte, and reach the
 //   file at Flush, when more than that is held, or before a read of bytes they cover; a write
 //   that continues the previous one joins it, and a rewrite of bytes still held (the header)
-//   only changes the memory. When more than a megabyte is held, a writer thread of the store
+//   only changes the memory. When half a megabyte is held, a writer thread of the store
 //   writes it while the owner goes on (one batch at a time, in order); a read waits for it, and
 //   a failure of it is thrown by the next write that hands over a batch, by Flush or by a read;
 // - read-ahead: a read that starts where the previous read ended, or a little after it (a walk
