@@ -1,5 +1,6 @@
 #include "db/zun_db.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -30,23 +31,34 @@ TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env, IndexFileUse in
 
 TFileDB::~TFileDB() = default;
 
-bool TFileDB::ReadRecord(int32_t n, TCharDataRecord& record) {
+namespace {
+
+// A head of a record holds at least the prefix the store manages, and no more than the record.
+size_t CheckedHead(size_t head) {
+  return std::clamp(head, TCharDataRecord::kPrefixSize, TCharDataRecord::kSize);
+}
+
+}  // namespace
+
+bool TFileDB::ReadRecord(int32_t n, TCharDataRecord& record, size_t head) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0 || !open_) return false;
+  head = CheckedHead(head);
+  if (head < TCharDataRecord::kSize) record.Clear();
   // A short read is not detected: the bytes that arrive replace the start of the buffer.
-  file_->ReadAt(offset, record.data(), TCharDataRecord::kSize);
+  file_->ReadAt(offset, record.data(), head);
   return true;
 }
 
-int32_t TFileDB::GetRecordAt(int position, TCharDataRecord& record) {
+int32_t TFileDB::GetRecordAt(int position, TCharDataRecord& record, size_t head) {
   int32_t n = names_.RecordAt(position);
-  return ReadRecord(n, record) ? n : -1;
+  return ReadRecord(n, record, head) ? n : -1;
 }
 
-bool TFileDB::UpdateRecordAt(int position, TCharDataRecord& record) {
+bool TFileDB::UpdateRecordAt(int position, TCharDataRecord& record, size_t head) {
   if (mode_ == StoreMode::kSource || !open_) return false;
   if (position < 0 || position >= names_.Count()) return false;
-  return WriteRecord(names_.RecordAt(position), record, /*add_mode=*/false);
+  return WriteRecord(names_.RecordAt(position), record, /*add_mode=*/false, head);
 }
 
 bool TFileDB::AddRecord(TCharDataRecord& record) {
@@ -81,7 +93,7 @@ bool TFileDB::AddRecord(TCharDataRecord& record) {
   return true;
 }
 
-bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode) {
+bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode, size_t head) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
   TDateStamp t = env_.clock->Now();
@@ -100,7 +112,7 @@ bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode) {
   header_.SetUpdateTime(env_.clock->Now());
   file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
   header_in_sync_ = true;
-  file_->WriteAt(offset, record.data(), TCharDataRecord::kSize);
+  file_->WriteAt(offset, record.data(), CheckedHead(head));
   return true;
 }
 

@@ -30,11 +30,15 @@ class TFileDB : public DbStore {
   ~TFileDB();
 
   // Reads the record filed at `position` of the name index; answers its record number, or -1
-  // when positioning fails. `position` must be a FindName result of 0 or more.
-  int32_t GetRecordAt(int position, TCharDataRecord& record);
+  // when positioning fails. `position` must be a FindName result of 0 or more. With `head` less
+  // than a record, only the record's first `head` bytes are read (from kPrefixSize on) and the
+  // rest of `record` is zeros: for a caller that looks at no field past them.
+  int32_t GetRecordAt(int position, TCharDataRecord& record, size_t head = TCharDataRecord::kSize);
   // Rewrites the record filed at `position` in place (stamping its prefix and the caller's
-  // Deleted and UpdateTime as AddRecord does); false for a position outside the index.
-  bool UpdateRecordAt(int position, TCharDataRecord& record);
+  // Deleted and UpdateTime as AddRecord does); false for a position outside the index. With
+  // `head` less than a record, only its first `head` bytes are written and the file keeps the
+  // rest of the record as it was.
+  bool UpdateRecordAt(int position, TCharDataRecord& record, size_t head = TCharDataRecord::kSize);
   // Stores the record under a new KeyName, reusing the first free slot or appending. Sets the
   // caller's Deleted to 0 and UpdateTime to the time written.
   bool AddRecord(TCharDataRecord& record);
@@ -42,8 +46,9 @@ class TFileDB : public DbStore {
   const std::deque<int32_t>& free_list() const { return free_list_; }
 
  private:
-  bool ReadRecord(int32_t n, TCharDataRecord& record);
-  bool WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode);
+  bool ReadRecord(int32_t n, TCharDataRecord& record, size_t head = TCharDataRecord::kSize);
+  bool WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode,
+                   size_t head = TCharDataRecord::kSize);
   bool LoadIndex();
   void RebuildIndex();
 

@@ -166,6 +166,35 @@ TEST_F(TFileDBTest, UpdateRecordAtRewritesOnlyPositionsOfTheIndex) {
   EXPECT_EQ(FileBytes(db()).substr(124 + kRecord, kRecord), BytesOf(read));
 }
 
+// A caller that changes only the first bytes of a record reads and writes only those: the file
+// ends exactly as after a whole-record rewrite, and bytes past the head never come from `read`.
+TEST_F(TFileDBTest, AHeadOfARecordIsReadAndRewrittenAsTheWholeRecordWouldBe) {
+  TCharDataRecord a = MakeCharData("a", "x", 2);
+  a.data()[700] = 0x33;   // past the head
+  a.data()[6000] = 0x22;  // far in the body
+  std::string whole_rewrite;
+  for (size_t head : {kRecord, size_t{600}}) {
+    SCOPED_TRACE(head);
+    testing::WriteZunDb(db(), {MakeCharData("b", "x", 1), a});
+    clock_ = StepClock{100.0};
+    TFileDB store(db(), StoreMode::kOutput, env());
+    ASSERT_TRUE(store.Open());
+    TCharDataRecord read;
+    read.data()[700] = 0x7F;  // left from an earlier read: must not reach the file
+    ASSERT_EQ(store.GetRecordAt(store.FindName("a"), read, head), 1);
+    EXPECT_EQ(read.data()[700], head == kRecord ? 0x33 : 0x00);
+    EXPECT_EQ(read.Level(), 2);
+    read.SetLinkedName1("pal");
+    ASSERT_TRUE(store.UpdateRecordAt(store.FindName("a"), read, head));
+    store.Close();
+    if (head == kRecord) {
+      whole_rewrite = FileBytes(db());
+    } else {
+      EXPECT_EQ(FileBytes(db()), whole_rewrite);
+    }
+  }
+}
+
 TEST_F(TFileDBTest, GetRecordAtFailsOutsideAnOpenBracket) {
   testing::WriteZunDb(db(), {MakeCharData("a", "x", 1)});
   TFileDB store(db(), StoreMode::kSource, env());

@@ -5,6 +5,14 @@
 
 namespace zun {
 
+namespace {
+
+// The stage looks at no field past the second link: only the records' first bytes are read and
+// rewritten.
+constexpr size_t kLinkHead = TCharDataRecord::kLinkedName2 + 1 + TCharDataRecord::kNameCapacity;
+
+}  // namespace
+
 void TMergeEngine::ApplyCompanionRenames() {
   host_.SetStatus("正在合并英雄数据,请稍后...");
   const int max = static_cast<int>(companions_.size());
@@ -24,7 +32,7 @@ void TMergeEngine::ApplyCompanionRenames() {
       for (const TQuickIDEntry& character : characters) {
         int position = zun.FindName(character.char_name);
         if (position < 0) continue;
-        if (zun.GetRecordAt(position, record) == -1) continue;
+        if (zun.GetRecordAt(position, record, kLinkHead) == -1) continue;
         if (record.KeyName() == entry.NewName) continue;  // the entry's own character
         if (record.LinkedName1() == entry.OldName) {
           record.SetLinkedName1(entry.NewName);
@@ -33,7 +41,7 @@ void TMergeEngine::ApplyCompanionRenames() {
         } else {
           continue;
         }
-        if (zun.UpdateRecordAt(position, record)) ++stats_.companion_links_updated;
+        if (zun.UpdateRecordAt(position, record, kLinkHead)) ++stats_.companion_links_updated;
         break;
       }
     }
