@@ -31,7 +31,7 @@ class DbStore {
   // A position in the name index, or -1. Needs no open file.
   int FindName(std::string_view name) const { return names_.FindIndex(name); }
 
-  // Lets writes stay in memory (a megabyte or two) until Flush(), which the owner calls before
+  // Lets writes stay in memory (about a megabyte) until Flush(), which the owner calls before
   // it destroys the store. By default every write reaches the file at once.
   void DeferWrites();
   // Brings every held write to the file; throws zun::Error naming the file when one fails.
