@@ -282,7 +282,8 @@ std::optional<FileStamp> StampFile(const std::string& path);
 // holds many thousands.
 class FolderStamps {
  public:
-  // `folder` ends with a separator.
+  // `folder` is what stands before each name in its path: the folder with its separator (a
+  // folder without one has its entries looked up by their paths).
   explicit FolderStamps(std::string folder);
   ~FolderStamps();
   FolderStamps(const FolderStamps&) = delete;

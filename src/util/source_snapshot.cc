@@ -66,13 +66,11 @@ void SourceSnapshot::AddFolder(const std::string& folder, const std::function<vo
   std::vector<std::string> files;
   entry.names = Names(folder, &files);
   std::sort(files.begin(), files.end());
-  // Only a folder path that ends with a separator is the folder part of folder + name.
-  entry.by_name = !os::DirName(folder).empty() && os::DirName(folder) == folder;
-  const os::FolderStamps stamps(entry.by_name ? folder : std::string());
+  const os::FolderStamps stamps(folder);
   files_.reserve(files_.size() + files.size());
   for (std::string& name : files) {
     if (each_file) each_file();
-    Add(std::move(name), number, /*database=*/false, entry.by_name ? &stamps : nullptr);
+    Add(std::move(name), number, /*database=*/false, &stamps);
   }
 }
 
@@ -85,7 +83,7 @@ std::optional<std::string> SourceSnapshot::FindChange(
     if (each_file) each_file();
     const std::string path = PathOf(f);
     std::optional<os::FileStamp> now;
-    if (f.folder != kWholePath && folders_[f.folder].by_name) {
+    if (f.folder != kWholePath) {
       if (stamps_of != f.folder) {
         stamps.emplace(folders_[f.folder].path);
         stamps_of = f.folder;

@@ -52,7 +52,6 @@ class SourceSnapshot {
   struct Folder {
     std::string path;
     std::optional<std::vector<std::string>> names;  // sorted; nullopt when it cannot be listed
-    bool by_name = false;  // its files are looked up by name in it (os::FolderStamps)
   };
   static std::string Header(const std::string& path);
   std::string PathOf(const File& f) const;
