@@ -27,6 +27,12 @@ struct NameLess {
   bool operator()(std::string_view a, std::string_view b) const { return CompareName(a, b) < 0; }
 };
 
+// A 32-bit hash of keys that are equal byte for byte, for HashSlots.
+inline uint32_t ByteHash(std::string_view key) {
+  const uint64_t h = std::hash<std::string_view>{}(key);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // Open addressing over numbers below 2^31, keyed by a 32-bit hash. A slot is
 // (hash << 32) | (number + 1); 0 is free. What makes a stored number the one sought is the
 // owner's: the name indexes compare names blind to letter case, the account index byte for byte.

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/mud_util.h"
+
 namespace zun {
 
 class FolderListing {
@@ -40,15 +42,14 @@ class FolderListing {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  // Whether `key` is among file_keys_.
-  bool HasFileKey(std::string_view key) const;
+  // The number of `key` (its ByteHash `hash`) in file_keys_, or -1.
+  int FindFileKey(std::string_view key, uint32_t hash) const;
   // Keys are os::FileNameKey of the entry names.
-  // Entries known not to be folders: their keys, and an open-addressed table of their hashes and
-  // numbers (a power of two in size, at most half full). A storage folder of a large server lists
-  // tens of thousands of files and is asked once per character: a question hashes the name once
-  // and mostly reads one slot.
+  // Entries known not to be folders: their keys, and a table of their numbers by hash. A storage
+  // folder of a large server lists tens of thousands of files and is asked once per character: a
+  // question hashes the name once and mostly reads one slot.
   std::vector<std::string> file_keys_;
-  std::vector<uint64_t> file_slots_;
+  HashSlots file_slots_;
   // Entries whose kind only the system can tell: their keys, each with the name as listed.
   std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> links_;
 };

@@ -29,7 +29,7 @@ class KeyedPositions {
   }
   // Positions of one key must be added in the order in which searches are to find them.
   void Add(std::string_view key, Pos pos) {
-    const uint32_t hash = Hash(key);
+    const uint32_t hash = ByteHash(key);
     int number = FindKey(key, hash);
     if (number < 0) {
       number = static_cast<int>(keys_.size());
@@ -53,7 +53,7 @@ class KeyedPositions {
   }
   // Hands out the position Peek() answers; false when there is none.
   bool Take(std::string_view key, Pos& pos) {
-    const int number = FindKey(key, Hash(key));
+    const int number = FindKey(key, ByteHash(key));
     if (number < 0 || keys_[static_cast<size_t>(number)].first == 0) return false;
     Key& k = keys_[static_cast<size_t>(number)];
     const Entry& entry = entries_[k.first - 1];
@@ -64,7 +64,7 @@ class KeyedPositions {
   // Hands out every remaining position of `key`, in order.
   std::vector<Pos> TakeAll(std::string_view key) {
     std::vector<Pos> out;
-    const int number = FindKey(key, Hash(key));
+    const int number = FindKey(key, ByteHash(key));
     if (number < 0) return out;
     Key& k = keys_[static_cast<size_t>(number)];
     for (uint32_t e = k.first; e != 0; e = entries_[e - 1].next) out.push_back(entries_[e - 1].pos);
@@ -92,18 +92,13 @@ class KeyedPositions {
     uint32_t next;  // the key's next entry
   };
 
-  // Keys are equal byte for byte; any hash that equal keys share serves.
-  static uint32_t Hash(std::string_view key) {
-    const uint64_t h = std::hash<std::string_view>{}(key);
-    return static_cast<uint32_t>(h ^ (h >> 32));
-  }
   int FindKey(std::string_view key, uint32_t hash) const {
     return slots_.Find(hash, [&](int number) {
       return text_.Get(keys_[static_cast<size_t>(number)].text) == key;
     });
   }
   uint32_t First(std::string_view key) const {
-    const int number = FindKey(key, Hash(key));
+    const int number = FindKey(key, ByteHash(key));
     return number < 0 ? 0 : keys_[static_cast<size_t>(number)].first;
   }
 

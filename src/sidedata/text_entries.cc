@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 
 namespace zun {
 namespace {
@@ -31,16 +30,6 @@ bool Less(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-// The slot of `name` in an open-addressed table of line numbers of `lines`: the one that holds a
-// line equal to `name`, or the empty slot (SIZE_MAX) where it belongs. The table is never full.
-template <typename Slots>
-auto& NameSlot(Slots& slots, const Lines& lines, std::string_view name) {
-  const size_t mask = slots.size() - 1;
-  size_t i = std::hash<std::string_view>{}(name)&mask;
-  while (slots[i] != SIZE_MAX && lines[slots[i]] != name) i = (i + 1) & mask;
-  return slots[i];
-}
-
 }  // namespace
 
 TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
@@ -48,15 +37,14 @@ TextEntries::TextEntries(Lines lines) : lines_(std::move(lines)) {
   for (const std::string& line : lines_) {
     if (!line.empty() && !IsHeader(line)) ++name_count;
   }
-  size_t slots = 16;
-  while (slots < name_count * 2) slots *= 2;
-  name_slots_.assign(slots, kNoLine);
+  name_slots_.Reserve(name_count);
   for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view line = lines_[i];
     if (line.empty()) continue;
     if (!IsHeader(line)) {
-      size_t& slot = NameSlot(name_slots_, lines_, line);
-      if (slot == kNoLine) slot = i;  // the first line of a name is its entry
+      // The first line of a name is its entry.
+      const uint32_t hash = ByteHash(line);
+      if (FindName(line, hash) < 0) name_slots_.Insert(hash, static_cast<int>(i));
       continue;
     }
     headers_.push_back(i);
@@ -176,9 +164,13 @@ std::optional<size_t> TextEntries::FirstHeaderContaining(std::string_view name,
   return first;
 }
 
+int TextEntries::FindName(std::string_view name, uint32_t hash) const {
+  return name_slots_.Find(hash, [&](int i) { return lines_[static_cast<size_t>(i)] == name; });
+}
+
 size_t TextEntries::FindNameLine(std::string_view name) const {
-  const size_t line = NameSlot(name_slots_, lines_, name);
-  return line == kNoLine ? lines_.size() : line;
+  const int line = FindName(name, ByteHash(name));
+  return line < 0 ? lines_.size() : static_cast<size_t>(line);
 }
 
 std::optional<size_t> TextEntries::FindEntry(std::string_view name) const {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/mud_util.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -47,11 +48,11 @@ class TextEntries {
   uint32_t FirstHeaderIn(size_t first, size_t last) const;
 
   Lines lines_;
-  // The line number of the first name line of each name, in an open-addressed table (a power of
-  // two in size, at most half full, kNoLine where empty): a lookup hashes the name once and mostly
-  // reads one slot, where a node map walked a chain through memory.
-  static constexpr size_t kNoLine = SIZE_MAX;
-  std::vector<size_t> name_slots_;
+  // The line number of the first name line of each name, by the name's hash: a lookup hashes the
+  // name once and mostly reads one slot, where a node map walked a chain through memory.
+  HashSlots name_slots_;
+  // The line in name_slots_ that is the name line `name` (its ByteHash `hash`), or -1.
+  int FindName(std::string_view name, uint32_t hash) const;
   // The first line that is the name line `name`, or lines_.size().
   size_t FindNameLine(std::string_view name) const;
   std::vector<size_t> headers_;  // line numbers of header lines
