@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/store_file.h"
 #include "db/store_io.h"
 #include "util/error.h"
 #include "util/host.h"
@@ -20,7 +21,7 @@ namespace {
 // place, so the first bytes of its file are final only after its last write: a digest taken
 // while writing would need the whole file held in memory. Pending events are handed to `host`
 // between blocks: a large character database takes a good part of a second.
-std::array<uint8_t, 32> DigestStoreFile(StoreFile& file, Host* host) {
+std::array<uint8_t, 32> DigestStoreFile(StoreBytes& file, Host* host) {
   Sha256 sha;
   std::vector<uint8_t> buffer(1 << 20);
   const int64_t size = file.Size();
@@ -37,12 +38,24 @@ std::array<uint8_t, 32> DigestStoreFile(StoreFile& file, Host* host) {
 
 }  // namespace
 
-DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&))
-    : path_(std::move(path)), mode_(mode), env_(env), new_header_(new_header) {}
+DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&),
+                 std::shared_ptr<HeldDatabase> held)
+    : path_(std::move(path)),
+      mode_(mode),
+      env_(env),
+      held_(std::move(held)),
+      new_header_(new_header) {}
 
 DbStore::~DbStore() = default;
 
+bool DbStore::Exists() const { return held_ ? held_->created() : os::FileExists(path_); }
+
 bool DbStore::OpenFile(os::File::Mode mode) {
+  if (held_) {
+    if (mode == os::File::Mode::kCreate) held_->Create();
+    file_ = held_;
+    return true;
+  }
   auto file = os::File::Open(path_, mode);
   if (!file) return false;
   file_ = std::make_unique<StoreFile>(std::move(file));
@@ -55,7 +68,7 @@ bool DbStore::Open() {
   open_ = false;
   if (file_) {
     if (!header_in_sync_) header_in_sync_ = ReadStoreHeader(*file_, header_, false);
-  } else if (os::FileExists(path_)) {
+  } else if (Exists()) {
     if (!OpenFile(os::File::Mode::kReadWrite)) return false;
     header_in_sync_ = ReadStoreHeader(*file_, header_, false);
   } else {
@@ -73,7 +86,7 @@ bool DbStore::Open() {
 bool DbStore::OpenExisting() {
   open_ = false;
   if (!file_) {
-    if (!os::FileExists(path_)) return false;
+    if (!Exists()) return false;
     if (!OpenFile(mode_ == StoreMode::kSource ? os::File::Mode::kRead
                                               : os::File::Mode::kReadWrite)) {
       return false;
@@ -91,7 +104,7 @@ void DbStore::DeferWrites() {
 
 void DbStore::CloseFile() {
   if (!file_) return;
-  std::unique_ptr<StoreFile> closing = std::move(file_);
+  std::shared_ptr<StoreBytes> closing = std::move(file_);
   header_in_sync_ = false;
   open_ = false;
   WrittenDigests* book = mode_ == StoreMode::kSource ? nullptr : WrittenDigests::Current();

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "db/held_database.h"
 #include "db/mud_util.h"
 #include "db/records.h"
+#include "db/store_bytes.h"
 #include "db/store_env.h"
-#include "db/store_file.h"
+#include "util/os.h"
 
 namespace zun {
 
@@ -47,8 +49,10 @@ class DbStore {
 
  protected:
   // `new_header` fills the Description (and whatever else a new file of this kind starts with)
-  // of the header that Open writes when it creates the file.
-  DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&));
+  // of the header that Open writes when it creates the file. With `held`, the store's bytes are
+  // that database's and never reach a file; `path` only names it.
+  DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_header)(TDbFileHeader&),
+          std::shared_ptr<HeldDatabase> held = nullptr);
   ~DbStore();
   DbStore(const DbStore&) = delete;
   DbStore& operator=(const DbStore&) = delete;
@@ -56,7 +60,8 @@ class DbStore {
   std::string path_;
   StoreMode mode_;
   StoreEnv env_;
-  std::unique_ptr<StoreFile> file_;
+  std::shared_ptr<StoreBytes> file_;
+  std::shared_ptr<HeldDatabase> held_;
   bool open_ = false;
   TDbFileHeader header_;
   // True while header_ is known to equal the file's first 124 bytes: an open then need not
@@ -65,6 +70,8 @@ class DbStore {
   NameIndex names_;
 
  private:
+  // Whether the store's file (or held database) is there.
+  bool Exists() const;
   // Opens the file into file_; false when no handle results.
   bool OpenFile(os::File::Mode mode);
 

@@ -29,37 +29,38 @@
 #include <thread>
 #include <vector>
 
+#include "db/store_bytes.h"
 #include "util/os.h"
 
 namespace zun {
 
-class StoreFile {
+class StoreFile final : public StoreBytes {
  public:
   explicit StoreFile(std::unique_ptr<os::File> file);
   // Writes what is still pending and ignores a failure: owners that defer writes call Flush()
   // first, so that a failing write reaches the operator. Ends the writer thread.
-  ~StoreFile();
+  ~StoreFile() override;
   StoreFile(const StoreFile&) = delete;
   StoreFile& operator=(const StoreFile&) = delete;
 
   // As os::File::ReadAt: the count of bytes that arrived, short only at the end of the file; a
   // negative offset reads nothing.
-  size_t ReadAt(int64_t offset, void* buf, size_t n);
+  size_t ReadAt(int64_t offset, void* buf, size_t n) override;
   // As os::File::WriteAt; after DeferWrites() the bytes may stay in memory until Flush().
-  void WriteAt(int64_t offset, const void* buf, size_t n);
+  void WriteAt(int64_t offset, const void* buf, size_t n) override;
   // The size of the file once every pending write has reached it.
-  int64_t Size() const { return size_; }
+  int64_t Size() const override { return size_; }
 
   // From now on writes may be held back (see above).
-  void DeferWrites() { deferred_ = true; }
+  void DeferWrites() override { deferred_ = true; }
   // Brings every pending write to the file and waits until it is there. Throws zun::Error when a
   // write fails (also one of the writer thread's); the writes that were pending are then dropped.
-  void Flush();
+  void Flush() override;
   // Flush(), then closes the file, checked: a close that reports a delayed write error throws
   // zun::Error naming the file. Only Size() and path() may be used afterwards.
-  void Close();
+  void Close() override;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const override { return path_; }
 
  private:
   // A run of pending bytes starting at `offset`; runs never overlap.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/records.h"
+#include "db/store_bytes.h"
 #include "db/store_file.h"
 #include "util/buffered_reader.h"
 #include "util/os.h"
@@ -17,7 +18,7 @@ namespace zun {
 // Reads the 124-byte header at offset 0 of a store file. With `whole_only` the header is
 // replaced only when all 124 bytes arrive; otherwise the bytes that arrive replace the start of
 // `header` and the rest stays as it was. Answers whether all 124 bytes arrived.
-inline bool ReadStoreHeader(StoreFile& file, TDbFileHeader& header, bool whole_only) {
+inline bool ReadStoreHeader(StoreBytes& file, TDbFileHeader& header, bool whole_only) {
   if (!whole_only) return file.ReadAt(0, header.data(), TDbFileHeader::kSize) == header.kSize;
   TDbFileHeader scratch;
   if (file.ReadAt(0, scratch.data(), TDbFileHeader::kSize) != TDbFileHeader::kSize) return false;

@@ -24,9 +24,10 @@ const std::string& IndexDescription() {
 
 }  // namespace
 
-TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env, IndexFileUse index_use)
-    : DbStore(std::move(path), mode, env, NewHeader), index_path_(path_ + ".idx") {
-  if (index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
+TFileDB::TFileDB(std::string path, StoreMode mode, StoreEnv env, IndexFileUse index_use,
+                 std::shared_ptr<HeldDatabase> held)
+    : DbStore(std::move(path), mode, env, NewHeader, std::move(held)), index_path_(path_ + ".idx") {
+  if (held_ || index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
 }
 
 TFileDB::~TFileDB() = default;
@@ -61,7 +62,18 @@ bool TFileDB::UpdateRecordAt(int position, TCharDataRecord& record, size_t head)
   return WriteRecord(names_.RecordAt(position), record, /*add_mode=*/false, head);
 }
 
-bool TFileDB::AddRecord(TCharDataRecord& record) {
+void TFileDB::OriginOf(int position, const TCharDataRecord& as_read, RecordOrigin& origin) {
+  const int64_t offset = RecordOffset(kRecordSize, names_.RecordAt(position));
+  if (file_ && offset >= 0) {
+    file_->OriginAt(offset, TCharDataRecord::kSize, as_read.data(), origin);
+  } else {
+    origin.path.clear();
+    origin.offset = 0;
+    origin.raw.assign(TCharDataRecord::kSize, 0);
+  }
+}
+
+bool TFileDB::AddRecord(TCharDataRecord& record, const RecordOrigin* origin) {
   if (mode_ == StoreMode::kSource || !open_) return false;
   std::string key = record.KeyName();
   if (FindName(key) >= 0) return false;
@@ -78,7 +90,7 @@ bool TFileDB::AddRecord(TCharDataRecord& record) {
   }
   bool written;
   try {
-    written = WriteRecord(n, record, /*add_mode=*/true);
+    written = WriteRecord(n, record, /*add_mode=*/true, TCharDataRecord::kSize, origin);
   } catch (...) {
     // The file may hold part of the write; the next open reads its header again.
     header_ = saved;
@@ -93,7 +105,8 @@ bool TFileDB::AddRecord(TCharDataRecord& record) {
   return true;
 }
 
-bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode, size_t head) {
+bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode, size_t head,
+                          const RecordOrigin* origin) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
   TDateStamp t = env_.clock->Now();
@@ -112,7 +125,11 @@ bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode, siz
   header_.SetUpdateTime(env_.clock->Now());
   file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
   header_in_sync_ = true;
-  file_->WriteAt(offset, record.data(), CheckedHead(head));
+  if (origin && head >= TCharDataRecord::kSize) {
+    file_->WriteFrom(offset, record.data(), TCharDataRecord::kSize, *origin);
+  } else {
+    file_->WriteAt(offset, record.data(), CheckedHead(head));
+  }
   return true;
 }
 

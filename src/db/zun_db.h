@@ -24,9 +24,11 @@ namespace zun {
 class TFileDB : public DbStore {
  public:
   // Runs LoadIndex and, when the index file is not trusted, RebuildIndex. kOutput creates a
-  // missing file; kSource opens read-only and treats a missing file as empty.
+  // missing file; kSource opens read-only and treats a missing file as empty. With `held`, the
+  // database is that held one (never a file; no index file is read) and `path` only names it.
   TFileDB(std::string path, StoreMode mode, StoreEnv env,
-          IndexFileUse index_use = IndexFileUse::kTrustWhenConsistent);
+          IndexFileUse index_use = IndexFileUse::kTrustWhenConsistent,
+          std::shared_ptr<HeldDatabase> held = nullptr);
   ~TFileDB();
 
   // Reads the record filed at `position` of the name index; answers its record number, or -1
@@ -40,15 +42,18 @@ class TFileDB : public DbStore {
   // rest of the record as it was.
   bool UpdateRecordAt(int position, TCharDataRecord& record, size_t head = TCharDataRecord::kSize);
   // Stores the record under a new KeyName, reusing the first free slot or appending. Sets the
-  // caller's Deleted to 0 and UpdateTime to the time written.
-  bool AddRecord(TCharDataRecord& record);
+  // caller's Deleted to 0 and UpdateTime to the time written. With `origin` (see OriginOf), a
+  // held database refers to the record's bytes there instead of holding them.
+  bool AddRecord(TCharDataRecord& record, const RecordOrigin* origin = nullptr);
+  // Where the record filed at `position`, just read whole as `as_read`, has its bytes.
+  void OriginOf(int position, const TCharDataRecord& as_read, RecordOrigin& origin);
 
   const std::deque<int32_t>& free_list() const { return free_list_; }
 
  private:
   bool ReadRecord(int32_t n, TCharDataRecord& record, size_t head = TCharDataRecord::kSize);
   bool WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode,
-                   size_t head = TCharDataRecord::kSize);
+                   size_t head = TCharDataRecord::kSize, const RecordOrigin* origin = nullptr);
   bool LoadIndex();
   void RebuildIndex();
 

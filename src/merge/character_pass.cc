@@ -17,7 +17,7 @@ std::vector<TQuickIDEntry> TMergeEngine::ListSourceCharacters(const std::string&
 }
 
 bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data,
-                                 TCharIndexRecord& index) {
+                                 TCharIndexRecord& index, RecordOrigin* origin) {
   TFileDB& zun = *run_->src_zun;
   int position = zun.FindName(entry.char_name);
   if (position < 0) return false;
@@ -28,6 +28,7 @@ bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& da
   // An index file that lies can file the name under another character's record, or past the
   // end of the file: such a record is not this character.
   if (CompareName(data.KeyName(), entry.char_name) != 0) return false;
+  if (origin) zun.OriginOf(position, data, *origin);
   index.Clear();
   TFileHumDB& hum = *run_->src_hum;
   bool ok = hum.OpenExisting() && hum.ReadRecord(entry.record, index);
@@ -71,12 +72,12 @@ std::string TMergeEngine::FindFreeCharacterName(const std::string& name) {
 }
 
 bool TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data,
-                                  SetStats& stats) {
+                                  SetStats& stats, const RecordOrigin* origin) {
   TFileHumDB& hum = *run_->out_hum;
   bool hum_ok = hum.Open() && hum.AddRecord(index);
   hum.Close();
   TFileDB& zun = *run_->out_zun;
-  bool zun_ok = zun.Open() && zun.AddRecord(data);
+  bool zun_ok = zun.Open() && zun.AddRecord(data, origin);
   zun.Close();
   if (hum_ok && zun_ok) {
     ++stats.characters_moved;
@@ -96,11 +97,12 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     return false;
   }
   SetStats& stats = stats_.primary;
+  RecordOrigin* origin = held_result_zun_ ? &run_->origin : nullptr;
   bool result = false;
   TCharDataRecord data;
   TCharIndexRecord index;
   for (const TQuickIDEntry& entry : characters) {
-    if (!ReadCharacter(entry, data, index)) {
+    if (!ReadCharacter(entry, data, index, origin)) {
       ++stats.characters_unreadable;
       continue;
     }
@@ -118,7 +120,7 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     }
     // The storage copy follows the character into the result, never ahead of it: a refused
     // character of a name already stored would replace that character's storage.
-    if (StoreCharacter(index, data, stats)) {
+    if (StoreCharacter(index, data, stats, origin)) {
       CarryStorage(storage, storage_bytes, settings_.boRenumberItems, char_name, stats);
       CarryClaims(Set::kPrimary, claims, data, storage, storage_bytes);
       if (!settings_.PrimarySellPath.empty()) run_->primary_moved.insert(char_name);
@@ -140,10 +142,11 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
     return;
   }
   SetStats& stats = stats_.secondary;
+  RecordOrigin* origin = held_result_zun_ ? &run_->origin : nullptr;
   TCharDataRecord data;
   TCharIndexRecord index;
   for (const TQuickIDEntry& entry : characters) {
-    if (!ReadCharacter(entry, data, index)) {
+    if (!ReadCharacter(entry, data, index, origin)) {
       ++stats.characters_unreadable;
       continue;
     }
@@ -205,7 +208,7 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
         claims.market[file] = market_.TakeSeller(file, old_name);
       }
     }
-    if (StoreCharacter(index, data, stats)) {
+    if (StoreCharacter(index, data, stats, origin)) {
       CarryStorage(storage, storage_bytes, true, storage_name, stats);
       CarryClaims(Set::kSecondary, claims, data, storage, storage_bytes);
     } else {

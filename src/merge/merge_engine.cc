@@ -343,7 +343,7 @@ void TMergeEngine::OpenDatabases() {
   run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
   // The run deleted these databases; an index file left beside one describes another file.
   run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env,
-                                            IndexFileUse::kIgnore);
+                                            IndexFileUse::kIgnore, held_result_zun_);
   run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env, IndexFileUse::kIgnore);
   // A merged database that cannot be created would make every add a silent no-op.
   for (auto [opened, path] : {std::pair{run_->out_hum->Open(), s.SavePath + "Hum.DB"},
@@ -361,7 +361,9 @@ void TMergeEngine::OpenDatabases() {
   run_->out_zun->DeferWrites();
   run_->out_id->DeferWrites();
   run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
-  run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env);
+  run_->src_zun = std::make_unique<TFileDB>(
+      s.PrimaryZunPath, StoreMode::kSource, env, IndexFileUse::kTrustWhenConsistent,
+      held_primary_zun_);
 }
 
 void TMergeEngine::OpenSecondarySources() {

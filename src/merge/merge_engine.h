@@ -108,6 +108,10 @@ class TMergeEngine {
     // step's own.
     const SourceSnapshot* sources = nullptr;
     SourceSnapshot setup_file;
+    // The step's primary character database when it is the result of the step before, held in
+    // memory instead of read from the primary's Zun.DB; and, for a step before the last, where
+    // the step's own merged character database is held instead of written.
+    std::shared_ptr<HeldDatabase> primary_zun, result_zun;
     std::function<void()> before_completion;
     std::function<std::string(std::string step_record)> record;
   };
@@ -196,11 +200,15 @@ class TMergeEngine {
   // The characters the source Hum.DB files under the account (its name lower-cased in ASCII, as
   // servers store it).
   std::vector<TQuickIDEntry> ListSourceCharacters(const std::string& account_name);
-  bool ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data, TCharIndexRecord& index);
+  // With `origin`, also where the character's record has its bytes (for a held result).
+  bool ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data, TCharIndexRecord& index,
+                     RecordOrigin* origin);
   bool DropByFilters(const TCharDataRecord& data, const TCharIndexRecord& index, SetStats& stats);
   std::string FindFreeCharacterName(const std::string& name);
-  // Answers whether both merged databases took the character.
-  bool StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data, SetStats& stats);
+  // Answers whether both merged databases took the character; `origin` as ReadCharacter found
+  // it, or nullptr.
+  bool StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data, SetStats& stats,
+                      const RecordOrigin* origin);
   // The character reached the result: what it claimed is carried. In a set whose serials stay,
   // the time-limited lines of the serials its items hold are carried too.
   void CarryClaims(Set set, const Claims& claims, TCharDataRecord& data,
@@ -285,6 +293,8 @@ class TMergeEngine {
   // A plan's steps, and the last step's maker of the plan's completion record.
   std::vector<PlanStepResult> plan_steps_;
   std::function<std::string(std::string)> plan_record_;
+  // A plan step's held character databases (see PlanStep).
+  std::shared_ptr<HeldDatabase> held_primary_zun_, held_result_zun_;
 };
 
 }  // namespace zun

@@ -1,0 +1,234 @@
+#include "db/held_database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "db/store_file.h"
+#include "util/error.h"
+#include "util/os.h"
+
+namespace zun {
+
+namespace {
+
+// A changed run is stored as its offset and length (two bytes each, little-endian) and its
+// bytes. Runs closer than this many equal bytes are stored as one: the gap costs no more than
+// another run's four bytes would.
+constexpr size_t kRunHead = 4;
+
+void PutU16(std::vector<uint8_t>& out, size_t v) {
+  out.push_back(static_cast<uint8_t>(v & 0xff));
+  out.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
+}
+
+size_t GetU16(const uint8_t* p) { return static_cast<size_t>(p[0]) | (static_cast<size_t>(p[1]) << 8); }
+
+bool SameWord(const uint8_t* a, const uint8_t* b) {
+  uint64_t x, y;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  return x == y;
+}
+
+// Appends the runs of `bytes` that differ from `raw` (n bytes each) to `out`.
+void AppendDiff(const uint8_t* raw, const uint8_t* bytes, size_t n, std::vector<uint8_t>& out) {
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n && SameWord(raw + i, bytes + i)) i += 8;
+    while (i < n && raw[i] == bytes[i]) ++i;
+    if (i >= n) break;
+    const size_t start = i;
+    size_t end = i + 1;
+    for (size_t j = end; j < n && j - end < kRunHead; ++j) {
+      if (raw[j] != bytes[j]) end = j + 1;
+    }
+    PutU16(out, start);
+    PutU16(out, end - start);
+    out.insert(out.end(), bytes + start, bytes + end);
+    i = end;
+  }
+}
+
+}  // namespace
+
+HeldDatabase::HeldDatabase(std::string path, size_t header_size, size_t record_size)
+    : path_(std::move(path)), header_size_(header_size), record_size_(record_size) {
+  if (record_size_ == 0 || record_size_ > 0xffff) {
+    throw Error("内部错误: 记录长度不受支持: " + std::to_string(record_size_));
+  }
+  raw_.resize(record_size_);
+  record_.resize(record_size_);
+}
+
+HeldDatabase::~HeldDatabase() = default;
+
+void HeldDatabase::Create() {
+  created_ = true;
+  size_ = 0;
+  header_.assign(header_size_, 0);
+  slots_.clear();
+  patches_.clear();
+  raw_slot_ = -1;
+}
+
+int32_t HeldDatabase::SourceIndex(const std::string& path) {
+  for (size_t i = 0; i < source_paths_.size(); ++i) {
+    if (source_paths_[i] == path) return static_cast<int32_t>(i);
+  }
+  source_paths_.push_back(path);
+  source_files_.emplace_back();
+  return static_cast<int32_t>(source_paths_.size() - 1);
+}
+
+HeldDatabase::Slot& HeldDatabase::SlotFor(size_t n) {
+  if (n >= slots_.size()) slots_.resize(n + 1);
+  return slots_[n];
+}
+
+void HeldDatabase::ReadRaw(const Slot& slot, size_t from, size_t n, uint8_t* raw) {
+  size_t got = 0;
+  if (slot.source >= 0) {
+    std::unique_ptr<StoreFile>& file = source_files_[static_cast<size_t>(slot.source)];
+    if (!file) {
+      const std::string& source = source_paths_[static_cast<size_t>(slot.source)];
+      auto opened = os::File::Open(source, os::File::Mode::kRead);
+      if (!opened) throw Error("无法读取文件: " + source + " (" + os::LastErrorText() + ")");
+      file = std::make_unique<StoreFile>(std::move(opened));
+    }
+    got = file->ReadAt(slot.offset + static_cast<int64_t>(from), raw, n);
+  }
+  std::memset(raw + got, 0, n - got);
+}
+
+void HeldDatabase::ApplyPatch(const Slot& slot, size_t from, size_t n, uint8_t* out) const {
+  const uint8_t* p = patches_.data() + slot.patch;
+  const uint8_t* end = p + slot.patch_size;
+  const size_t to = from + n;
+  while (p < end) {
+    const size_t at = GetU16(p);
+    const size_t len = GetU16(p + 2);
+    const uint8_t* bytes = p + kRunHead;
+    p = bytes + len;
+    if (at >= to) break;  // runs are in order
+    const size_t lo = std::max(at, from);
+    const size_t hi = std::min(at + len, to);
+    if (lo < hi) std::memcpy(out + (lo - from), bytes + (lo - at), hi - lo);
+  }
+}
+
+void HeldDatabase::Materialize(const Slot& slot) {
+  ReadRaw(slot, 0, record_size_, raw_.data());
+  raw_slot_ = -1;
+  std::memcpy(record_.data(), raw_.data(), record_size_);
+  ApplyPatch(slot, 0, record_size_, record_.data());
+}
+
+void HeldDatabase::SetPatch(Slot& slot, const uint8_t* raw, const uint8_t* bytes) {
+  const size_t start = patches_.size();
+  AppendDiff(raw, bytes, record_size_, patches_);
+  if (patches_.size() > std::numeric_limits<uint32_t>::max()) {
+    throw Error("内存不足: 合并的中间结果过大: " + path_);
+  }
+  slot.patch = static_cast<uint32_t>(start);
+  slot.patch_size = static_cast<uint32_t>(patches_.size() - start);
+}
+
+size_t HeldDatabase::ReadAt(int64_t offset, void* buf, size_t n) {
+  if (offset < 0 || n == 0 || offset >= size_) return 0;
+  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size_ - offset));
+  uint8_t* out = static_cast<uint8_t*>(buf);
+  for (size_t done = 0; done < n;) {
+    const size_t at = static_cast<size_t>(offset) + done;
+    size_t take;
+    if (at < header_size_) {
+      take = std::min(n - done, header_size_ - at);
+      std::memcpy(out + done, header_.data() + at, take);
+    } else {
+      const size_t k = (at - header_size_) / record_size_;
+      const size_t within = (at - header_size_) % record_size_;
+      take = std::min(n - done, record_size_ - within);
+      if (k >= slots_.size()) {
+        std::memset(out + done, 0, take);
+      } else if (within == 0 && take == record_size_) {
+        // A whole record: its raw bytes stay at hand for OriginAt.
+        ReadRaw(slots_[k], 0, record_size_, raw_.data());
+        raw_slot_ = static_cast<int64_t>(k);
+        std::memcpy(out + done, raw_.data(), take);
+        ApplyPatch(slots_[k], 0, take, out + done);
+      } else {
+        ReadRaw(slots_[k], within, take, out + done);
+        ApplyPatch(slots_[k], within, take, out + done);
+      }
+    }
+    done += take;
+  }
+  return n;
+}
+
+void HeldDatabase::WriteAt(int64_t offset, const void* buf, size_t n) {
+  if (offset < 0) throw Error("写入文件失败: " + path_ + " (位置无效)");
+  if (n == 0) return;
+  const uint8_t* in = static_cast<const uint8_t*>(buf);
+  for (size_t done = 0; done < n;) {
+    const size_t at = static_cast<size_t>(offset) + done;
+    size_t take;
+    if (at < header_size_) {
+      take = std::min(n - done, header_size_ - at);
+      std::memcpy(header_.data() + at, in + done, take);
+    } else {
+      const size_t k = (at - header_size_) / record_size_;
+      const size_t within = (at - header_size_) % record_size_;
+      take = std::min(n - done, record_size_ - within);
+      Slot& slot = SlotFor(k);
+      Materialize(slot);
+      std::memcpy(record_.data() + within, in + done, take);
+      SetPatch(slot, raw_.data(), record_.data());
+    }
+    done += take;
+  }
+  size_ = std::max(size_, offset + static_cast<int64_t>(n));
+}
+
+void HeldDatabase::WriteFrom(int64_t offset, const void* buf, size_t n,
+                             const RecordOrigin& origin) {
+  const int64_t at = offset - static_cast<int64_t>(header_size_);
+  if (at < 0 || at % static_cast<int64_t>(record_size_) != 0 || n != record_size_ ||
+      origin.raw.size() != record_size_) {
+    WriteAt(offset, buf, n);
+    return;
+  }
+  const size_t k = static_cast<size_t>(at / static_cast<int64_t>(record_size_));
+  Slot& slot = SlotFor(k);
+  slot.source = origin.path.empty() ? -1 : SourceIndex(origin.path);
+  slot.offset = origin.offset;
+  SetPatch(slot, origin.raw.data(), static_cast<const uint8_t*>(buf));
+  if (raw_slot_ == static_cast<int64_t>(k)) raw_slot_ = -1;
+  size_ = std::max(size_, offset + static_cast<int64_t>(n));
+}
+
+void HeldDatabase::OriginAt(int64_t offset, size_t n, const void* as_read, RecordOrigin& origin) {
+  (void)as_read;
+  const int64_t at = offset - static_cast<int64_t>(header_size_);
+  const size_t k = at < 0 ? slots_.size() : static_cast<size_t>(at / static_cast<int64_t>(record_size_));
+  if (n != record_size_ || at < 0 || at % static_cast<int64_t>(record_size_) != 0 ||
+      k >= slots_.size()) {
+    // Bytes that are no record of a source: held whole, against zeros.
+    origin.path.clear();
+    origin.offset = 0;
+    origin.raw.assign(n, 0);
+    return;
+  }
+  const Slot& slot = slots_[k];
+  origin.path = slot.source < 0 ? std::string() : source_paths_[static_cast<size_t>(slot.source)];
+  origin.offset = slot.offset;
+  origin.raw.resize(record_size_);
+  if (raw_slot_ == static_cast<int64_t>(k)) {
+    std::memcpy(origin.raw.data(), raw_.data(), record_size_);
+  } else {
+    ReadRaw(slot, 0, record_size_, origin.raw.data());
+  }
+}
+
+}  // namespace zun
