@@ -20,8 +20,9 @@ bool IsLive(const TCharIndexRecord& record) {
 
 }  // namespace
 
-TFileHumDB::TFileHumDB(std::string path, StoreMode mode, StoreEnv env)
-    : DbStore(std::move(path), mode, env, NewHeader) {
+TFileHumDB::TFileHumDB(std::string path, StoreMode mode, StoreEnv env,
+                       std::shared_ptr<HeldDatabase> held)
+    : DbStore(std::move(path), mode, env, NewHeader, std::move(held)) {
   LoadIndex();
 }
 

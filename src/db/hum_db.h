@@ -22,7 +22,9 @@ class TFileHumDB : public DbStore {
  public:
   // Runs LoadIndex. In kOutput mode a missing file is created; in kSource mode the file is opened
   // read-only and a missing file is an empty database.
-  TFileHumDB(std::string path, StoreMode mode, StoreEnv env);
+  // With `held`, the database is that held one and `path` only names it.
+  TFileHumDB(std::string path, StoreMode mode, StoreEnv env,
+             std::shared_ptr<HeldDatabase> held = nullptr);
   ~TFileHumDB();
 
   // Appends the account's characters (exact, case-sensitive account match) to `list`, in the

@@ -18,9 +18,11 @@ void NewHeader(TDbFileHeader& header) {
 
 }  // namespace
 
-TFileIDDB::TFileIDDB(std::string path, StoreEnv env, IndexFileUse index_use)
-    : DbStore(std::move(path), StoreMode::kOutput, env, NewHeader), index_path_(path_ + ".idx") {
-  if (index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
+TFileIDDB::TFileIDDB(std::string path, StoreEnv env, IndexFileUse index_use,
+                     std::shared_ptr<HeldDatabase> held)
+    : DbStore(std::move(path), StoreMode::kOutput, env, NewHeader, std::move(held)),
+      index_path_(path_ + ".idx") {
+  if (held_ || index_use == IndexFileUse::kIgnore || !LoadIndex()) RebuildIndex();
 }
 
 TFileIDDB::~TFileIDDB() = default;

@@ -20,8 +20,10 @@ namespace zun {
 class TFileIDDB : public DbStore {
  public:
   // Runs LoadIndex and, when the index file is not trusted, RebuildIndex.
+  // With `held`, the database is that held one (no index file is read) and `path` only names it.
   TFileIDDB(std::string path, StoreEnv env,
-            IndexFileUse index_use = IndexFileUse::kTrustWhenConsistent);
+            IndexFileUse index_use = IndexFileUse::kTrustWhenConsistent,
+            std::shared_ptr<HeldDatabase> held = nullptr);
   ~TFileIDDB();
 
   // Appends the record under a new name; false when the name is present or positioning failed.

@@ -13,7 +13,7 @@ namespace zun {
 void TMergeEngine::AccountPass(Set set) {
   const bool primary = set == Set::kPrimary;
   SetStats& stats = primary ? stats_.primary : stats_.secondary;
-  os::File* file = run_->account_file[static_cast<int>(set)].get();
+  StoreBytes* file = run_->account_file[static_cast<int>(set)].get();
   const int64_t count = run_->account_header[static_cast<int>(set)].RecordCount();
   if (!file || count <= 0) return;
 

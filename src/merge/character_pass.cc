@@ -97,7 +97,7 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     return false;
   }
   SetStats& stats = stats_.primary;
-  RecordOrigin* origin = held_result_zun_ ? &run_->origin : nullptr;
+  RecordOrigin* origin = held_result_.zun ? &run_->origin : nullptr;
   bool result = false;
   TCharDataRecord data;
   TCharIndexRecord index;
@@ -142,7 +142,7 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
     return;
   }
   SetStats& stats = stats_.secondary;
-  RecordOrigin* origin = held_result_zun_ ? &run_->origin : nullptr;
+  RecordOrigin* origin = held_result_.zun ? &run_->origin : nullptr;
   TCharDataRecord data;
   TCharIndexRecord index;
   for (const TQuickIDEntry& entry : characters) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 
+#include "db/store_file.h"
 #include "merge/missing_side_paths.h"
 #include "merge/output_checks.h"
 #include "merge/output_names.h"
@@ -304,12 +305,20 @@ void TMergeEngine::StartRunState() {
   text_merge_.BeginRun(s.SavePath, text_pairs_, &checkpoints_);
 }
 
+bool TMergeEngine::AccountsThere(int set) const {
+  if (set == 0 && held_primary_.id) return held_primary_.id->created();
+  return os::FileExists(IdPath(set));
+}
+
 void TMergeEngine::ReadAccountHeaders() {
   for (int set = 0; set < 2; ++set) {
-    const std::string& id_path = IdPath(set);
     run_->account_header[set].Clear();
-    if (!os::FileExists(id_path)) continue;
-    run_->account_file[set] = os::File::Open(id_path, os::File::Mode::kRead);
+    if (!AccountsThere(set)) continue;
+    if (set == 0 && held_primary_.id) {
+      run_->account_file[set] = held_primary_.id;
+    } else if (auto file = os::File::Open(IdPath(set), os::File::Mode::kRead)) {
+      run_->account_file[set] = std::make_shared<StoreFile>(std::move(file));
+    }
     if (run_->account_file[set]) {
       run_->account_file[set]->ReadAt(0, run_->account_header[set].data(), TDbFileHeader::kSize);
     }
@@ -331,7 +340,7 @@ void TMergeEngine::LoadSideLists() {
       limit_items_[set].LoadReplace(paths.LimitPath);
     }
     if (!paths.StallPath.empty()) stalls_[set].Load(paths.StallPath);
-    if (paths.IdPath.empty() || !os::FileExists(paths.IdPath)) continue;
+    if (paths.IdPath.empty() || !AccountsThere(set)) continue;
     const std::string paid = PaidListOf(paths);
     if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
   }
@@ -340,11 +349,13 @@ void TMergeEngine::LoadSideLists() {
 void TMergeEngine::OpenDatabases() {
   const TMergeSettings& s = settings_;
   StoreEnv env{&clock_, &checkpoints_.paced_host()};
-  run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env);
+  run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env,
+                                               held_result_.hum);
   // The run deleted these databases; an index file left beside one describes another file.
   run_->out_zun = std::make_unique<TFileDB>(s.SavePath + "Zun.DB", StoreMode::kOutput, env,
-                                            IndexFileUse::kIgnore, held_result_zun_);
-  run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env, IndexFileUse::kIgnore);
+                                            IndexFileUse::kIgnore, held_result_.zun);
+  run_->out_id = std::make_unique<TFileIDDB>(s.SavePath + "ID.DB", env, IndexFileUse::kIgnore,
+                                             held_result_.id);
   // A merged database that cannot be created would make every add a silent no-op.
   for (auto [opened, path] : {std::pair{run_->out_hum->Open(), s.SavePath + "Hum.DB"},
                               {run_->out_zun->Open(), s.SavePath + "Zun.DB"},
@@ -360,10 +371,10 @@ void TMergeEngine::OpenDatabases() {
   run_->out_hum->DeferWrites();
   run_->out_zun->DeferWrites();
   run_->out_id->DeferWrites();
-  run_->src_hum = std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env);
-  run_->src_zun = std::make_unique<TFileDB>(
-      s.PrimaryZunPath, StoreMode::kSource, env, IndexFileUse::kTrustWhenConsistent,
-      held_primary_zun_);
+  run_->src_hum =
+      std::make_unique<TFileHumDB>(s.PrimaryHumPath, StoreMode::kSource, env, held_primary_.hum);
+  run_->src_zun = std::make_unique<TFileDB>(s.PrimaryZunPath, StoreMode::kSource, env,
+                                            IndexFileUse::kTrustWhenConsistent, held_primary_.zun);
 }
 
 void TMergeEngine::OpenSecondarySources() {

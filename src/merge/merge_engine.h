@@ -38,6 +38,11 @@
 
 namespace zun {
 
+// The three databases of a result that a plan holds in memory between two steps, or none.
+struct HeldResult {
+  std::shared_ptr<HeldDatabase> id, hum, zun;
+};
+
 // One entry of the companion list: a secondary character that got a new name and is bound to
 // another character of its account.
 struct TCompanionRenameEntry {
@@ -108,10 +113,10 @@ class TMergeEngine {
     // step's own.
     const SourceSnapshot* sources = nullptr;
     SourceSnapshot setup_file;
-    // The step's primary character database when it is the result of the step before, held in
-    // memory instead of read from the primary's Zun.DB; and, for a step before the last, where
-    // the step's own merged character database is held instead of written.
-    std::shared_ptr<HeldDatabase> primary_zun, result_zun;
+    // The step's primary databases when they are the result of the step before, held in memory
+    // instead of read from files; and, for a step before the last, where the step's own merged
+    // databases are held instead of written.
+    HeldResult primary, result;
     std::function<void()> before_completion;
     std::function<std::string(std::string step_record)> record;
   };
@@ -160,6 +165,8 @@ class TMergeEngine {
   const std::string& IdPath(int set) const {
     return set == 0 ? settings_.PrimaryIdPath : settings_.SecondlyIdPath;
   }
+  // Whether that account database is there: a held one once created, else the file.
+  bool AccountsThere(int set) const;
   // Flushes and closes the merged databases, checked; the first failure is thrown after all
   // three were tried.
   void CloseMergedDatabases();
@@ -293,8 +300,8 @@ class TMergeEngine {
   // A plan's steps, and the last step's maker of the plan's completion record.
   std::vector<PlanStepResult> plan_steps_;
   std::function<std::string(std::string)> plan_record_;
-  // A plan step's held character databases (see PlanStep).
-  std::shared_ptr<HeldDatabase> held_primary_zun_, held_result_zun_;
+  // A plan step's held databases (see PlanStep).
+  HeldResult held_primary_, held_result_;
 };
 
 }  // namespace zun

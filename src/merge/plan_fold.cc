@@ -151,9 +151,9 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
   Lines account_lines, character_lines, guild_lines;
   std::string merged_names = sets[0].Name;
   std::string primary_save;  // the save folder of the step before
-  // The merged character database of the step before, held in memory: the largest part of a
-  // result by far, it is never written before the last step.
-  std::shared_ptr<HeldDatabase> held_zun;
+  // The merged databases of the step before, held in memory: they are most of a result by far,
+  // and only the last step writes them.
+  HeldResult held;
   for (size_t k = 1; k < sets.size(); ++k) {
     const bool last = k + 1 == sets.size();
     PlanStep step;
@@ -162,10 +162,15 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     step.account_renames = account_lines;
     step.character_renames = character_lines;
     step.guild_renames = guild_lines;
-    step.primary_zun = held_zun;
+    step.primary = held;
     if (!last) {
-      step.result_zun = std::make_shared<HeldDatabase>(step.settings.SavePath + "Zun.DB",
-                                                       kDbHeaderSize, TCharDataRecord::kSize);
+      const std::string& into = step.settings.SavePath;
+      step.result.id =
+          std::make_shared<HeldDatabase>(into + "ID.DB", kDbHeaderSize, TAccountRecord::kSize);
+      step.result.hum =
+          std::make_shared<HeldDatabase>(into + "Hum.DB", kDbHeaderSize, TCharIndexRecord::kSize);
+      step.result.zun =
+          std::make_shared<HeldDatabase>(into + "Zun.DB", kDbHeaderSize, TCharDataRecord::kSize);
     }
     host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
     // A step engine is the separate run the step stands for.
@@ -209,7 +214,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       if (k >= 2) RemovePlanScratch(scratch[k % 2]);
       primary = ResultAsPrimary(step.settings.SavePath, merged_names);
       primary_save = step.settings.SavePath;
-      held_zun = step.result_zun;
+      held = step.result;
     } else {
       // The run's summary: the last step's, with the counters from the run's start and the
       // renames of every step.
@@ -243,8 +248,8 @@ bool TMergeEngine::RunPlanStep(PlanStep step) {
     }
   }
   settings_ = std::move(step.settings);
-  held_primary_zun_ = std::move(step.primary_zun);
-  held_result_zun_ = std::move(step.result_zun);
+  held_primary_ = std::move(step.primary);
+  held_result_ = std::move(step.result);
   account_renames_ = std::move(step.account_renames);
   character_renames_ = std::move(step.character_renames);
   guild_renames_ = std::move(step.guild_renames);

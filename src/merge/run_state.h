@@ -19,7 +19,7 @@ namespace zun {
 
 struct TMergeEngine::RunState {
   // The source account tables, read front to back by the passes, with their headers.
-  std::unique_ptr<os::File> account_file[2];
+  std::shared_ptr<StoreBytes> account_file[2];
   TDbFileHeader account_header[2];
   // The merged databases in the save directory, for the whole run.
   std::unique_ptr<TFileHumDB> out_hum;
