@@ -97,6 +97,25 @@ bool DbStore::OpenExisting() {
   return true;
 }
 
+void DbStore::OriginAt(int64_t offset, size_t n, const void* as_read, RecordOrigin& origin) {
+  if (file_ && offset >= 0) {
+    file_->OriginAt(offset, n, as_read, origin);
+    return;
+  }
+  origin.path.clear();
+  origin.offset = 0;
+  origin.raw.assign(n, 0);
+}
+
+void DbStore::WriteRecordBytes(int64_t offset, const void* bytes, size_t n,
+                               const RecordOrigin* origin) {
+  if (origin) {
+    file_->WriteFrom(offset, bytes, n, *origin);
+  } else {
+    file_->WriteAt(offset, bytes, n);
+  }
+}
+
 void DbStore::DeferWrites() {
   defer_writes_ = true;
   if (file_) file_->DeferWrites();

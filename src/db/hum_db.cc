@@ -42,7 +42,12 @@ bool TFileHumDB::ReadRecord(int32_t n, TCharIndexRecord& record) {
   return true;
 }
 
-bool TFileHumDB::AddRecord(const TCharIndexRecord& record) {
+void TFileHumDB::OriginOf(int32_t n, const TCharIndexRecord& as_read, RecordOrigin& origin) {
+  OriginAt(n < 0 ? -1 : RecordOffset(kRecordSize, n), TCharIndexRecord::kSize, as_read.data(),
+           origin);
+}
+
+bool TFileHumDB::AddRecord(const TCharIndexRecord& record, const RecordOrigin* origin) {
   if (mode_ == StoreMode::kSource || !open_) return false;
   std::string key = record.KeyName();
   if (FindName(key) >= 0) return false;
@@ -51,7 +56,7 @@ bool TFileHumDB::AddRecord(const TCharIndexRecord& record) {
   header_.SetRecordCount(NextRecordNumber(n));
   bool written;
   try {
-    written = WriteRecord(n, record, /*add_mode=*/true);
+    written = WriteRecord(n, record, /*add_mode=*/true, origin);
   } catch (...) {
     // The file may hold part of the write; the next open reads its header again.
     header_ = saved;
@@ -67,7 +72,8 @@ bool TFileHumDB::AddRecord(const TCharIndexRecord& record) {
   return true;
 }
 
-bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode) {
+bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode,
+                             const RecordOrigin* origin) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
   // At or past the end of the file the read would find nothing, so it is not made.
@@ -84,7 +90,7 @@ bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add
   header_.SetUpdateTime(env_.clock->Now());
   file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
   header_in_sync_ = true;
-  file_->WriteAt(offset, copy.data(), TCharIndexRecord::kSize);
+  WriteRecordBytes(offset, copy.data(), TCharIndexRecord::kSize, origin);
   return true;
 }
 

@@ -35,10 +35,13 @@ class TFileHumDB : public DbStore {
   bool ReadRecord(int32_t n, TCharIndexRecord& record);
   // Appends the record under a new KeyName; false for a taken name, a failed positioning or a
   // live record at the append position. The caller's record is not changed.
-  bool AddRecord(const TCharIndexRecord& record);
+  bool AddRecord(const TCharIndexRecord& record, const RecordOrigin* origin = nullptr);
+  // Where record n, just read as `as_read`, has its bytes (see TFileDB::OriginOf).
+  void OriginOf(int32_t n, const TCharIndexRecord& as_read, RecordOrigin& origin);
 
  private:
-  bool WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode);
+  bool WriteRecord(int32_t n, const TCharIndexRecord& record, bool add_mode,
+                   const RecordOrigin* origin);
   void LoadIndex();
 
   TQuickIDList accounts_;

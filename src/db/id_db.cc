@@ -27,7 +27,7 @@ TFileIDDB::TFileIDDB(std::string path, StoreEnv env, IndexFileUse index_use,
 
 TFileIDDB::~TFileIDDB() = default;
 
-bool TFileIDDB::AddRecord(const TAccountRecord& record) {
+bool TFileIDDB::AddRecord(const TAccountRecord& record, const RecordOrigin* origin) {
   if (!open_) return false;
   std::string name = record.AccountName();
   if (FindName(name) >= 0) return false;
@@ -36,7 +36,7 @@ bool TFileIDDB::AddRecord(const TAccountRecord& record) {
   header_.SetRecordCount(NextRecordNumber(n));
   bool written;
   try {
-    written = WriteRecord(n, record);
+    written = WriteRecord(n, record, origin);
   } catch (...) {
     // The file may hold part of the write; the next Open reads its header again.
     header_ = saved;
@@ -51,7 +51,8 @@ bool TFileIDDB::AddRecord(const TAccountRecord& record) {
   return true;
 }
 
-bool TFileIDDB::WriteRecord(int32_t n, const TAccountRecord& record) {
+bool TFileIDDB::WriteRecord(int32_t n, const TAccountRecord& record,
+                            const RecordOrigin* origin) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
   TAccountRecord copy = record;
@@ -63,7 +64,7 @@ bool TFileIDDB::WriteRecord(int32_t n, const TAccountRecord& record) {
   header_.SetUpdateTime(env_.clock->Now());
   file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
   header_in_sync_ = true;
-  file_->WriteAt(offset, copy.data(), TAccountRecord::kSize);
+  WriteRecordBytes(offset, copy.data(), TAccountRecord::kSize, origin);
   return true;
 }
 

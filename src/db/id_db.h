@@ -28,10 +28,11 @@ class TFileIDDB : public DbStore {
 
   // Appends the record under a new name; false when the name is present or positioning failed.
   // Requires a successful Open. The caller's record is not changed.
-  bool AddRecord(const TAccountRecord& record);
+  // With `origin` (see StoreBytes::OriginAt), a held database refers to the record's bytes there.
+  bool AddRecord(const TAccountRecord& record, const RecordOrigin* origin = nullptr);
 
  private:
-  bool WriteRecord(int32_t n, const TAccountRecord& record);
+  bool WriteRecord(int32_t n, const TAccountRecord& record, const RecordOrigin* origin);
   bool LoadIndex();
   void RebuildIndex();
 

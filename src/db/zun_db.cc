@@ -63,14 +63,8 @@ bool TFileDB::UpdateRecordAt(int position, TCharDataRecord& record, size_t head)
 }
 
 void TFileDB::OriginOf(int position, const TCharDataRecord& as_read, RecordOrigin& origin) {
-  const int64_t offset = RecordOffset(kRecordSize, names_.RecordAt(position));
-  if (file_ && offset >= 0) {
-    file_->OriginAt(offset, TCharDataRecord::kSize, as_read.data(), origin);
-  } else {
-    origin.path.clear();
-    origin.offset = 0;
-    origin.raw.assign(TCharDataRecord::kSize, 0);
-  }
+  OriginAt(RecordOffset(kRecordSize, names_.RecordAt(position)), TCharDataRecord::kSize,
+           as_read.data(), origin);
 }
 
 bool TFileDB::AddRecord(TCharDataRecord& record, const RecordOrigin* origin) {
@@ -125,11 +119,8 @@ bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode, siz
   header_.SetUpdateTime(env_.clock->Now());
   file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
   header_in_sync_ = true;
-  if (origin && head >= TCharDataRecord::kSize) {
-    file_->WriteFrom(offset, record.data(), TCharDataRecord::kSize, *origin);
-  } else {
-    file_->WriteAt(offset, record.data(), CheckedHead(head));
-  }
+  head = CheckedHead(head);
+  WriteRecordBytes(offset, record.data(), head, head == TCharDataRecord::kSize ? origin : nullptr);
   return true;
 }
 

@@ -19,9 +19,14 @@ void TMergeEngine::AccountPass(Set set) {
 
   BufferedReader reader(*file, TDbFileHeader::kSize);
   TAccountRecord record;
+  RecordOrigin* origin = held_result_.id ? &run_->account_origin : nullptr;
   for (int64_t k = 0; k < count; ++k) {
     // A table that holds fewer records than its header counts ends at the first short read.
     if (reader.Read(record.data(), TAccountRecord::kSize) < TAccountRecord::kSize) break;
+    if (origin) {
+      file->OriginAt(RecordOffset(TAccountRecord::kSize, k), TAccountRecord::kSize, record.data(),
+                     *origin);
+    }
     ++stats.accounts_read;
     if (k % 5 == 0) host_.StepProgress();
     checkpoints_.Check();
@@ -53,7 +58,7 @@ void TMergeEngine::AccountPass(Set set) {
         ++stats.accounts_no_characters;
         continue;
       }
-      StoreAccount(record, stats);
+      StoreAccount(record, stats, origin);
       continue;
     }
 
@@ -66,7 +71,7 @@ void TMergeEngine::AccountPass(Set set) {
     }
     TransferSecondaryCharacters(old_name, new_name);
     if (!new_name.empty()) record.SetAccountName(new_name);
-    StoreAccount(record, stats);
+    StoreAccount(record, stats, origin);
   }
 }
 
@@ -88,9 +93,10 @@ bool TMergeEngine::FindFreeAccountName(TAccountRecord& record, std::string& new_
   return opened;
 }
 
-void TMergeEngine::StoreAccount(const TAccountRecord& record, SetStats& stats) {
+void TMergeEngine::StoreAccount(const TAccountRecord& record, SetStats& stats,
+                                const RecordOrigin* origin) {
   TFileIDDB& out = *run_->out_id;
-  bool stored = out.Open() && out.AddRecord(record);
+  bool stored = out.Open() && out.AddRecord(record, origin);
   out.Close();
   if (stored) {
     ++stats.accounts_written;

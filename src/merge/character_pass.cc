@@ -17,7 +17,7 @@ std::vector<TQuickIDEntry> TMergeEngine::ListSourceCharacters(const std::string&
 }
 
 bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data,
-                                 TCharIndexRecord& index, RecordOrigin* origin) {
+                                 TCharIndexRecord& index, CharacterOrigins* origins) {
   TFileDB& zun = *run_->src_zun;
   int position = zun.FindName(entry.char_name);
   if (position < 0) return false;
@@ -28,10 +28,11 @@ bool TMergeEngine::ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& da
   // An index file that lies can file the name under another character's record, or past the
   // end of the file: such a record is not this character.
   if (CompareName(data.KeyName(), entry.char_name) != 0) return false;
-  if (origin) zun.OriginOf(position, data, *origin);
+  if (origins) zun.OriginOf(position, data, origins->data);
   index.Clear();
   TFileHumDB& hum = *run_->src_hum;
   bool ok = hum.OpenExisting() && hum.ReadRecord(entry.record, index);
+  if (ok && origins) hum.OriginOf(entry.record, index, origins->index);
   hum.Close();
   return ok;
 }
@@ -72,12 +73,12 @@ std::string TMergeEngine::FindFreeCharacterName(const std::string& name) {
 }
 
 bool TMergeEngine::StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data,
-                                  SetStats& stats, const RecordOrigin* origin) {
+                                  SetStats& stats, const CharacterOrigins* origins) {
   TFileHumDB& hum = *run_->out_hum;
-  bool hum_ok = hum.Open() && hum.AddRecord(index);
+  bool hum_ok = hum.Open() && hum.AddRecord(index, origins ? &origins->index : nullptr);
   hum.Close();
   TFileDB& zun = *run_->out_zun;
-  bool zun_ok = zun.Open() && zun.AddRecord(data, origin);
+  bool zun_ok = zun.Open() && zun.AddRecord(data, origins ? &origins->data : nullptr);
   zun.Close();
   if (hum_ok && zun_ok) {
     ++stats.characters_moved;
@@ -97,12 +98,12 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     return false;
   }
   SetStats& stats = stats_.primary;
-  RecordOrigin* origin = held_result_.zun ? &run_->origin : nullptr;
+  CharacterOrigins* origins = held_result_.zun ? &run_->character_origins : nullptr;
   bool result = false;
   TCharDataRecord data;
   TCharIndexRecord index;
   for (const TQuickIDEntry& entry : characters) {
-    if (!ReadCharacter(entry, data, index, origin)) {
+    if (!ReadCharacter(entry, data, index, origins)) {
       ++stats.characters_unreadable;
       continue;
     }
@@ -120,7 +121,7 @@ bool TMergeEngine::TransferPrimaryCharacters(const std::string& account_name) {
     }
     // The storage copy follows the character into the result, never ahead of it: a refused
     // character of a name already stored would replace that character's storage.
-    if (StoreCharacter(index, data, stats, origin)) {
+    if (StoreCharacter(index, data, stats, origins)) {
       CarryStorage(storage, storage_bytes, settings_.boRenumberItems, char_name, stats);
       CarryClaims(Set::kPrimary, claims, data, storage, storage_bytes);
       if (!settings_.PrimarySellPath.empty()) run_->primary_moved.insert(char_name);
@@ -142,11 +143,11 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
     return;
   }
   SetStats& stats = stats_.secondary;
-  RecordOrigin* origin = held_result_.zun ? &run_->origin : nullptr;
+  CharacterOrigins* origins = held_result_.zun ? &run_->character_origins : nullptr;
   TCharDataRecord data;
   TCharIndexRecord index;
   for (const TQuickIDEntry& entry : characters) {
-    if (!ReadCharacter(entry, data, index, origin)) {
+    if (!ReadCharacter(entry, data, index, origins)) {
       ++stats.characters_unreadable;
       continue;
     }
@@ -208,7 +209,7 @@ void TMergeEngine::TransferSecondaryCharacters(const std::string& account_name,
         claims.market[file] = market_.TakeSeller(file, old_name);
       }
     }
-    if (StoreCharacter(index, data, stats, origin)) {
+    if (StoreCharacter(index, data, stats, origins)) {
       CarryStorage(storage, storage_bytes, true, storage_name, stats);
       CarryClaims(Set::kSecondary, claims, data, storage, storage_bytes);
     } else {

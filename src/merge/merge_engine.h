@@ -198,7 +198,8 @@ class TMergeEngine {
   // Account passes.
   void AccountPass(Set set);
   bool FindFreeAccountName(TAccountRecord& record, std::string& new_name);
-  void StoreAccount(const TAccountRecord& record, SetStats& stats);
+  // `origin`: where the record was read, for a held result, or nullptr.
+  void StoreAccount(const TAccountRecord& record, SetStats& stats, const RecordOrigin* origin);
 
   // Character stages.
   bool TransferPrimaryCharacters(const std::string& account_name);
@@ -207,15 +208,19 @@ class TMergeEngine {
   // The characters the source Hum.DB files under the account (its name lower-cased in ASCII, as
   // servers store it).
   std::vector<TQuickIDEntry> ListSourceCharacters(const std::string& account_name);
-  // With `origin`, also where the character's record has its bytes (for a held result).
+  // Where a character's two records have their bytes, for a held result.
+  struct CharacterOrigins {
+    RecordOrigin index, data;
+  };
+  // With `origins`, also where the character's records have their bytes.
   bool ReadCharacter(const TQuickIDEntry& entry, TCharDataRecord& data, TCharIndexRecord& index,
-                     RecordOrigin* origin);
+                     CharacterOrigins* origins);
   bool DropByFilters(const TCharDataRecord& data, const TCharIndexRecord& index, SetStats& stats);
   std::string FindFreeCharacterName(const std::string& name);
-  // Answers whether both merged databases took the character; `origin` as ReadCharacter found
-  // it, or nullptr.
+  // Answers whether both merged databases took the character; `origins` as ReadCharacter found
+  // them, or nullptr.
   bool StoreCharacter(const TCharIndexRecord& index, TCharDataRecord& data, SetStats& stats,
-                      const RecordOrigin* origin);
+                      const CharacterOrigins* origins);
   // The character reached the result: what it claimed is carried. In a set whose serials stay,
   // the time-limited lines of the serials its items hold are carried too.
   void CarryClaims(Set set, const Claims& claims, TCharDataRecord& data,

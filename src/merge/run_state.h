@@ -28,9 +28,10 @@ struct TMergeEngine::RunState {
   // The character databases of the pass under way (primary, then secondary).
   std::unique_ptr<TFileHumDB> src_hum;
   std::unique_ptr<TFileDB> src_zun;
-  // Where the character read last has its bytes, kept only while the merged character database
-  // is held (a plan step before the last).
-  RecordOrigin origin;
+  // Where the account and the character read last have their bytes, kept only while the merged
+  // databases are held (a plan step before the last).
+  RecordOrigin account_origin;
+  CharacterOrigins character_origins;
   // The unlimited-storage folders of both sets, listed at their first use in the run.
   std::optional<FolderListing> storage_folder[2];
   // Whether the save directory has its storage folder, asked at the first copy.
