@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "db/byte_runs.h"
 #include "db/store_file.h"
 #include "util/error.h"
 #include "util/os.h"
@@ -13,43 +14,8 @@ namespace zun {
 
 namespace {
 
-// A changed run is stored as its offset and length (two bytes each, little-endian) and its
-// bytes. Runs closer than this many equal bytes are stored as one: the gap costs no more than
-// another run's four bytes would.
-constexpr size_t kRunHead = 4;
-
-void PutU16(std::vector<uint8_t>& out, size_t v) {
-  out.push_back(static_cast<uint8_t>(v & 0xff));
-  out.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-}
-
-size_t GetU16(const uint8_t* p) { return static_cast<size_t>(p[0]) | (static_cast<size_t>(p[1]) << 8); }
-
-bool SameWord(const uint8_t* a, const uint8_t* b) {
-  uint64_t x, y;
-  std::memcpy(&x, a, 8);
-  std::memcpy(&y, b, 8);
-  return x == y;
-}
-
-// Appends the runs of `bytes` that differ from `raw` (n bytes each) to `out`.
-void AppendDiff(const uint8_t* raw, const uint8_t* bytes, size_t n, std::vector<uint8_t>& out) {
-  size_t i = 0;
-  while (i < n) {
-    while (i + 8 <= n && SameWord(raw + i, bytes + i)) i += 8;
-    while (i < n && raw[i] == bytes[i]) ++i;
-    if (i >= n) break;
-    const size_t start = i;
-    size_t end = i + 1;
-    for (size_t j = end; j < n && j - end < kRunHead; ++j) {
-      if (raw[j] != bytes[j]) end = j + 1;
-    }
-    PutU16(out, start);
-    PutU16(out, end - start);
-    out.insert(out.end(), bytes + start, bytes + end);
-    i = end;
-  }
-}
+// A record is at most 65,535 bytes: two bytes hold a run's offset and length.
+using Runs = ByteRuns<2>;
 
 }  // namespace
 
@@ -103,19 +69,7 @@ void HeldDatabase::ReadRaw(const Slot& slot, size_t from, size_t n, uint8_t* raw
 }
 
 void HeldDatabase::ApplyPatch(const Slot& slot, size_t from, size_t n, uint8_t* out) const {
-  const uint8_t* p = patches_.data() + slot.patch;
-  const uint8_t* end = p + slot.patch_size;
-  const size_t to = from + n;
-  while (p < end) {
-    const size_t at = GetU16(p);
-    const size_t len = GetU16(p + 2);
-    const uint8_t* bytes = p + kRunHead;
-    p = bytes + len;
-    if (at >= to) break;  // runs are in order
-    const size_t lo = std::max(at, from);
-    const size_t hi = std::min(at + len, to);
-    if (lo < hi) std::memcpy(out + (lo - from), bytes + (lo - at), hi - lo);
-  }
+  Runs::Apply(patches_.data() + slot.patch, slot.patch_size, from, n, out);
 }
 
 void HeldDatabase::Materialize(const Slot& slot) {
@@ -127,7 +81,7 @@ void HeldDatabase::Materialize(const Slot& slot) {
 
 void HeldDatabase::SetPatch(Slot& slot, const uint8_t* raw, const uint8_t* bytes) {
   const size_t start = patches_.size();
-  AppendDiff(raw, bytes, record_size_, patches_);
+  Runs::AppendDiff(raw, bytes, record_size_, patches_);
   if (patches_.size() > std::numeric_limits<uint32_t>::max()) {
     throw Error("内存不足: 合并的中间结果过大: " + path_);
   }

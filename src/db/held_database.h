@@ -54,7 +54,7 @@ class HeldDatabase final : public StoreBytes {
   struct Slot {
     int32_t source = -1;  // in source_paths_; -1: the record's bytes start as zeros
     int64_t offset = 0;   // where the record lies in the source
-    uint32_t patch = 0;   // its changed runs in patches_ (see EncodeDiff)
+    uint32_t patch = 0;   // its changed runs in patches_ (see ByteRuns)
     uint32_t patch_size = 0;
   };
 

@@ -20,13 +20,6 @@ constexpr ItemGroup kRenumberOrder[] = {ItemGroup::kWornItems, ItemGroup::kExtra
 
 // Empties the first slot of `target` whose serial equals the reference slot's, for every
 // occupied reference slot; answers how many occupied slots were emptied.
-// The bytes of a character's unlimited-storage file in the set's folder; the file is only read.
-std::string ReadStorageFile(const std::string& path) {
-  auto content = os::ReadWholeFile(path);
-  if (!content) throw Error("无法读取无限仓库文件: " + path + " (" + os::LastErrorText() + ")");
-  return std::move(*content);
-}
-
 int64_t ClearCopies(TCharDataRecord& record, ItemGroup reference, ItemGroup target) {
   int64_t cleared = 0;
   for (int r = 0; r < GroupLayout(reference).slots; ++r) {
@@ -88,7 +81,7 @@ void TMergeEngine::RenumberItemSerials(TCharDataRecord& record, Set set,
   // after the four groups and before the stall goods. The source file is only read; the copy
   // in the save directory carries the new serials.
   if (!storage_source.empty()) {
-    storage_bytes = ReadStorageFile(storage_source);
+    storage_bytes = ReadStorage(storage_source);
     const size_t n = StorageRecordCount(storage_bytes);
     if (!limit.empty()) {
       for (size_t i = 0; i < n; ++i) {
@@ -131,7 +124,7 @@ void TMergeEngine::CarryClaims(Set set, const Claims& claims, TCharDataRecord& d
     }
   }
   if (!storage_source.empty() && storage_bytes.empty()) {
-    storage_bytes = ReadStorageFile(storage_source);
+    storage_bytes = ReadStorage(storage_source);
   }
   const size_t n = StorageRecordCount(storage_bytes);
   for (size_t i = 0; i < n; ++i) {
@@ -153,6 +146,26 @@ void TMergeEngine::ReleaseClaims(Set set, Claims& claims) {
   claims.limit_before.clear();
 }
 
+std::string TMergeEngine::ReadStorage(const std::string& source) {
+  // The character's unlimited-storage file in the set's folder; the file is only read.
+  const std::string& held_folder = settings_.PrimaryStoraPath;
+  std::optional<std::string> content;
+  FileOrigin* origin = held_result_.storage ? &run_->storage_origin : nullptr;
+  if (held_primary_.storage && !held_folder.empty() && source.starts_with(held_folder)) {
+    content = held_primary_.storage->Read(std::string_view(source).substr(held_folder.size()), origin);
+    if (!content) throw Error("无法读取无限仓库文件: " + source + " (文件不存在)");
+  } else {
+    content = os::ReadWholeFile(source);
+    if (!content) throw Error("无法读取无限仓库文件: " + source + " (" + os::LastErrorText() + ")");
+    if (origin) {
+      origin->path = source;
+      origin->raw = *content;
+    }
+  }
+  if (origin) run_->storage_origin_of = source;
+  return std::move(*content);
+}
+
 std::string TMergeEngine::StorageSource(Set set, const std::string& char_name,
                                         const std::string& target_name) {
   const std::string& folder =
@@ -165,10 +178,14 @@ std::string TMergeEngine::StorageSource(Set set, const std::string& char_name,
         .storage_names_unusable.push_back(char_name);
     return {};
   }
-  // The source folder is only read during the run: one listing answers for every character.
-  std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
-  if (!listing) listing.emplace(folder);
-  if (!listing->FileExists(*name + ".DB")) return {};
+  if (set == Set::kPrimary && held_primary_.storage) {
+    if (!held_primary_.storage->Has(*name + ".DB")) return {};
+  } else {
+    // The source folder is only read during the run: one listing answers for every character.
+    std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
+    if (!listing) listing.emplace(folder);
+    if (!listing->FileExists(*name + ".DB")) return {};
+  }
   if (StorageTarget(target_name).empty()) {
     // A new name that cannot name a file leaves the storage behind.
     if (run_->storage_target_folder.value_or(false) && !FileNameFromGbk(target_name)) {
@@ -208,9 +225,16 @@ void TMergeEngine::CarryStorage(const std::string& source, std::string& storage_
   }
   // A file whose serials stay is copied from the bytes read here, which also serve the
   // time-limited lines its items hold (CarryClaims): the source is read once.
-  if (!renumbered && storage_bytes.empty()) storage_bytes = ReadStorageFile(source);
-  os::WriteWholeFile(target, storage_bytes);
-  run_files_.push_back(target);
+  if (!renumbered && storage_bytes.empty()) storage_bytes = ReadStorage(source);
+  if (HeldFolder* held = held_result_.storage.get()) {
+    const std::string folder = settings_.SavePath + os::Native("无限仓库/");
+    const bool from_source = run_->storage_origin_of == source;
+    held->Put(std::string_view(target).substr(folder.size()), storage_bytes,
+              from_source ? &run_->storage_origin : nullptr);
+  } else {
+    os::WriteWholeFile(target, storage_bytes);
+    run_files_.push_back(target);
+  }
   ++stats.storage_files;
 }
 

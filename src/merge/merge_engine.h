@@ -24,6 +24,7 @@
 #include "merge/run_record.h"
 #include "merge/settings.h"
 #include "sidedata/guilds.h"
+#include "sidedata/held_folder.h"
 #include "sidedata/limit_items.h"
 #include "sidedata/market.h"
 #include "sidedata/paid_list.h"
@@ -38,9 +39,11 @@
 
 namespace zun {
 
-// The three databases of a result that a plan holds in memory between two steps, or none.
+// What a plan holds in memory of a result between two steps: its three databases and its
+// unlimited-storage folder; none of them, or all.
 struct HeldResult {
   std::shared_ptr<HeldDatabase> id, hum, zun;
+  std::shared_ptr<HeldFolder> storage;
 };
 
 // One entry of the companion list: a secondary character that got a new name and is bound to
@@ -253,6 +256,9 @@ class TMergeEngine {
   // the name cannot build a path or the save directory has no storage folder (it is made only
   // when the primary storage folder is given).
   std::string StorageTarget(const std::string& target_name);
+  // The bytes of the storage file `source` (a path StorageSource gave); throws zun::Error when it
+  // cannot be read. While the run's storage folder is held, also notes where they come from.
+  std::string ReadStorage(const std::string& source);
   // Copies the storage file of a character the merged databases took (the renumbered bytes when
   // `renumbered`; else the source's bytes, read into `storage_bytes` when it is still empty, for
   // CarryClaims to use too); nothing when `source` is "".

@@ -171,6 +171,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
           std::make_shared<HeldDatabase>(into + "Hum.DB", kDbHeaderSize, TCharIndexRecord::kSize);
       step.result.zun =
           std::make_shared<HeldDatabase>(into + "Zun.DB", kDbHeaderSize, TCharDataRecord::kSize);
+      step.result.storage = std::make_shared<HeldFolder>(into + os::Native("无限仓库/"));
     }
     host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
     // A step engine is the separate run the step stands for.

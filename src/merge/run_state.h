@@ -32,6 +32,9 @@ struct TMergeEngine::RunState {
   // databases are held (a plan step before the last).
   RecordOrigin account_origin;
   CharacterOrigins character_origins;
+  // Where the storage file read last (`storage_origin_of`) has its bytes, kept the same way.
+  std::string storage_origin_of;
+  FileOrigin storage_origin;
   // The unlimited-storage folders of both sets, listed at their first use in the run.
   std::optional<FolderListing> storage_folder[2];
   // Whether the save directory has its storage folder, asked at the first copy.
