@@ -19,8 +19,12 @@ using Runs = ByteRuns<2>;
 
 }  // namespace
 
-HeldDatabase::HeldDatabase(std::string path, size_t header_size, size_t record_size)
-    : path_(std::move(path)), header_size_(header_size), record_size_(record_size) {
+HeldDatabase::HeldDatabase(std::string path, size_t header_size, size_t record_size,
+                           size_t head_size)
+    : path_(std::move(path)),
+      header_size_(header_size),
+      record_size_(record_size),
+      head_size_(std::min(head_size, record_size)) {
   if (record_size_ == 0 || record_size_ > 0xffff) {
     throw Error("内部错误: 记录长度不受支持: " + std::to_string(record_size_));
   }
@@ -36,6 +40,7 @@ void HeldDatabase::Create() {
   header_.assign(header_size_, 0);
   slots_.clear();
   patches_.clear();
+  heads_.clear();
   raw_slot_ = -1;
 }
 
@@ -49,7 +54,10 @@ int32_t HeldDatabase::SourceIndex(const std::string& path) {
 }
 
 HeldDatabase::Slot& HeldDatabase::SlotFor(size_t n) {
-  if (n >= slots_.size()) slots_.resize(n + 1);
+  if (n >= slots_.size()) {
+    slots_.resize(n + 1);
+    heads_.resize(slots_.size() * head_size_);
+  }
   return slots_[n];
 }
 
@@ -79,7 +87,9 @@ void HeldDatabase::Materialize(const Slot& slot) {
   ApplyPatch(slot, 0, record_size_, record_.data());
 }
 
-void HeldDatabase::SetPatch(Slot& slot, const uint8_t* raw, const uint8_t* bytes) {
+void HeldDatabase::SetPatch(size_t n, const uint8_t* raw, const uint8_t* bytes) {
+  Slot& slot = slots_[n];
+  std::memcpy(heads_.data() + n * head_size_, bytes, head_size_);
   const size_t start = patches_.size();
   Runs::AppendDiff(raw, bytes, record_size_, patches_);
   if (patches_.size() > std::numeric_limits<uint32_t>::max()) {
@@ -105,6 +115,8 @@ size_t HeldDatabase::ReadAt(int64_t offset, void* buf, size_t n) {
       take = std::min(n - done, record_size_ - within);
       if (k >= slots_.size()) {
         std::memset(out + done, 0, take);
+      } else if (within + take <= head_size_) {
+        std::memcpy(out + done, heads_.data() + k * head_size_ + within, take);
       } else if (within == 0 && take == record_size_) {
         // A whole record: its raw bytes stay at hand for OriginAt.
         ReadRaw(slots_[k], 0, record_size_, raw_.data());
@@ -135,10 +147,9 @@ void HeldDatabase::WriteAt(int64_t offset, const void* buf, size_t n) {
       const size_t k = (at - header_size_) / record_size_;
       const size_t within = (at - header_size_) % record_size_;
       take = std::min(n - done, record_size_ - within);
-      Slot& slot = SlotFor(k);
-      Materialize(slot);
+      Materialize(SlotFor(k));
       std::memcpy(record_.data() + within, in + done, take);
-      SetPatch(slot, raw_.data(), record_.data());
+      SetPatch(k, raw_.data(), record_.data());
     }
     done += take;
   }
@@ -157,7 +168,7 @@ void HeldDatabase::WriteFrom(int64_t offset, const void* buf, size_t n,
   Slot& slot = SlotFor(k);
   slot.source = origin.path.empty() ? -1 : SourceIndex(origin.path);
   slot.offset = origin.offset;
-  SetPatch(slot, origin.raw.data(), static_cast<const uint8_t*>(buf));
+  SetPatch(k, origin.raw.data(), static_cast<const uint8_t*>(buf));
   if (raw_slot_ == static_cast<int64_t>(k)) raw_slot_ = -1;
   size_ = std::max(size_, offset + static_cast<int64_t>(n));
 }

@@ -23,8 +23,9 @@ class StoreFile;
 class HeldDatabase final : public StoreBytes {
  public:
   // `path` names it in messages. Its bytes are a header of `header_size` bytes and records of
-  // `record_size` bytes (at most 65,535) after it.
-  HeldDatabase(std::string path, size_t header_size, size_t record_size);
+  // `record_size` bytes (at most 65,535) after it. The first `head_size` bytes of each record are
+  // kept at hand: a scan that reads only them (a name index being built) reads no file.
+  HeldDatabase(std::string path, size_t header_size, size_t record_size, size_t head_size = 0);
   ~HeldDatabase() override;
 
   // Whether it was created: until then it is a missing file.
@@ -65,19 +66,21 @@ class HeldDatabase final : public StoreBytes {
   void ApplyPatch(const Slot& slot, size_t from, size_t n, uint8_t* out) const;
   // The slot's whole record into record_.
   void Materialize(const Slot& slot);
-  // Sets the slot's changed runs to those of `bytes` against `raw`.
-  void SetPatch(Slot& slot, const uint8_t* raw, const uint8_t* bytes);
+  // Sets the changed runs of slot n to those of `bytes` against `raw`, and keeps its head.
+  void SetPatch(size_t n, const uint8_t* raw, const uint8_t* bytes);
   int32_t SourceIndex(const std::string& path);
   Slot& SlotFor(size_t n);
 
   std::string path_;
   size_t header_size_;
   size_t record_size_;
+  size_t head_size_;
   bool created_ = false;
   int64_t size_ = 0;
   std::vector<uint8_t> header_;
   std::vector<Slot> slots_;
   std::vector<uint8_t> patches_;
+  std::vector<uint8_t> heads_;  // head_size_ bytes per slot
   std::vector<std::string> source_paths_;
   std::vector<std::unique_ptr<StoreFile>> source_files_;  // opened at their first read
   // The raw bytes of the record read last as a whole, for OriginAt.

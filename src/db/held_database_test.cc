@@ -76,7 +76,8 @@ TEST(HeldDatabaseTest, ReadsAnswerAsAFileWrittenTheSameWay) {
   };
 
   for (int round = 0; round < 30; ++round) {
-    auto first = std::make_shared<HeldDatabase>("first", kHeader, kRecord);
+    // Heads kept at hand answer reads within them as the records do.
+    auto first = std::make_shared<HeldDatabase>("first", kHeader, kRecord, 12);
     EXPECT_FALSE(first->created());
     first->Create();
     std::string model;
@@ -110,7 +111,7 @@ TEST(HeldDatabaseTest, ReadsAnswerAsAFileWrittenTheSameWay) {
     ASSERT_EQ(Read(*first, 0, model.size() + 5), model);
 
     // The next step: records of the first, read whole, written (changed or not) into a second.
-    HeldDatabase second("second", kHeader, kRecord);
+    HeldDatabase second("second", kHeader, kRecord, 5);
     second.Create();
     std::string second_model;
     const size_t records = (model.size() - std::min(model.size(), kHeader)) / kRecord;

@@ -169,8 +169,9 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
           std::make_shared<HeldDatabase>(into + "ID.DB", kDbHeaderSize, TAccountRecord::kSize);
       step.result.hum =
           std::make_shared<HeldDatabase>(into + "Hum.DB", kDbHeaderSize, TCharIndexRecord::kSize);
-      step.result.zun =
-          std::make_shared<HeldDatabase>(into + "Zun.DB", kDbHeaderSize, TCharDataRecord::kSize);
+      // The next step builds the character name index from each record's prefix.
+      step.result.zun = std::make_shared<HeldDatabase>(
+          into + "Zun.DB", kDbHeaderSize, TCharDataRecord::kSize, TCharDataRecord::kPrefixSize);
       step.result.storage = std::make_shared<HeldFolder>(into + os::Native("无限仓库/"));
     }
     host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
