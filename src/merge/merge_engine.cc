@@ -300,7 +300,8 @@ void TMergeEngine::StartRunState() {
   for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
   for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
   for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
-  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath},
+  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath,
+                    held_primary_.guilds.get(), held_result_.guilds.get()},
                    &checkpoints_);
   text_merge_.BeginRun(s.SavePath, text_pairs_, &checkpoints_);
 }

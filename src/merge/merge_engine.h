@@ -39,11 +39,11 @@
 
 namespace zun {
 
-// What a plan holds in memory of a result between two steps: its three databases and its
-// unlimited-storage folder; none of them, or all.
+// What a plan holds in memory of a result between two steps: its three databases, its
+// unlimited-storage folder and its guild folder (each when the result has it).
 struct HeldResult {
   std::shared_ptr<HeldDatabase> id, hum, zun;
-  std::shared_ptr<HeldFolder> storage;
+  std::shared_ptr<HeldFolder> storage, guilds;
 };
 
 // One entry of the companion list: a secondary character that got a new name and is bound to

@@ -173,6 +173,10 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       step.result.zun = std::make_shared<HeldDatabase>(
           into + "Zun.DB", kDbHeaderSize, TCharDataRecord::kSize, TCharDataRecord::kPrefixSize);
       step.result.storage = std::make_shared<HeldFolder>(into + os::Native("无限仓库/"));
+      // Without a primary guild folder a step makes no guild folder of its own.
+      if (!step.settings.PrimaryGuildPath.empty()) {
+        step.result.guilds = std::make_shared<HeldFolder>(into + os::Native("GuildBase/"));
+      }
     }
     host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
     // A step engine is the separate run the step stands for.

@@ -19,20 +19,64 @@ void EnsureDir(const std::string& path) {
   }
 }
 
-// A missing source is skipped (answers false); one that is there but cannot be read (a FIFO or
-// device included) ends the run naming it, as the target does when it cannot be written. Answers
-// whether the target was written.
-bool CopyGuildFile(const std::string& from, const std::string& to) {
-  std::optional<std::string> content = os::ReadWholeFile(from);
-  if (!content) {
-    if (os::TypeOf(from, os::Links::kFollow) == os::EntryType::kMissing) return false;
-    throw Error("无法读取行会文件: " + from + " (" + os::LastErrorText() + ")");
+// A guild file in a folder on disk: nullopt when it is missing; throws zun::Error when it is there
+// but cannot be read.
+std::optional<std::string> ReadGuildFile(const std::string& path) {
+  std::optional<std::string> content = os::ReadWholeFile(path);
+  if (!content && os::TypeOf(path, os::Links::kFollow) != os::EntryType::kMissing) {
+    throw Error("无法读取行会文件: " + path + " (" + os::LastErrorText() + ")");
   }
-  os::WriteWholeFile(to, *content);
-  return true;
+  return content;
 }
 
+const char kGuildList[] = "GuildList.txt";
+
 }  // namespace
+
+std::optional<std::string> GuildMerge::ReadPrimary(const std::string& relative,
+                                                   FileOrigin* origin) const {
+  if (folders_.held_primary) return folders_.held_primary->Read(relative, origin);
+  const std::string path = folders_.PrimaryGuildPath + relative;
+  std::optional<std::string> content = ReadGuildFile(path);
+  if (content && origin) {
+    origin->path = path;
+    origin->raw = *content;
+  }
+  return content;
+}
+
+bool GuildMerge::MergedHas(const std::string& relative) const {
+  if (folders_.held_result) return folders_.held_result->Has(relative);
+  return os::FileExists(folders_.SavePath + os::Native("GuildBase/") + relative);
+}
+
+void GuildMerge::WriteMerged(const std::string& relative, std::string_view bytes,
+                             const FileOrigin* origin) {
+  if (folders_.held_result) {
+    folders_.held_result->Put(relative, bytes, origin);
+    return;
+  }
+  const std::string path = folders_.SavePath + os::Native("GuildBase/") + relative;
+  os::WriteWholeFile(path, bytes);
+  written_.push_back(path);
+}
+
+bool GuildMerge::CopyGuildFile(bool primary, const std::string& source, const std::string& target) {
+  FileOrigin origin;
+  FileOrigin* noted = folders_.held_result ? &origin : nullptr;
+  std::optional<std::string> content;
+  if (primary) {
+    content = ReadPrimary(source, noted);
+  } else {
+    const std::string path = folders_.SecondlyGuildPath + source;
+    content = ReadGuildFile(path);
+    if (content && noted) noted->path = path;
+    if (content && noted) noted->raw = *content;
+  }
+  if (!content) return false;
+  WriteMerged(target, *content, noted);
+  return true;
+}
 
 void GuildMerge::BeginRun(const GuildFolders& folders, Checkpoints* checkpoints) {
   folders_ = folders;
@@ -49,29 +93,30 @@ void GuildMerge::BeginRun(const GuildFolders& folders, Checkpoints* checkpoints)
 void GuildMerge::PrepareSideFolders() {
   const std::string& save = folders_.SavePath;
   if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + os::Native("无限仓库/"));
-  if (!folders_.PrimaryGuildPath.empty()) {
+  if (!folders_.PrimaryGuildPath.empty() && !folders_.held_result) {
     EnsureDir(save + os::Native("GuildBase/"));
     EnsureDir(save + os::Native("GuildBase/Guilds/"));
   }
   // An empty PrimaryGuildPath names "GuildList.txt" in the working folder, as any folder path
   // is simply prefixed.
-  const std::string list_path = folders_.PrimaryGuildPath + "GuildList.txt";
-  if (!os::FileExists(list_path)) return;
-  Lines guilds = LoadLines(list_path);
+  const bool listed = folders_.held_primary
+                          ? folders_.held_primary->Has(kGuildList)
+                          : os::FileExists(folders_.PrimaryGuildPath + kGuildList);
+  if (!listed) return;
+  Lines guilds = folders_.held_primary
+                     ? SplitLines(folders_.held_primary->Read(kGuildList).value_or(""))
+                     : LoadLines(folders_.PrimaryGuildPath + kGuildList);
   for (const std::string& guild : guilds) {
     if (checkpoints_) checkpoints_->Check();
     if (guild.empty()) continue;
     std::optional<std::string> name = FileNameFromGbk(guild);
     if (!name) continue;
     for (const char* ext : {".txt", ".ini"}) {
-      const std::string target = save + os::Native("GuildBase/Guilds/") + *name + ext;
-      if (CopyGuildFile(folders_.PrimaryGuildPath + os::Native("Guilds/") + *name + ext, target)) {
-        written_.push_back(target);
-      }
+      const std::string relative = os::Native("Guilds/") + *name + ext;
+      CopyGuildFile(/*primary=*/true, relative, relative);
     }
   }
-  SaveLines(save + os::Native("GuildBase/GuildList.txt"), guilds);
-  written_.push_back(save + os::Native("GuildBase/GuildList.txt"));
+  WriteMerged(kGuildList, JoinLines(guilds), nullptr);
 }
 
 void GuildMerge::EnsureSecondaryIndex() {
@@ -126,13 +171,16 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
 }
 
 void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
-  const std::string& save = folders_.SavePath;
   const std::string secondary_list_path = folders_.SecondlyGuildPath + "GuildList.txt";
-  const std::string merged_list_path = save + os::Native("GuildBase/GuildList.txt");
   if (!os::FileExists(secondary_list_path)) return;
   // Secondary guilds join only a merged list that the preparation of this run wrote.
-  if (!os::FileExists(merged_list_path)) return;
-  Lines merged = LoadLines(merged_list_path);
+  if (!MergedHas(kGuildList)) return;
+  Lines merged;
+  if (folders_.held_result) {
+    merged = SplitLines(folders_.held_result->Read(kGuildList).value_or(""));
+  } else {
+    merged = LoadLines(folders_.SavePath + os::Native("GuildBase/GuildList.txt"));
+  }
   Lines secondary = LoadLines(secondary_list_path);
   // A name is taken when it is in the merged list, or when its files would be the files of a
   // listed guild where letter case does not count ("beta" beside "Beta"): on Windows the copy
@@ -152,21 +200,19 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
     std::optional<std::string> from = FileNameFromGbk(guild);
     std::optional<std::string> to = FileNameFromGbk(candidate);
     if (from && to) {
-      const std::string source = folders_.SecondlyGuildPath + os::Native("Guilds/") + *from;
-      const std::string target = save + os::Native("GuildBase/Guilds/") + *to;
+      const std::string source = os::Native("Guilds/") + *from;
+      const std::string target = os::Native("Guilds/") + *to;
       auto working = file_by_name_.find(*from);
       if (working != file_by_name_.end() && files_[working->second].changed) {
-        SaveLines(target + ".txt", files_[working->second].lines);
-        written_.push_back(target + ".txt");
-      } else if (CopyGuildFile(source + ".txt", target + ".txt")) {
-        written_.push_back(target + ".txt");
+        WriteMerged(target + ".txt", JoinLines(files_[working->second].lines), nullptr);
+      } else {
+        CopyGuildFile(/*primary=*/false, source + ".txt", target + ".txt");
       }
-      if (CopyGuildFile(source + ".ini", target + ".ini")) written_.push_back(target + ".ini");
+      CopyGuildFile(/*primary=*/false, source + ".ini", target + ".ini");
     }
     if (candidate != guild) guild_renames.push_back(guild + " <==> " + candidate);
   }
-  SaveLines(merged_list_path, merged);
-  written_.push_back(merged_list_path);
+  WriteMerged(kGuildList, JoinLines(merged), nullptr);
 }
 
 }  // namespace zun

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sidedata/held_folder.h"
 #include "sidedata/keyed_positions.h"
 #include "util/checkpoints.h"
 #include "util/text_file.h"
@@ -34,6 +35,12 @@ struct GuildFolders {
   std::string SecondlyGuildPath;
   std::string PrimaryStoraPath;  // given: the save directory gets its 无限仓库/ folder
   std::string SavePath;
+  // A plan's step: the primary guild folder held in memory in place of PrimaryGuildPath (the
+  // result of the step before), and where the merged guild folder is held in place of SavePath +
+  // "GuildBase/". Names in them are relative to the guild folder ("GuildList.txt",
+  // "Guilds/" + name + ".txt").
+  HeldFolder* held_primary = nullptr;
+  HeldFolder* held_result = nullptr;
 };
 
 class GuildMerge {
@@ -87,6 +94,20 @@ class GuildMerge {
 
   // Loads the secondary guild list and every member file it names, once per run.
   void EnsureSecondaryIndex();
+  // A file of the primary guild folder by its name there: its bytes, nullopt when it is missing;
+  // throws zun::Error when it is there but cannot be read. With `origin`, also where its bytes
+  // come from.
+  std::optional<std::string> ReadPrimary(const std::string& relative, FileOrigin* origin) const;
+  // Whether the merged guild folder holds the file.
+  bool MergedHas(const std::string& relative) const;
+  // Writes a file of the merged guild folder; `origin`: where its bytes were read, or nullptr.
+  void WriteMerged(const std::string& relative, std::string_view bytes, const FileOrigin* origin);
+  // Copies a guild file of a source folder (the primary's when `primary`) into the merged folder
+  // under `target` (both names relative to the guild folders). A missing source is skipped
+  // (answers false); one that is there but cannot be read (a FIFO or device included) ends the
+  // run naming it, as the target does when it cannot be written. Answers whether the target was
+  // written.
+  bool CopyGuildFile(bool primary, const std::string& source, const std::string& target);
 
   GuildFolders folders_;
   Checkpoints* checkpoints_ = nullptr;
