@@ -12,6 +12,7 @@
 #include "merge/plan_checks.h"
 #include "util/error.h"
 #include "util/folder_layout.h"
+#include "util/held_files.h"
 #include "util/os.h"
 #include "util/written_digests.h"
 
@@ -151,9 +152,13 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
   Lines account_lines, character_lines, guild_lines;
   std::string merged_names = sets[0].Name;
   std::string primary_save;  // the save folder of the step before
-  // The merged databases of the step before, held in memory: they are most of a result by far,
-  // and only the last step writes them.
+  // The result of the step before, held in memory: only the last step writes its result. Its
+  // databases, storage and guild folders refer to the sources they were read from; its small
+  // files (side lists, market and text files, reports) are held whole at the path the result
+  // stands for, a scratch folder that never reaches the disk.
   HeldResult held;
+  os::HeldFiles small_files;
+  const os::HeldFiles::Lend lend(&small_files);
   for (size_t k = 1; k < sets.size(); ++k) {
     const bool last = k + 1 == sets.size();
     PlanStep step;
@@ -189,9 +194,13 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     if (last) {
       step.sources = &sources;
       step.setup_file = setup_file_;
-      // The primary of the last step was read to its end: no scratch folder outlives the run.
-      step.before_completion = [&scratch] {
-        for (const std::string& folder : scratch) RemovePlanScratch(folder);
+      // The primary of the last step was read to its end: nothing of the steps before outlives
+      // the run, nor does a scratch folder a plan run that was killed left behind.
+      step.before_completion = [&scratch, &small_files] {
+        for (const std::string& folder : scratch) {
+          small_files.Release(folder);
+          RemovePlanScratch(folder);
+        }
       };
       step.record = [&, k](std::string step_record) {
         std::vector<PlanStepResult> all = plan_steps_;
@@ -200,10 +209,10 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       };
     } else {
       // The scratch folder of two steps before is taken anew.
-      RemovePlanScratch(step.settings.SavePath);
+      small_files.Hold(step.settings.SavePath);
     }
-    // A step before the last writes into a scratch folder that the run deletes: none of its files
-    // enters the completion record, so none is digested as it is written or read back to be.
+    // A step before the last writes nothing that enters the completion record: none of its files
+    // is digested.
     std::optional<WrittenDigests::Lend> no_book;
     if (!last) no_book.emplace(nullptr);
     const bool done = engine.RunPlanStep(step);
@@ -217,7 +226,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     merged_names += " + " + sets[k].Name;
     if (!last) {
       // The step before this one is read no more.
-      if (k >= 2) RemovePlanScratch(scratch[k % 2]);
+      if (k >= 2) small_files.Release(scratch[k % 2]);
       primary = ResultAsPrimary(step.settings.SavePath, merged_names);
       primary_save = step.settings.SavePath;
       held = step.result;

@@ -8,6 +8,7 @@
 
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/held_files.h"
 #include "util/os.h"
 #include "util/written_digests.h"
 
@@ -181,6 +182,11 @@ bool CopyFileThroughProcess(const std::string& from, const std::string& to) {
 }
 
 void WriteWholeFile(const std::string& path, std::string_view content) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
+    HeldFiles::Write(*held, key, content);
+    return;
+  }
   auto f = File::Open(path, File::Mode::kCreate);
   if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");
   f->Write(content.data(), content.size());

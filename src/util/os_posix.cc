@@ -23,6 +23,7 @@
 #include "util/console_output.h"
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
 #include "util/sha256.h"
@@ -212,24 +213,37 @@ bool IsSeparator(char c) { return c == '/'; }
 std::string FileNameKey(std::string_view name) { return std::string(name); }
 
 bool FileExists(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsFile(*held, key);
   if (NamesDevice(path)) return true;
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirExists(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsDir(*held, key);
   if (NamesDevice(path)) return false;
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateDir(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
+    HeldFiles::MakeDirs(*held, key);
+    return true;
+  }
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;
 }
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Delete(*held, key);
+  return ::unlink(path.c_str()) == 0;
+}
 
 EntryType TypeOf(const std::string& path, Links links) {
   struct stat st;
@@ -374,6 +388,11 @@ std::string LastErrorText() {
 }
 
 bool CreateDirs(const std::string& path, std::string* reason) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
+    HeldFiles::MakeDirs(*held, key);
+    return true;
+  }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec && reason) *reason = ec.message();
@@ -525,6 +544,8 @@ void File::Close() {
 // fcntl, one read and one close each (the size comes from the open's own check). A file that gives
 // fewer bytes than asked for has ended.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Read(*held, key);
   struct stat st;
   int fd = OpenInput(path, st);
   if (fd < 0) return std::nullopt;

@@ -22,6 +22,7 @@
 
 #include "util/console_output.h"
 #include "util/error.h"
+#include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
 #include "util/sha256.h"
@@ -213,21 +214,32 @@ std::string FileNameKey(std::string_view name) {
 }
 
 bool FileExists(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsFile(*held, key);
   const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirExists(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsDir(*held, key);
   const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool CreateDir(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
+    HeldFiles::MakeDirs(*held, key);
+    return true;
+  }
   if (path.empty()) return false;
   return CreateDirectoryW(WithoutTrailingSeparators(Wide(path)).c_str(), nullptr) != 0;
 }
 
 bool DeleteFile(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Delete(*held, key);
   t_own_reason = nullptr;
   if (path.empty()) return false;
   const std::wstring wide = Wide(path);
@@ -291,6 +303,11 @@ std::string LastErrorText() {
 }
 
 bool CreateDirs(const std::string& path, std::string* reason) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
+    HeldFiles::MakeDirs(*held, key);
+    return true;
+  }
   if (DirExists(path)) return true;
   const std::wstring wide = WithoutTrailingSeparators(win32::Wide(path));
   const std::string trimmed = Narrow(wide);
@@ -689,6 +706,8 @@ void File::Close() {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::string key;
+  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Read(*held, key);
   auto f = File::Open(path, File::Mode::kRead);
   if (!f) return std::nullopt;
   std::string content;
