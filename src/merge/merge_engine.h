@@ -105,15 +105,16 @@ class TMergeEngine {
   // would make it, on a fresh engine (fresh serial counters unless given, fresh name draws): the
   // stages and the joined side files into the step's save folder, which it makes when missing.
   // The plan checked the inputs, holds the lock and noted the sources. A step before the last
-  // writes no counter file and no completion record and forces nothing to disk; the last step
-  // completes the run as StartMerge does, with the plan's sources, counter file and record.
+  // makes its result in memory (`result`, and the plan's os::HeldFiles for its save folder),
+  // writes no counter file and no completion record; the last step completes the run as
+  // StartMerge does, with the plan's sources, counter file and record.
   struct PlanStep {
     TMergeSettings settings;  // the step's two sets and its save folder
     // The rename lines of the steps before, written ahead of this step's own.
     Lines account_renames, character_renames, guild_renames;
     // The last step only: the sources and the counter file as the plan found them, what is done
-    // before the completion (the scratch folders removed), and the plan's record made of the
-    // step's own.
+    // before the completion (the results of the steps before let go), and the plan's record
+    // made of the step's own.
     const SourceSnapshot* sources = nullptr;
     SourceSnapshot setup_file;
     // The step's primary databases when they are the result of the step before, held in memory

@@ -5,11 +5,12 @@
 // clock, counter file and options: with renumbering on every step starts its counters afresh,
 // with it off every step goes on from the counters the step before ended with.
 //
-// The steps before the last write into a scratch folder inside the save folder (two of them, used
-// in turn; see kPlanScratchFolders), each removed once the next step has read it; the last step
-// writes the save folder itself, and the scratch folders are gone before the run completes. The
-// completion record lists only the last step's files: what a step before it writes is not
-// digested.
+// Only the last step writes to disk, into the save folder. Every step before it makes its result
+// in memory (HeldResult: the databases, storage and guild folders as where their bytes were read
+// and what changed; os::HeldFiles: its small files whole), at the path of a scratch folder inside
+// the save folder (two of them, used in turn; see kPlanScratchFolders) that never reaches the
+// disk; the next step reads it from there, and it is let go once that step is done. The
+// completion record lists only the last step's files.
 #pragma once
 
 #include <string>
@@ -22,7 +23,8 @@
 
 namespace zun {
 
-// The scratch folders of a plan's steps below the save folder, used in turn.
+// The scratch folders of a plan's steps below the save folder, used in turn: the paths the results
+// held in memory stand for (earlier versions wrote them, and a killed run left one behind).
 inline constexpr const char* kPlanScratchFolders[] = {"zunmerge-plan-a/", "zunmerge-plan-b/"};
 
 // The result of a step in the save folder `save` (ending with a separator) read as the primary
@@ -71,8 +73,9 @@ std::vector<PlanRename> PlanRenames(const std::vector<PlanStepResult>& steps, Re
 std::string PlanRecordJson(const std::string& step_record, const std::vector<SourceSet>& sets,
                            const std::vector<PlanStepResult>& steps);
 
-// Removes a scratch folder of a plan with everything in it (nothing when it does not exist);
-// throws zun::Error naming what could not be deleted.
+// Removes a scratch folder of a plan with everything in it from the disk (nothing when it does
+// not exist), as an earlier version's killed run left it; throws zun::Error naming what could not
+// be deleted.
 void RemovePlanScratch(const std::string& folder);
 
 }  // namespace zun
