@@ -57,8 +57,8 @@ class DbStore {
   DbStore(const DbStore&) = delete;
   DbStore& operator=(const DbStore&) = delete;
 
-  // Where the n bytes of a record at `offset`, just read as `as_read`, have their bytes; none (zeros)
-  // without an open file.
+  // Where the n bytes of a record at `offset`, just read as `as_read`, have their bytes; none
+  // (zeros) without an open file.
   void OriginAt(int64_t offset, size_t n, const void* as_read, RecordOrigin& origin);
   // Writes a record at `offset`, referring to `origin` when there is one.
   void WriteRecordBytes(int64_t offset, const void* bytes, size_t n, const RecordOrigin* origin);

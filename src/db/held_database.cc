@@ -173,10 +173,11 @@ void HeldDatabase::WriteFrom(int64_t offset, const void* buf, size_t n,
   size_ = std::max(size_, offset + static_cast<int64_t>(n));
 }
 
-void HeldDatabase::OriginAt(int64_t offset, size_t n, const void* as_read, RecordOrigin& origin) {
-  (void)as_read;
+void HeldDatabase::OriginAt(int64_t offset, size_t n, const void* /*as_read*/,
+                            RecordOrigin& origin) {
   const int64_t at = offset - static_cast<int64_t>(header_size_);
-  const size_t k = at < 0 ? slots_.size() : static_cast<size_t>(at / static_cast<int64_t>(record_size_));
+  const size_t k =
+      at < 0 ? slots_.size() : static_cast<size_t>(at / static_cast<int64_t>(record_size_));
   if (n != record_size_ || at < 0 || at % static_cast<int64_t>(record_size_) != 0 ||
       k >= slots_.size()) {
     // Bytes that are no record of a source: held whole, against zeros.

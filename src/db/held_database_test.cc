@@ -97,7 +97,8 @@ TEST(HeldDatabaseTest, ReadsAnswerAsAFileWrittenTheSameWay) {
         ApplyWrite(model, at, bytes);
       } else if (kind == 2) {
         // The header, a record's head, or any run of bytes, maybe across records or past the end.
-        const int64_t at = rng() % 3 == 0 ? 0 : static_cast<int64_t>(rng() % (kHeader + 14 * kRecord));
+        const int64_t at =
+            rng() % 3 == 0 ? 0 : static_cast<int64_t>(rng() % (kHeader + 14 * kRecord));
         const std::string bytes = RandomBytes(rng, 1 + rng() % (2 * kRecord));
         first->WriteAt(at, bytes.data(), bytes.size());
         ApplyWrite(model, at, bytes);

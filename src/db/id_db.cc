@@ -51,8 +51,7 @@ bool TFileIDDB::AddRecord(const TAccountRecord& record, const RecordOrigin* orig
   return true;
 }
 
-bool TFileIDDB::WriteRecord(int32_t n, const TAccountRecord& record,
-                            const RecordOrigin* origin) {
+bool TFileIDDB::WriteRecord(int32_t n, const TAccountRecord& record, const RecordOrigin* origin) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
   TAccountRecord copy = record;

@@ -152,7 +152,8 @@ std::string TMergeEngine::ReadStorage(const std::string& source) {
   std::optional<std::string> content;
   FileOrigin* origin = held_result_.storage ? &run_->storage_origin : nullptr;
   if (held_primary_.storage && !held_folder.empty() && source.starts_with(held_folder)) {
-    content = held_primary_.storage->Read(std::string_view(source).substr(held_folder.size()), origin);
+    content =
+        held_primary_.storage->Read(std::string_view(source).substr(held_folder.size()), origin);
     if (!content) throw Error("无法读取无限仓库文件: " + source + " (文件不存在)");
   } else {
     content = os::ReadWholeFile(source);

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "merge/merge_engine.h"
 #include "db/held_database.h"
 #include "db/records.h"
+#include "merge/merge_engine.h"
 #include "merge/output_names.h"
 #include "merge/plan_checks.h"
 #include "util/error.h"
