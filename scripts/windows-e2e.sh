@@ -457,6 +457,56 @@ for side in linux win; do
   done
 done
 
+# A plan of four sets: both builds fold them into the same save directory and counter file. The
+# steps before the last hold their results in memory on both (through the platforms' own file
+# functions), and neither leaves anything of them on disk.
+"$linux" gen --out "$work/plan" --accounts 150 --sets 4 --seed 9 >/dev/null
+python3 - "$work/plan" <<'PY'
+import os, shutil, sys
+plan = sys.argv[1]
+def winpath(p):
+    return "Z:" + p.replace("/", "\\")
+for side in ("linux", "win"):
+    os.makedirs(os.path.join(plan, "setup-" + side))
+    shutil.copy(os.path.join(plan, "!Setup.txt"), os.path.join(plan, "setup-" + side, "!Setup.txt"))
+    def local(value):
+        return winpath(value) if side == "win" and value.startswith("/") else value
+    lines = []
+    for line in open(os.path.join(plan, "run.ini"), encoding="utf-8").read().splitlines():
+        key, eq, value = line.partition("=")
+        if key == "SavePath":
+            value = os.path.join(plan, "save-" + side) + "/"
+        elif key == "SetupPath":
+            value = os.path.join(plan, "setup-" + side, "!Setup.txt")
+        elif key == "TextPairs":
+            value = value[: -len(".txt")] + "-" + side + ".txt"
+        lines.append(key + eq + local(value) if eq else line)
+    open(os.path.join(plan, "run-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+    for name in ("text-pairs", "text-pairs-set3", "text-pairs-set4"):
+        pairs = open(os.path.join(plan, name + ".txt"), encoding="utf-8").read().splitlines()
+        out = ["|<==|".join(local(x) for x in l.split("|<==|")) for l in pairs]
+        open(os.path.join(plan, name + "-" + side + ".txt"), "w", encoding="utf-8").write("\n".join(out) + "\n")
+PY
+set +e
+"$linux" merge --settings "$work/plan/run-linux.ini" --text-pairs "$work/plan/text-pairs-linux.txt" \
+  --clock "$clock" >"$work/plan-linux.out" 2>"$work/plan-linux.err"
+echo $? >"$work/plan-linux.rc"
+win merge --settings "$(winpath "$work/plan/run-win.ini")" \
+  --text-pairs "$(winpath "$work/plan/text-pairs-win.txt")" --clock "$clock" \
+  >"$work/plan-win.out" 2>"$work/plan-win.err"
+echo $? >"$work/plan-win.rc"
+set -e
+[ "$(cat "$work/plan-linux.rc")" = 0 ] || fail "the Linux plan ended with $(cat "$work/plan-linux.rc")"
+same_output plan
+diff -r -x zunmerge-run.json "$work/plan/save-linux" "$work/plan/save-win" >"$work/plan-save.diff" ||
+  fail "the plan's save directories differ (see $work/plan-save.diff)"
+diff "$work/plan/setup-linux/!Setup.txt" "$work/plan/setup-win/!Setup.txt" >/dev/null ||
+  fail "the plan's counter files differ"
+[ "$(find "$work/plan/save-win" -type f | wc -l)" -gt 10 ] || fail "the Windows plan's save directory is nearly empty"
+for side in linux win; do
+  [ -z "$(find "$work/plan/save-$side" -name 'zunmerge-plan-*')" ] || fail "the $side plan left a step on disk"
+done
+
 # --version gives the project's version on both.
 [ "$("$linux" --version)" = "$(win --version | tr -d '\r')" ] || fail "--version differs"
 
