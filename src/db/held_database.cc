@@ -89,7 +89,7 @@ void HeldDatabase::Materialize(const Slot& slot) {
 
 void HeldDatabase::SetPatch(size_t n, const uint8_t* raw, const uint8_t* bytes) {
   Slot& slot = slots_[n];
-  std::memcpy(heads_.data() + n * head_size_, bytes, head_size_);
+  if (head_size_ > 0) std::memcpy(heads_.data() + n * head_size_, bytes, head_size_);
   const size_t start = patches_.size();
   Runs::AppendDiff(raw, bytes, record_size_, patches_);
   if (patches_.size() > std::numeric_limits<uint32_t>::max()) {
