@@ -6,28 +6,19 @@
 #include <random>
 #include <string>
 
+#include "testing/bytes.h"
 #include "testing/test_dir.h"
 #include "util/os.h"
 
 namespace zun {
 namespace {
 
+using testing::ApplyWrite;
+using testing::ModelRead;
 using testing::TestDir;
 
 constexpr size_t kHeader = 16;
 constexpr size_t kRecord = 40;
-
-// What a file holds when every write goes straight to it.
-void ApplyWrite(std::string& model, int64_t offset, const std::string& bytes) {
-  const size_t end = static_cast<size_t>(offset) + bytes.size();
-  if (model.size() < end) model.resize(end, '\0');
-  model.replace(static_cast<size_t>(offset), bytes.size(), bytes);
-}
-
-std::string ModelRead(const std::string& model, int64_t offset, size_t n) {
-  if (static_cast<size_t>(offset) >= model.size()) return {};
-  return model.substr(static_cast<size_t>(offset), n);
-}
 
 std::string Read(HeldDatabase& held, int64_t offset, size_t n) {
   std::string out(n, '\x55');

@@ -19,11 +19,13 @@
 namespace zun {
 namespace {
 
+using testing::ApplyWrite;
 using testing::CountingHost;
 using testing::FileBytes;
 using testing::MakeAccount;
 using testing::MakeCharData;
 using testing::MakeCharIndex;
+using testing::ModelRead;
 using testing::StepClock;
 using testing::TestDir;
 
@@ -33,17 +35,6 @@ std::unique_ptr<StoreFile> OpenStoreFile(const std::string& path, os::File::Mode
   return std::make_unique<StoreFile>(std::move(file));
 }
 
-// What the file holds when every write goes straight to it.
-void ApplyWrite(std::string& model, int64_t offset, const std::string& bytes) {
-  const size_t end = static_cast<size_t>(offset) + bytes.size();
-  if (model.size() < end) model.resize(end, '\0');
-  model.replace(static_cast<size_t>(offset), bytes.size(), bytes);
-}
-
-std::string ModelRead(const std::string& model, int64_t offset, size_t n) {
-  if (static_cast<size_t>(offset) >= model.size()) return {};
-  return model.substr(static_cast<size_t>(offset), n);
-}
 
 // Random mixes of header rewrites, appends, rewrites in place, writes past the end and reads
 // (front to back and scattered): every read, the size and, after Flush, the file answer as if

@@ -1,6 +1,7 @@
 // Bytes for tests that compare files and records byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,20 @@ inline std::string FileBytes(const std::string& path) { return os::ReadWholeFile
 template <typename Record>
 std::string BytesOf(const Record& r) {
   return {reinterpret_cast<const char*>(r.data()), Record::kSize};
+}
+
+// A file as a string, for tests that hold a store against it: what the file holds once `bytes`
+// were written at `offset` (a write past the end fills the gap with zeros) ...
+inline void ApplyWrite(std::string& model, int64_t offset, const std::string& bytes) {
+  const size_t end = static_cast<size_t>(offset) + bytes.size();
+  if (model.size() < end) model.resize(end, '\0');
+  model.replace(static_cast<size_t>(offset), bytes.size(), bytes);
+}
+
+// ... and what a read of up to n bytes at `offset` answers.
+inline std::string ModelRead(const std::string& model, int64_t offset, size_t n) {
+  if (static_cast<size_t>(offset) >= model.size()) return {};
+  return model.substr(static_cast<size_t>(offset), n);
 }
 
 }  // namespace zun::testing
