@@ -100,11 +100,9 @@ bool DbStore::OpenExisting() {
 void DbStore::OriginAt(int64_t offset, size_t n, const void* as_read, RecordOrigin& origin) {
   if (file_ && offset >= 0) {
     file_->OriginAt(offset, n, as_read, origin);
-    return;
+  } else {
+    origin.SetNone(n);
   }
-  origin.path.clear();
-  origin.offset = 0;
-  origin.raw.assign(n, 0);
 }
 
 void DbStore::WriteRecordBytes(int64_t offset, const void* bytes, size_t n,

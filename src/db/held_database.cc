@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -176,16 +177,13 @@ void HeldDatabase::WriteFrom(int64_t offset, const void* buf, size_t n,
 void HeldDatabase::OriginAt(int64_t offset, size_t n, const void* /*as_read*/,
                             RecordOrigin& origin) {
   const int64_t at = offset - static_cast<int64_t>(header_size_);
-  const size_t k =
-      at < 0 ? slots_.size() : static_cast<size_t>(at / static_cast<int64_t>(record_size_));
-  if (n != record_size_ || at < 0 || at % static_cast<int64_t>(record_size_) != 0 ||
-      k >= slots_.size()) {
-    // Bytes that are no record of a source: held whole, against zeros.
-    origin.path.clear();
-    origin.offset = 0;
-    origin.raw.assign(n, 0);
+  const int64_t size = static_cast<int64_t>(record_size_);
+  if (n != record_size_ || at < 0 || at % size != 0 || at / size >= std::ssize(slots_)) {
+    // Bytes that are no record of a source: held whole.
+    origin.SetNone(n);
     return;
   }
+  const size_t k = static_cast<size_t>(at / size);
   const Slot& slot = slots_[k];
   origin.path = slot.source < 0 ? std::string() : source_paths_[static_cast<size_t>(slot.source)];
   origin.offset = slot.offset;

@@ -16,6 +16,13 @@ struct RecordOrigin {
   std::string path;          // the database file on disk that holds them; "" for none (zeros)
   int64_t offset = 0;        // where the record starts in it
   std::vector<uint8_t> raw;  // the record's bytes there, zeros past the file's end
+
+  // No origin: n bytes held whole, against zeros.
+  void SetNone(size_t n) {
+    path.clear();
+    offset = 0;
+    raw.assign(n, 0);
+  }
 };
 
 class StoreBytes {

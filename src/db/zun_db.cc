@@ -119,8 +119,7 @@ bool TFileDB::WriteRecord(int32_t n, TCharDataRecord& record, bool add_mode, siz
   header_.SetUpdateTime(env_.clock->Now());
   file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
   header_in_sync_ = true;
-  head = CheckedHead(head);
-  WriteRecordBytes(offset, record.data(), head, head == TCharDataRecord::kSize ? origin : nullptr);
+  WriteRecordBytes(offset, record.data(), CheckedHead(head), origin);
   return true;
 }
 

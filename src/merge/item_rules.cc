@@ -156,12 +156,8 @@ std::string TMergeEngine::ReadStorage(const std::string& source) {
         held_primary_.storage->Read(std::string_view(source).substr(held_folder.size()), origin);
     if (!content) throw Error("无法读取无限仓库文件: " + source + " (文件不存在)");
   } else {
-    content = os::ReadWholeFile(source);
+    content = ReadNotingOrigin(source, origin);
     if (!content) throw Error("无法读取无限仓库文件: " + source + " (" + os::LastErrorText() + ")");
-    if (origin) {
-      origin->path = source;
-      origin->raw = *content;
-    }
   }
   if (origin) run_->storage_origin_of = source;
   return std::move(*content);

@@ -20,9 +20,9 @@ void EnsureDir(const std::string& path) {
 }
 
 // A guild file in a folder on disk: nullopt when it is missing; throws zun::Error when it is there
-// but cannot be read.
-std::optional<std::string> ReadGuildFile(const std::string& path) {
-  std::optional<std::string> content = os::ReadWholeFile(path);
+// but cannot be read. With `origin`, its bytes are noted there as read at `path`.
+std::optional<std::string> ReadGuildFile(const std::string& path, FileOrigin* origin) {
+  std::optional<std::string> content = ReadNotingOrigin(path, origin);
   if (!content && os::TypeOf(path, os::Links::kFollow) != os::EntryType::kMissing) {
     throw Error("无法读取行会文件: " + path + " (" + os::LastErrorText() + ")");
   }
@@ -36,13 +36,7 @@ const char kGuildList[] = "GuildList.txt";
 std::optional<std::string> GuildMerge::ReadPrimary(const std::string& relative,
                                                    FileOrigin* origin) const {
   if (folders_.held_primary) return folders_.held_primary->Read(relative, origin);
-  const std::string path = folders_.PrimaryGuildPath + relative;
-  std::optional<std::string> content = ReadGuildFile(path);
-  if (content && origin) {
-    origin->path = path;
-    origin->raw = *content;
-  }
-  return content;
+  return ReadGuildFile(folders_.PrimaryGuildPath + relative, origin);
 }
 
 bool GuildMerge::MergedHas(const std::string& relative) const {
@@ -64,15 +58,9 @@ void GuildMerge::WriteMerged(const std::string& relative, std::string_view bytes
 bool GuildMerge::CopyGuildFile(bool primary, const std::string& source, const std::string& target) {
   FileOrigin origin;
   FileOrigin* noted = folders_.held_result ? &origin : nullptr;
-  std::optional<std::string> content;
-  if (primary) {
-    content = ReadPrimary(source, noted);
-  } else {
-    const std::string path = folders_.SecondlyGuildPath + source;
-    content = ReadGuildFile(path);
-    if (content && noted) noted->path = path;
-    if (content && noted) noted->raw = *content;
-  }
+  const std::optional<std::string> content =
+      primary ? ReadPrimary(source, noted)
+              : ReadGuildFile(folders_.SecondlyGuildPath + source, noted);
   if (!content) return false;
   WriteMerged(target, *content, noted);
   return true;

@@ -19,6 +19,15 @@ const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t
 
 }  // namespace
 
+std::optional<std::string> ReadNotingOrigin(const std::string& path, FileOrigin* origin) {
+  std::optional<std::string> content = os::ReadWholeFile(path);
+  if (content && origin) {
+    origin->path = path;
+    origin->raw = *content;
+  }
+  return content;
+}
+
 HeldFolder::HeldFolder(std::string path) : path_(std::move(path)) {}
 
 void HeldFolder::Put(std::string_view name, std::string_view bytes, const FileOrigin* origin) {

@@ -22,6 +22,10 @@ struct FileOrigin {
   std::string raw;   // its bytes as read there
 };
 
+// The bytes of the file on disk at `path` (os::ReadWholeFile), nullopt when it cannot be read;
+// with `origin`, they are also noted there as read at `path`.
+std::optional<std::string> ReadNotingOrigin(const std::string& path, FileOrigin* origin);
+
 class HeldFolder {
  public:
   // `path`: the folder it stands for, ending with a separator; it names it in messages.
