@@ -120,6 +120,7 @@ TEST_P(DamagedDatabaseTest, IsRefusedBeforeAnythingIsDeletedUnlessNothingIsLost)
   const std::string path = PathOf(settings, c.db);
   c.damage(path);
   os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   const std::string damaged = Bytes(path);
   if (c.refusal.empty()) {
     ASSERT_EQ(RunDamaged(), Outcome::kCompleted) << ::testing::PrintToString(host.errors);
@@ -202,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 // is deleted, instead of reading the set as empty.
 TEST_F(CorruptInputTest, ADatabaseShorterThanItsHeaderIsRefused) {
   os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   for (auto [db, size] : {std::pair{Db::kId, size_t{100}},
                           {Db::kHum, size_t{0}},
                           {Db::kZun, TDbFileHeader::kSize - 1}}) {
@@ -374,6 +376,7 @@ TEST_F(CorruptInputTest, AnIndexFileLeftInTheSaveDirectoryRefusesTheRun) {
   zun_index.names = {{"C2", 0}};
   zun_index.free_slots = {0, 100000};
   os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   for (const char* name : {"ID.DB.idx", "Zun.DB.idx"}) {
     const std::string index = settings.SavePath + name;
     if (std::string_view(name) == "ID.DB.idx") {

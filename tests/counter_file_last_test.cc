@@ -125,6 +125,91 @@ TEST_F(CounterFileLastTest, ASourceThatChangedDuringTheRunLeavesTheCountersAsThe
   }
 }
 
+// The last writes of a run are its report, its completion record and the counter file. Each
+// can meet a full disk; whichever does, the run ends with exit 2, the counter file as it was and
+// no completion record: the record waits, written and forced to disk, beside its place until the
+// counter file is replaced, and the report is written before either.
+TEST_F(CounterFileLastTest, AFullDiskAtAnyOfTheLastWritesLeavesTheCountersAsTheyWere) {
+  // What the outputs other than the record take on a tmpfs (whole pages), from a run that
+  // completes; the lock file and the mark of a run under way take a page each meanwhile.
+  const std::string reference = dir / "reference/";
+  ASSERT_EQ(RunZunmerge(MergeArgs(sample, RunIni(reference))).exit_code, 0);
+  uint64_t outputs = 2 * 4096;
+  for (const auto& [path, entry] : SnapshotTree(reference)) {
+    if (path != kRunRecordName) outputs += (entry.bytes.size() + 4095) / 4096 * 4096;
+  }
+  struct Case {
+    const char* what;
+    std::string disk;     // the folder a tmpfs is mounted at for the run
+    std::string options;  // its mount options
+    std::string save, report;
+    const char* named;          // the file the message names
+    std::string counters = "";  // another counter file than `setup`, on the tmpfs
+  };
+  const Case cases[] = {
+      {"the report", dir / "report-disk", "size=4k", dir / "save/", dir / "report-disk/r.html",
+       "r.html"},
+      {"the completion record", dir / "save-disk", "size=" + std::to_string(outputs / 1024) + "k",
+       dir / "save-disk/save/", "", kRunRecordName},
+      // No room for one more file: the counter file's temporary file cannot be made.
+      {"the counter file", dir / "counter-disk", "size=4k,nr_inodes=1", dir / "save/", "",
+       "!Setup.txt", dir / "counter-disk/!Setup.txt"},
+  };
+  const Tree sources = SnapshotTree(sample.dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    os::CreateDir(c.disk);
+    os::WriteWholeFile(setup, kCounters);
+    const std::string ini = c.counters.empty()
+                                ? RunIni(c.save)
+                                : RunIniWith(sample, dir / "run.ini",
+                                             {{"SavePath", c.save}, {"SetupPath", c.counters}});
+    std::vector<std::string> args = MergeArgs(sample, ini);
+    if (!c.report.empty()) args.insert(args.end(), {"--report", c.report});
+    ChildResult r = RunZunmerge(args, OnTmpfs(c.disk, c.options));
+    if (r.exit_code == kMountUnavailable) continue;  // no tmpfs can be mounted here
+    EXPECT_EQ(r.exit_code, kRunError) << r.out << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.named));
+    EXPECT_THAT(r.err, HasSubstr("No space left on device"));
+    EXPECT_FALSE(os::FileExists(c.save + kRunRecordName));
+    ExpectCountersAndSourcesAsBefore(sources);
+  }
+}
+
+// With the primary set keeping its serials, the secondary's items draw from the counter file's
+// counters. A counter that runs out of its range partway (ItemNumber into the values from
+// 1073741823 up, which the primary set holds; ItemNumberEx past 2147483647) ends the run at
+// that draw, naming the counter, in the real run and in the dry run alike; the counter file
+// stays as it was.
+TEST_F(CounterFileLastTest, ACounterThatRunsOutOfItsRangeEndsTheRunAtThatDraw) {
+  struct Case {
+    const char* counters;
+    const char* counter;
+  };
+  const Case cases[] = {
+      {"[Setup]\r\nItemNumber=1073741818\r\nItemNumberEx=2000000000\r\n", "ItemNumber"},
+      {"[Setup]\r\nItemNumber=1000000000\r\nItemNumberEx=2147483644\r\n", "ItemNumberEx"},
+  };
+  const Tree sources = SnapshotTree(sample.dir);
+  const std::string ini =
+      RunIniWith(sample, dir / "run.ini",
+                 {{"SavePath", dir / "save/"}, {"SetupPath", setup}, {"boRenumberItems", "0"}});
+  for (const Case& c : cases) {
+    for (bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.counter) + (dry ? " (dry run)" : ""));
+      os::WriteWholeFile(setup, c.counters);
+      std::vector<std::string> args = MergeArgs(sample, ini);
+      if (dry) args.insert(args.end(), {"--dry-run", "--scratch", dir / ""});
+      ChildResult r = RunZunmerge(args, Deadline());
+      EXPECT_EQ(r.exit_code, kRunError) << r.out << r.err;
+      EXPECT_THAT(r.err, HasSubstr(std::string("物品ID计数器 ") + c.counter + " "));
+      EXPECT_EQ(os::ReadWholeFile(setup), c.counters);
+      EXPECT_FALSE(os::FileExists(dir / "save/" + kRunRecordName));
+      EXPECT_THAT(TreeDifferences(sources, SnapshotTree(sample.dir)), ::testing::IsEmpty());
+    }
+  }
+}
+
 // A kill at each stage, up to the moment the counter file is about to be replaced.
 TEST_F(CounterFileLastTest, AKillAtAnyStageLeavesTheCountersAsTheyWere) {
   const char* const stages[] = {

@@ -47,6 +47,7 @@ TEST(MergedSamplesVerifyTest, AStaleCounterFileWithoutRenumberingIsRefused) {
   const std::string save = dir / "merged/";
   os::CreateDir(save);
   os::WriteWholeFile(save + "ID.DB", "an earlier result");
+  os::WriteWholeFile(save + "zunmerge-run.incomplete", "");  // a run's mark
   const std::string ini =
       RunIniWith(sample, dir / "run.ini",
                  {{"SavePath", save}, {"SetupPath", stale}, {"boRenumberItems", "0"}});

@@ -133,13 +133,12 @@ TEST_F(SaveFolderTest, WhatTheSaveFolderHoldsDecidesTheRun) {
       {"earlier run that left no record (cancelled or killed)",
        [](SaveFolderTest&, const std::string& save) {
          // The lock of a process that ended long ago (no process has such an id).
-         Write(save + "zunmerge.lock",
-               os::LockRecordText({os::lock_platform::HostName(), 999999999, 1,
-                                   os::lock_platform::SystemName()}));
+         Write(save + "zunmerge.lock", os::LockRecordText({os::lock_platform::HostName(), 999999999,
+                                                           1, os::lock_platform::SystemName()}));
          for (const char* f :
-              {"zunmerge-run.incomplete", "Zun.DB", "重名ID.txt",
-               "zunmerge-run.json.zunmerge-tmp", "无限仓库/Ba.DB", "GuildBase/GuildList.txt",
-               "GuildBase/Guilds/Old.txt", "GuildBase/Guilds/Old.ini", "文本文件/old.txt"}) {
+              {"zunmerge-run.incomplete", "Zun.DB", "重名ID.txt", "zunmerge-run.json.zunmerge-tmp",
+               "无限仓库/Ba.DB", "GuildBase/GuildList.txt", "GuildBase/Guilds/Old.txt",
+               "GuildBase/Guilds/Old.ini", "文本文件/old.txt"}) {
            Write(save + f, "earlier");
          }
        },
@@ -147,6 +146,27 @@ TEST_F(SaveFolderTest, WhatTheSaveFolderHoldsDecidesTheRun) {
        {"无限仓库/Ba.DB", "zunmerge-run.json.zunmerge-tmp", "GuildBase/GuildList.txt",
         "GuildBase/Guilds/Old.ini", "文本文件/old.txt", "zunmerge-run.incomplete",
         "zunmerge.lock"}},
+      {"another server's databases, no mark of a run (a backup picked by mistake)",
+       [](SaveFolderTest&, const std::string& save) {
+         for (const char* f : {"ID.DB", "Hum.DB", "Zun.DB"}) Write(save + f, "backup");
+       },
+       {"保存目录不是空的, 也不是合并的结果", "Hum.DB", "ID.DB", "Zun.DB"},
+       {}},
+      {"a server's databases and side files, no mark of a run",
+       [](SaveFolderTest&, const std::string& save) {
+         for (const char* f : {"ID.DB", "Hum.DB", "Zun.DB", "付费列表.txt", "LimitItem.txt",
+                               "BaiTan.Sell", "GuildBase/GuildList.txt"}) {
+           Write(save + f, "backup");
+         }
+       },
+       {"保存目录不是空的, 也不是合并的结果", "BaiTan.Sell"},
+       {}},
+      {"an earlier result's files with the mark of a run under way",
+       [](SaveFolderTest&, const std::string& save) {
+         for (const char* f : {"zunmerge-run.incomplete", "ID.DB", "Zun.DB"}) Write(save + f);
+       },
+       {},
+       {"zunmerge-run.incomplete"}},
       {"a file of the operator's",
        [](SaveFolderTest&, const std::string& save) {
          Write(save + "Zun.DB", "earlier");
@@ -373,6 +393,9 @@ TEST_F(SaveFolderCommandTest, GenWritesOnlyIntoAnEarlierSample) {
        [](const std::string& target) { os::WriteWholeFile(target + "notes.txt", ""); }},
       {"primary/extra/",
        [](const std::string& target) { os::CreateDir(target + "primary/extra"); }},
+      // A folder of servers' files that gen did not mark (a backup with a sample's layout).
+      {"zunmerge-sample.txt",
+       [](const std::string& target) { os::DeleteFile(target + "zunmerge-sample.txt"); }},
   };
   int n = 0;
   for (const auto& [foreign, add] : cases) {

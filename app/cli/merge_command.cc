@@ -22,6 +22,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/text_file.h"
 #include "verify/data_set.h"
 #include "verify/dry_run.h"
 #include "verify/verify.h"
@@ -207,14 +208,21 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
 
 // Writes the HTML report of a completed run: the two sets counted, the save directory (the
 // scratch one of a dry run) audited, its paths shown as the real run's.
+// A real run's report is written right before the counter file is replaced (`pending`: what the
+// run is about to put in place, which the audit reads instead of the disk), so that a report
+// that cannot be written fails the run with the counter file as it was.
 void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeSettings settings,
                       const DryRunMerge* dry, const std::vector<std::string>& files_written,
-                      Host& host) {
+                      Host& host, const TMergeEngine::PendingCompletion* pending = nullptr) {
   NormalizeFolderPaths(settings);
   const TMergeSettings& ran = dry ? dry->scratch_settings() : settings;
   DataSetPaths result_paths = DataSetFromSettings(ran, SettingsSet::kSave);
   // A dry run's scratch folder gets no completion record.
   if (dry) result_paths.save_dir.clear();
+  if (pending) {
+    if (!pending->record.empty()) result_paths.pending_record = pending->record;
+    result_paths.pending_counters = pending->counter_file;
+  }
   VerifyResult audit = VerifyDataSet(result_paths, host);
   if (dry) {
     for (auto* list : {&audit.findings, &audit.notes}) {
@@ -237,7 +245,7 @@ void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeS
   input.secondary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kSecondary));
   input.result_audit = &audit;
   input.plan_steps = &engine.plan_steps();
-  os::WriteWholeFile(o.report, MergeReportHtml(input));
+  ReplaceWholeFile(o.report, MergeReportHtml(input), !o.no_sync);
 }
 
 // The operator's files that the command reads besides the sources: no output may be one.
@@ -293,6 +301,18 @@ int RunMerge(const MergeOptions& o) {
   TMergeEngine::Outcome outcome;
   // Lives to the end: a report audits the scratch save directory of a dry run.
   std::unique_ptr<DryRunMerge> dry;
+  bool report_written = false;
+  if (!o.report.empty() && !o.dry_run) {
+    engine.set_before_counter_file([&](const TMergeEngine::PendingCompletion& pending) {
+      try {
+        WriteMergeReport(o, engine, settings, nullptr, engine.stats().files_written, host,
+                         &pending);
+      } catch (const Error& e) {
+        throw Error(std::string("无法写入报告: ") + e.what());
+      }
+      report_written = true;
+    });
+  }
   try {
     if (o.dry_run) {
       dry = std::make_unique<DryRunMerge>(o.scratch);
@@ -339,7 +359,7 @@ int RunMerge(const MergeOptions& o) {
     // PrintSummary shows the missing side paths right after its first line.
     PrintSummary(engine, "completed", files_written, std::cout);
   }
-  if (!o.report.empty()) {
+  if (!o.report.empty() && !report_written) {
     try {
       WriteMergeReport(o, engine, settings, dry.get(), files_written, host);
     } catch (const Error& e) {
@@ -352,8 +372,8 @@ int RunMerge(const MergeOptions& o) {
       return kExitRunError;
     }
     host.Finish();
-    if (!o.json) std::cout << "report: " << EscapeControls(o.report) << "\n";
   }
+  if (!o.report.empty() && !o.json) std::cout << "report: " << EscapeControls(o.report) << "\n";
   return kExitCompleted;
 }
 

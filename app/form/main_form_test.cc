@@ -250,11 +250,18 @@ TEST_F(MergeFromFormTest, ARunWritesTheOutputsAndTheViewerShowsItsCollisions) {
   EXPECT_EQ(account_text.substr(0, account_text.find('\n')),
             Printable(form.engine().AccountRenames().front()));
 
-  // A second run in the same program start appends to the lists and to the reports.
+  // A second run in the same program start is a run of its own: its lists and reports are the
+  // first run's again, not appended to them.
+  const std::string reports[] = {"重名ID.txt", "重名人物.txt", "重名行会.txt"};
+  std::vector<std::optional<std::string>> first;
+  for (const std::string& name : reports)
+    first.push_back(os::ReadWholeFile(settings_.SavePath + name));
   form.OnClicked(keys::kMergeButton);
   EXPECT_TRUE(view_.errors.empty());
-  EXPECT_EQ(ViewerCaptions(form), captions(2 * accounts, 2 * characters, 2 * guilds));
-  EXPECT_EQ(LoadLines(settings_.SavePath + "重名ID.txt").size(), 2 * accounts);
+  EXPECT_EQ(ViewerCaptions(form), captions(accounts, characters, guilds));
+  for (size_t i = 0; i < std::size(reports); ++i) {
+    EXPECT_EQ(os::ReadWholeFile(settings_.SavePath + reports[i]), first[i]) << reports[i];
+  }
 }
 
 TEST_F(MergeFromFormTest, AnErrorOfTheRunIsShownAndTheWindowStaysUsable) {
@@ -307,6 +314,7 @@ TEST_F(MergeFromFormTest, MissingSidePathsAreAskedAboutBeforeAnythingIsDeleted) 
   view_.SetText("SecondlyStoraPath", typo);
   ASSERT_TRUE(os::CreateDirs(settings_.SavePath));
   os::WriteWholeFile(settings_.SavePath + "ID.DB", "an earlier result");
+  os::WriteWholeFile(settings_.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
 
   form.OnClicked(keys::kMergeButton);  // the operator answers No (the default)
   ASSERT_EQ(view_.questions.size(), 1u);

@@ -385,12 +385,16 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
   return char_id;
 }
 
+// The sample's mark, its first file: a folder holding anything without it is not a sample and
+// is never replaced.
+constexpr const char* kSampleMark = "zunmerge-sample.txt";
+
 // Every file and folder a sample holds: the two sets, the counter file, the settings and the
 // text pairs, and the result of merging them (`zunmerge demo`) in merged/.
 const FolderLayout& SampleLayout() {
   static const FolderLayout layout = [] {
     FolderLayout l;
-    std::vector<std::string> top = {"!Setup.txt", "run.ini", "text-pairs.txt"};
+    std::vector<std::string> top = {kSampleMark, "!Setup.txt", "run.ini", "text-pairs.txt"};
     for (size_t k = 3; k <= kMaxPlanSets; ++k) {
       top.push_back("text-pairs-set" + std::to_string(k) + ".txt");
     }
@@ -415,10 +419,20 @@ constexpr const char* kMergedFolder = "merged/";
 
 std::optional<std::string> ForeignInSampleFolder(const std::string& out,
                                                  const LayoutListing& listing) {
-  if (listing.foreign.empty()) return std::nullopt;
-  if (listing.foreign.front().empty()) return "样本目录不是文件夹: " + out;
-  return "样本目录中有不是样本的文件, 不会写入: " + out + ": " + FirstFewPaths(listing.foreign) +
-         " (请换一个空的目录)";
+  if (!listing.foreign.empty()) {
+    if (listing.foreign.front().empty()) return "样本目录不是文件夹: " + out;
+    return "样本目录中有不是样本的文件, 不会写入: " + out + ": " + FirstFewPaths(listing.foreign) +
+           " (请换一个空的目录)";
+  }
+  // The names of a sample are those of servers' files: only a folder that gen marked is one.
+  if (listing.files.empty() && listing.folders.empty()) return std::nullopt;
+  for (const std::string& file : listing.files) {
+    if (file == kSampleMark) return std::nullopt;
+  }
+  std::vector<std::string> found = listing.files;
+  found.insert(found.end(), listing.folders.begin(), listing.folders.end());
+  return "样本目录不是空的, 也不是 zunmerge gen 写的样本 (没有 " + std::string(kSampleMark) +
+         "), 不会写入: " + out + ": " + FirstFewPaths(found) + " (请换一个空的目录)";
 }
 
 // Removes an earlier sample's sets and files, so that none of them mixes into the new one. Its
@@ -467,6 +481,8 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   const std::string out = os::WithSeparator(os::AbsolutePath(options.out_dir));
   RemoveEarlierSample(out);
   Mkdirs(out);
+  // Marked first: a sample cut short is still known as one.
+  os::WriteWholeFile(out + kSampleMark, "zunmerge gen\r\n");
   const TDateStamp now = *ParseDateStamp(kClock);
   const int64_t n = std::max<int64_t>(options.accounts, 0);
 

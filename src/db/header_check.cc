@@ -81,6 +81,15 @@ std::optional<DbFileFault> CheckAs(os::File& file, DbKind kind) {
                                      TDbFileHeader::kSize,
                                      GroupedNumber(std::max<int64_t>(size, 0))));
   }
+  // Every store writes a description into a header it makes: a header of zero bytes only is a
+  // file of zeros (a disk image's hole, a file made ahead of its data), whose records would all
+  // be read as nothing.
+  if (std::all_of(header.data(), header.data() + TDbFileHeader::kSize,
+                  [](auto byte) { return byte == 0; })) {
+    return not_this_kind(
+        fmt::format("its {}-byte header is all zero bytes (no database writes such a header)",
+                    TDbFileHeader::kSize));
+  }
   const int64_t body = size - kDbHeaderSize;
   const int32_t counted = header.RecordCount();
   const int64_t whole = body / record_size;

@@ -141,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                    Expected{FaultKind::kNotThisKind,
                             "not an account database: damaged header: its LastWriteTime (at byte "
                             "96) is no date (-3)"}},
+        // A file of zeros: every record in it would read as nothing.
+        HeaderCase{"AllZeroBytes", DbKind::kCharData, std::string(124 + 3 * 6987, '\0'),
+                   Expected{FaultKind::kNotThisKind,
+                            "not a character database: its 124-byte header is all zero bytes (no "
+                            "database writes such a header)"}},
+        HeaderCase{"ZeroHeaderOnly", DbKind::kAccount, std::string(124, '\0'),
+                   Expected{FaultKind::kNotThisKind,
+                            "not an account database: its 124-byte header is all zero bytes (no "
+                            "database writes such a header)"}},
         HeaderCase{"ShorterThanItsHeader", DbKind::kCharIndex, HumBytes(0).substr(0, 100),
                    Expected{FaultKind::kNotThisKind,
                             "not a character index database: the file is shorter than its "

@@ -1,6 +1,11 @@
 // The two run-wide item serial counters. ItemNumber serves serials below the boundary
-// 1073741823, ItemNumberEx those from it up. They start at 0 and 1073741823 once per program
-// start and are never reset by a run.
+// 1073741823, ItemNumberEx those from it up. Every run starts them afresh at 0 and 1073741823, or
+// at the values of the counter file when the primary set keeps its serials.
+//
+// Each counter hands out only values of its own range: ItemNumber below the boundary, ItemNumberEx
+// from it up to 2147483646. A draw outside it would hand out a serial of the other range (one
+// the primary set may hold) or wrap around, so it throws zun::Error naming the counter instead,
+// which ends the run before the counter file is replaced.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +27,11 @@ class SerialCounters {
   int32_t DrawForMarket(int32_t old_serial);
 
  private:
-  // Hands out the counter's value and advances it; throws zun::Error when it would pass
-  // 2147483647.
-  static int32_t Draw(int32_t& counter, const char* name);
+  int32_t DrawFromItemNumber();
+  int32_t DrawFromItemNumberEx();
+  // Hands out the counter's value and advances it; throws zun::Error when the value lies outside
+  // [first, last].
+  static int32_t Draw(int32_t& counter, const char* name, int32_t first, int32_t last);
 };
 
 }  // namespace zun

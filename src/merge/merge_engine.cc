@@ -133,13 +133,16 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
 
   setup_file_ = SourceSnapshot();
   setup_file_.AddFile(settings.SetupPath);
+  // Every run numbers as a fresh process does: from 0 and the boundary, or from the counter
+  // file when the primary set keeps its serials.
+  SerialCounters start;
   if (!settings.boRenumberItems) {
     if (!os::FileExists(settings.SetupPath)) {
       host_.ShowError("无法找到!Setup.txt");
       return Outcome::kRejected;
     }
     IniFile setup = IniFile::Load(settings.SetupPath);
-    SerialCounters read = counters_;
+    SerialCounters read;
     read.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", read.ItemNumber);
     read.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", read.ItemNumberEx);
     // The primary set keeps its serials: counters behind them would hand them out again.
@@ -148,7 +151,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
       host_.ShowError(*message);
       return Outcome::kRejected;
     }
-    counters_ = read;
+    start = read;
   }
   // A mistyped side folder would leave its data out: the operator decides before anything is
   // deleted.
@@ -165,6 +168,9 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   }
   // One run per save directory: the lock is taken before anything is deleted, and held to the
   // end of this call.
+  // A lock file left by a run that is gone marks the folder as a run's, as its record does.
+  const bool lock_file_before = os::TypeOf(settings.SavePath + kMergeLockFile,
+                                           os::Links::kDoNotFollow) != os::EntryType::kMissing;
   std::unique_ptr<os::FolderLock> lock = os::FolderLock::TryLock(settings.SavePath);
   if (!lock) {
     host_.ShowError("保存目录正在被另一个合并使用: " + settings.SavePath);
@@ -178,8 +184,9 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   // honoured once the removal returned.
   std::optional<std::string> foreign;
   try {
-    checkpoints_.RunBlocking(
-        [&](const std::atomic<bool>&) { foreign = RemoveEarlierResult(settings, durable_); });
+    checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
+      foreign = RemoveEarlierResult(settings, durable_, lock_file_before);
+    });
   } catch (const Cancelled&) {
     host_.CloseMainWindow();
     return Outcome::kCancelled;
@@ -198,6 +205,14 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   }
 
   settings_ = std::move(settings);
+  // A run's reports and numbers are its own: a window that merges twice writes, the second
+  // time, exactly what a command line run of the same settings writes.
+  counters_ = start;
+  random_ = Random();
+  account_renames_.clear();
+  character_renames_.clear();
+  guild_renames_.clear();
+  companions_.clear();
   stats_ = MergeStats{};
   stats_.missing_side_paths = std::move(missing);
   stats_.item_number_start = counters_.ItemNumber;

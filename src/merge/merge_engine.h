@@ -1,7 +1,9 @@
 // TMergeEngine: the one object that carries out merges, for the life of its host (the window or
 // one command-line process). It owns the collision lists, the two serial counters, the companion
-// list, the side lists of both sets, the sell-off collections and the text-pair list; a run
-// appends to the collision and companion lists and never resets the counters.
+// list, the side lists of both sets, the sell-off collections and the text-pair list. Every run
+// starts with the lists empty, the name draws from their start and the counters as a fresh
+// process has them (or as read from the counter file), so that a window's second run writes the
+// bytes a command line run writes; the lists stay readable after the run for the report viewer.
 //
 // The run works on the caller's thread; only the merged databases hand their batched writes to a
 // writer thread of their own (see the stores). Progress, status texts, pending events,
@@ -101,6 +103,19 @@ class TMergeEngine {
   // files): no output of a run may be one of them.
   void set_operator_files(std::vector<std::string> files) { operator_files_ = std::move(files); }
 
+  // What a completed run is about to put in place, once everything else is written and on disk:
+  // its completion record (empty without one) and the counter file's new bytes.
+  struct PendingCompletion {
+    const std::string& record;
+    const std::string& counter_file;
+  };
+  // Called after the run's last checkpoint, right before the counter file is replaced: the last
+  // write that may still fail the run with the counter file as it was (the command line's
+  // report). What it throws ends the run as any error does.
+  void set_before_counter_file(std::function<void(const PendingCompletion&)> call) {
+    before_counter_file_ = std::move(call);
+  }
+
   // One step of a plan of several sets (merge/plan_fold.h), made as a separate run of that pair
   // would make it, on a fresh engine (fresh serial counters unless given, fresh name draws): the
   // stages and the joined side files into the step's save folder, which it makes when missing.
@@ -184,6 +199,11 @@ class TMergeEngine {
   // The same for a plan of more than two sets: every step on an engine of its own
   // (merge/plan_fold.cc).
   bool RunPlanToCompletion(const SourceSnapshot& sources);
+  // The plan's result from its last step's engine: the step's share, the counters, the rename
+  // lists of every step, and the summary (the last step's, with `kept`'s counters at the start,
+  // missing side paths and the sums of every step).
+  void TakeLastStep(TMergeEngine& engine, const PlanStep& step, const std::string& merged_names,
+                    const std::string& set_name, const MergeStats& kept);
   // The end of a run whose stages all went through: writes the joined side files, forces the
   // output to disk, checks the sources, digests the files for the record, passes the last
   // checkpoint, replaces the counter file and writes the completion record.
@@ -195,9 +215,12 @@ class TMergeEngine {
   // The size and digest of a file the run wrote (relative to the save directory), as its writer
   // noted them in the run's book of written digests; throws zun::Error when none did.
   RunRecordFile WrittenDigest(const std::string& relative) const;
-  // Replaces the counter file with both counters in one step, unless somebody else changed it
-  // since the run started.
-  void ReplaceCounterFile();
+  // The counter file's bytes with both counters of the run, unless somebody else changed it
+  // since the run started (then zun::Error).
+  std::string CounterFileBytes();
+  // Replaces the counter file with those bytes in one step, unless somebody else changed it
+  // meanwhile.
+  void ReplaceCounterFile(const std::string& bytes);
 
   // Account passes.
   void AccountPass(Set set);
@@ -297,6 +320,7 @@ class TMergeEngine {
   GuildMerge guilds_;
   TextPairs text_pairs_;
   std::vector<std::string> operator_files_;
+  std::function<void(const PendingCompletion&)> before_counter_file_;
   TextMerge text_merge_;
 
   TMergeSettings settings_;

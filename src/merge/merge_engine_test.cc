@@ -354,8 +354,8 @@ TEST_F(MergeRunTest, TwoRunsWithTheSameClockWriteTheSameBytes) {
   EXPECT_TRUE(first == second);
 }
 
-// The window keeps one engine for its life: a second run starts from fresh merged databases, but
-// the counters go on from where the first run left them and the collision lists keep growing.
+// The window keeps one engine for its life: a second run starts from fresh merged databases,
+// empty collision lists, fresh name draws and fresh counters, and writes what the first wrote.
 TEST_F(MergeRunTest, OneEngineRunsTwiceAsTheWindowDoes) {
   Account(primary, "pa");
   Character(primary, "pa", "Bob").Item(ItemGroup::kWornItems, 0).SetItemKind(1);
@@ -363,13 +363,16 @@ TEST_F(MergeRunTest, OneEngineRunsTwiceAsTheWindowDoes) {
   Character(secondary, "sa", "Bob").Item(ItemGroup::kWornItems, 0).SetItemKind(1);
   ASSERT_EQ(Run(), Outcome::kCompleted);
   EXPECT_EQ(SavedData("Boba").ItemSerial(ItemGroup::kWornItems, 0), 1);
+  const std::string zun = Saved("Zun.DB");
 
   ASSERT_EQ(engine.StartMerge(settings), Outcome::kCompleted);
   EXPECT_EQ(SavedCharacterNames(), (std::vector<std::string>{"Bob", "Boba"}));
-  EXPECT_EQ(SavedData("Bob").ItemSerial(ItemGroup::kWornItems, 0), 2);
-  EXPECT_EQ(SavedData("Boba").ItemSerial(ItemGroup::kWornItems, 0), 3);
-  EXPECT_EQ(Saved("重名人物.txt"), "Bob <==> Boba\r\nBob <==> Boba\r\n");
-  EXPECT_EQ(engine.stats().primary.characters_moved, 1);  // the stats are the last run's
+  EXPECT_EQ(SavedData("Bob").ItemSerial(ItemGroup::kWornItems, 0), 0);
+  EXPECT_EQ(SavedData("Boba").ItemSerial(ItemGroup::kWornItems, 0), 1);
+  EXPECT_EQ(Saved("重名人物.txt"), "Bob <==> Boba\r\n");
+  EXPECT_EQ(engine.CharacterRenames().size(), 1u);
+  EXPECT_EQ(Saved("Zun.DB"), zun);
+  EXPECT_EQ(engine.stats().primary.characters_moved, 1);
 }
 
 TEST_F(MergeRunTest, AnIndexFileThatFilesANameUnderAnotherRecordNeverMixesCharacters) {
@@ -516,6 +519,7 @@ TEST_F(MergeRunTest, InputChecksRejectBeforeAnythingIsDeleted) {
 #endif
   WriteSets();
   os::WriteWholeFile(settings.SavePath + "ID.DB", "keep me");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   for (const auto& c : cases) {
     TMergeSettings s = settings;
     c.change(s, dir.path());
@@ -537,6 +541,7 @@ TEST_F(MergeRunTest, TextPairsAreCheckedWithTheOtherInputs) {
   // file is not there, before anything is deleted.
   WriteSets();
   os::WriteWholeFile(settings.SavePath + "ID.DB", "keep me");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   os::WriteWholeFile(dir / "p/a.txt", "");
   const std::pair<TextPairs, std::string> cases[] = {
       {{{dir / "p/a.txt"}, {""}}, "第 1 个文本对缺少文件"},
@@ -589,6 +594,7 @@ TEST_F(MergeRunTest, NoToTheMissingSidePathsQuestionDeletesNothing) {
   Account(primary, "pa");
   Character(primary, "pa", "Bob");
   os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier run");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   os::WriteWholeFile(settings.SavePath + kRunRecordName, "earlier record");
   os::WriteWholeFile(settings.SetupPath, "[Setup]\r\nItemNumber=7\r\n");
   settings.SecondlyStoraPath = dir / "s/Market_Storag";  // typed without its last letter

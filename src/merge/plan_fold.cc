@@ -149,6 +149,9 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
   // With renumbering off every step goes on from the counters the one before ended with; the
   // first from those the run read from the counter file.
   SerialCounters counters = counters_;
+  // What the run's start put in the summary, which the last step's summary keeps.
+  const MergeStats kept = stats_;
+  bool last_taken = false;  // the last step's result, taken for the host before the counter file
   Lines account_lines, character_lines, guild_lines;
   std::string merged_names = sets[0].Name;
   std::string primary_save;  // the save folder of the step before
@@ -207,6 +210,14 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
         all.push_back(StepResult(engine, step, merged_names, sets[k].Name));
         return PlanRecordJson(step_record, sets, all);
       };
+      // The host's last write before the counter file sees the plan's whole result.
+      if (before_counter_file_) {
+        engine.set_before_counter_file([&, k](const PendingCompletion& pending) {
+          TakeLastStep(engine, step, merged_names, sets[k].Name, kept);
+          last_taken = true;
+          before_counter_file_(pending);
+        });
+      }
     } else {
       // The scratch folder of two steps before is taken anew.
       small_files.Hold(step.settings.SavePath);
@@ -218,40 +229,49 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     const bool done = engine.RunPlanStep(step);
     no_book.reset();
     if (!done) return false;
+    if (last) {
+      // Taken again when the host saw it before the counter file: the summary gains the stages
+      // after that.
+      if (last_taken) plan_steps_.pop_back();
+      TakeLastStep(engine, step, merged_names, sets[k].Name, kept);
+      return true;
+    }
     plan_steps_.push_back(StepResult(engine, step, merged_names, sets[k].Name));
     counters = engine.counters();
     account_lines = engine.AccountRenames();
     character_lines = engine.CharacterRenames();
     guild_lines = engine.GuildRenames();
     merged_names += " + " + sets[k].Name;
-    if (!last) {
-      // The step before this one is read no more.
-      if (k >= 2) small_files.Release(scratch[k % 2]);
-      primary = ResultAsPrimary(step.settings.SavePath, merged_names);
-      primary_save = step.settings.SavePath;
-      held = step.result;
-    } else {
-      // The run's summary: the last step's, with the counters from the run's start and the
-      // renames of every step.
-      const MergeStats kept = stats_;
-      stats_ = engine.stats();
-      stats_.missing_side_paths = kept.missing_side_paths;
-      stats_.item_number_start = kept.item_number_start;
-      stats_.item_number_ex_start = kept.item_number_ex_start;
-      stats_.companion_links_updated = 0;
-      stats_.market_records_renumbered = 0;
-      for (const PlanStepResult& done_step : plan_steps_) {
-        stats_.companion_links_updated += done_step.stats.companion_links_updated;
-        stats_.market_records_renumbered += done_step.stats.market_records_renumbered;
-      }
-    }
+    // The step before this one is read no more.
+    if (k >= 2) small_files.Release(scratch[k % 2]);
+    primary = ResultAsPrimary(step.settings.SavePath, merged_names);
+    primary_save = step.settings.SavePath;
+    held = step.result;
   }
-  counters_ = counters;
-  account_renames_.insert(account_renames_.end(), account_lines.begin(), account_lines.end());
-  character_renames_.insert(character_renames_.end(), character_lines.begin(),
-                            character_lines.end());
-  guild_renames_.insert(guild_renames_.end(), guild_lines.begin(), guild_lines.end());
   return true;
+}
+
+void TMergeEngine::TakeLastStep(TMergeEngine& engine, const PlanStep& step,
+                                const std::string& merged_names, const std::string& set_name,
+                                const MergeStats& kept) {
+  plan_steps_.push_back(StepResult(engine, step, merged_names, set_name));
+  counters_ = engine.counters();
+  // The last step's lists hold every step's lines in step order.
+  account_renames_ = engine.AccountRenames();
+  character_renames_ = engine.CharacterRenames();
+  guild_renames_ = engine.GuildRenames();
+  // The run's summary: the last step's, with the counters from the run's start and the renames
+  // of every step.
+  stats_ = engine.stats();
+  stats_.missing_side_paths = kept.missing_side_paths;
+  stats_.item_number_start = kept.item_number_start;
+  stats_.item_number_ex_start = kept.item_number_ex_start;
+  stats_.companion_links_updated = 0;
+  stats_.market_records_renumbered = 0;
+  for (const PlanStepResult& done_step : plan_steps_) {
+    stats_.companion_links_updated += done_step.stats.companion_links_updated;
+    stats_.market_records_renumbered += done_step.stats.market_records_renumbered;
+  }
 }
 
 bool TMergeEngine::RunPlanStep(PlanStep step) {

@@ -120,6 +120,7 @@ TEST_P(CounterCaseTest, ACounterNotAboveTheHighestPrimarySerialRefusesTheRun) {
   c.arrange(*this);
   Counters(c.counters);
   os::WriteWholeFile(settings.SavePath + "ID.DB", "earlier result");
+  os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
   WriteSets();
   const auto before = FilesBelow(dir.path());
   const Outcome outcome = engine.StartMerge(settings);

@@ -14,6 +14,7 @@
 #include "util/error.h"
 #include "util/ini_file.h"
 #include "util/os.h"
+#include "util/sha256.h"
 #include "util/text_file.h"
 #include "util/written_digests.h"
 
@@ -71,17 +72,34 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   // The last checkpoint: a cancel asked for from here on comes too late, the run completes.
   checkpoints_.PassLast();
   host_.SetStatus("正在写入计数器...");
-  // Both files are forced to disk: the host's events flow meanwhile.
-  checkpoints_.RunBlocking([this](const std::atomic<bool>&) { ReplaceCounterFile(); });
+  // Everything that can fail comes before the counter file changes: its new bytes are made and
+  // the completion record is written beside its place and forced to disk (a full disk ends the
+  // run here, the counter file as it was); then the counter file is replaced, and the record
+  // renamed into place, which needs no room.
+  const std::string counters = CounterFileBytes();
+  std::unique_ptr<FileReplacement> record_file;
+  std::string record;
   if (write_record_) {
-    if (!counter_file.empty()) digests.push_back(WrittenDigest(counter_file));
-    std::string record =
-        RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
-                      character_renames_.size(), guild_renames_.size(), std::move(digests));
+    if (!counter_file.empty()) {
+      Sha256 digest;
+      digest.Update(counters);
+      digests.push_back({counter_file, static_cast<int64_t>(counters.size()), digest.FinishHex()});
+    }
+    record = RunRecordJson(settings_, clock_.Now(), stats_, account_renames_.size(),
+                           character_renames_.size(), guild_renames_.size(), std::move(digests));
     if (plan_record_) record = plan_record_(std::move(record));
     checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
-      ReplaceWholeFile(settings_.SavePath + kRunRecordName, record, durable_);
+      record_file =
+          std::make_unique<FileReplacement>(settings_.SavePath + kRunRecordName, record, durable_);
     });
+  }
+  if (before_counter_file_) before_counter_file_(PendingCompletion{record, counters});
+  // Both files are forced to disk: the host's events flow meanwhile.
+  checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
+    ReplaceCounterFile(counters);
+    if (record_file) record_file->Commit();
+  });
+  if (record_file) {
     // The record now proves the folder; a mark left by a failed delete goes with the next run.
     os::DeleteFile(settings_.SavePath + kMergeRunIncomplete);
     stage_done("completion record");
@@ -130,15 +148,20 @@ void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files)
   stats_.folders_synced = static_cast<int64_t>(folders.size());
 }
 
-void TMergeEngine::ReplaceCounterFile() {
+std::string TMergeEngine::CounterFileBytes() {
   // A counter file that changed since the run started is somebody else's write, which the run
   // must not overwrite.
   setup_file_.CheckUnchanged("合并");
+  return IniStringsWritten(settings_.SetupPath, "Setup",
+                           {{"ItemNumber", std::to_string(counters_.ItemNumber)},
+                            {"ItemNumberEx", std::to_string(counters_.ItemNumberEx)}});
+}
+
+void TMergeEngine::ReplaceCounterFile(const std::string& bytes) {
+  // Looked at again right before: the record and the report took a moment.
+  setup_file_.CheckUnchanged("合并");
   // Both counters in one replacement of the file, forced to disk with its folder.
-  WriteIniStrings(settings_.SetupPath, "Setup",
-                  {{"ItemNumber", std::to_string(counters_.ItemNumber)},
-                   {"ItemNumberEx", std::to_string(counters_.ItemNumberEx)}},
-                  durable_);
+  ReplaceWholeFile(settings_.SetupPath, bytes, durable_);
 }
 
 }  // namespace zun

@@ -103,8 +103,12 @@ std::optional<RunRecord> ReadRunRecord(const std::string& save) {
   if (!os::FileExists(path)) return std::nullopt;
   std::optional<std::string> text = os::ReadWholeFile(path);
   if (!text) throw Error("无法读取文件: " + path + " (" + os::LastErrorText() + ")");
+  return ParseRunRecord(*text, path);
+}
+
+RunRecord ParseRunRecord(std::string_view text, const std::string& path) {
   try {
-    const json j = json::parse(*text);
+    const json j = json::parse(text);
     RunRecord record;
     record.version = j.at("version").get<std::string>();
     record.clock = j.at("clock").get<std::string>();

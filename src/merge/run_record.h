@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "merge/merge_stats.h"
@@ -43,6 +44,8 @@ std::string RunRecordJson(const TMergeSettings& settings, TDateStamp clock, cons
 // Reads the record of the save directory `save` (ending with "/"); nullopt when there is none.
 // Throws zun::Error naming the file when it is there but cannot be read or is not a record.
 std::optional<RunRecord> ReadRunRecord(const std::string& save);
+// A record's text, read from `path` (for the message); throws as ReadRunRecord does.
+RunRecord ParseRunRecord(std::string_view text, const std::string& path);
 
 // The program's version ("0.1.0").
 const char* ProgramVersion();

@@ -13,8 +13,11 @@
 namespace zun {
 
 // The operator's message when the save folder may not take a result: a file-system root, the
-// home folder, or a folder holding anything a merge does not write (a file of another name, a
-// folder a merge never makes, a link, a device), naming the first few; nullopt when it may.
+// home folder, a folder holding anything a merge does not write (a file of another name, a
+// folder a merge never makes, a link, a device), or a folder that holds names a merge writes
+// but no mark of a run (its completion record, the mark of a run under way, a lock file): a
+// backup of a server's databases looks like a result but is none. Names the first few; nullopt
+// when it may.
 // The counter file (SetupPath) may lie in the save folder: it is the run's and stays. Settings
 // are taken with their folder paths normalised. Throws zun::Error when a folder cannot be listed.
 std::optional<std::string> CheckSaveFolder(const TMergeSettings& settings);
@@ -25,6 +28,8 @@ std::optional<std::string> CheckSaveFolder(const TMergeSettings& settings);
 // the counter file stay. Answers the operator's message, with nothing deleted, when the folder
 // meanwhile holds anything else. Throws zun::Error naming the file that could not be deleted.
 // `durable`: the removal of the record is forced to disk before anything else goes.
-std::optional<std::string> RemoveEarlierResult(const TMergeSettings& settings, bool durable);
+// `lock_file_before`: the folder held a lock file before this run took the lock, a run's mark.
+std::optional<std::string> RemoveEarlierResult(const TMergeSettings& settings, bool durable,
+                                               bool lock_file_before);
 
 }  // namespace zun

@@ -258,9 +258,8 @@ std::string UpdateIniContent(std::string_view content, std::string_view section,
   return out;
 }
 
-void WriteIniStrings(const std::string& path, std::string_view section,
-                     const std::vector<std::pair<std::string, std::string>>& keys_values,
-                     bool sync) {
+std::string IniStringsWritten(const std::string& path, std::string_view section,
+                              const std::vector<std::pair<std::string, std::string>>& keys_values) {
   std::string content;
   if (auto existing = os::ReadWholeFile(path)) {
     content = std::move(*existing);
@@ -270,7 +269,13 @@ void WriteIniStrings(const std::string& path, std::string_view section,
   for (const auto& [key, value] : keys_values) {
     content = UpdateIniContent(content, section, key, value);
   }
-  ReplaceWholeFile(path, content, sync);
+  return content;
+}
+
+void WriteIniStrings(const std::string& path, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& keys_values,
+                     bool sync) {
+  ReplaceWholeFile(path, IniStringsWritten(path, section, keys_values), sync);
 }
 
 void WriteIniString(const std::string& path, std::string_view section, std::string_view key,

@@ -79,6 +79,9 @@ void WriteIniString(const std::string& path, std::string_view section, std::stri
 void WriteIniStrings(const std::string& path, std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& keys_values,
                      bool sync = true);
+// The content WriteIniStrings would give the file, without writing it (the file is read).
+std::string IniStringsWritten(const std::string& path, std::string_view section,
+                              const std::vector<std::pair<std::string, std::string>>& keys_values);
 // The same edit on content in memory. The key's line becomes key + "=" + value in the caller's
 // spelling and keeps its own line end. A new key line goes right after the section's last
 // non-blank line (so before the blank lines that end the section); a new section goes at the

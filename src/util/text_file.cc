@@ -35,23 +35,35 @@ std::string LoadText(const std::string& path) {
 Lines LoadLines(const std::string& path) { return SplitLines(LoadText(path)); }
 
 void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync) {
-  const std::string temp = path + ".zunmerge-tmp";
+  FileReplacement(path, content, sync).Commit();
+}
+
+FileReplacement::FileReplacement(std::string path, std::string_view content, bool sync)
+    : path_(std::move(path)), temp_(path_ + ".zunmerge-tmp"), sync_(sync) {
   try {
-    auto file = os::File::Open(temp, os::File::Mode::kCreate);
-    if (!file) throw Error("无法创建文件: " + temp + " (" + os::LastErrorText() + ")");
+    auto file = os::File::Open(temp_, os::File::Mode::kCreate);
+    if (!file) throw Error("无法创建文件: " + temp_ + " (" + os::LastErrorText() + ")");
     file->Write(content.data(), content.size());
     if (sync) file->Sync();
     file->Close();
   } catch (...) {
-    os::DeleteFile(temp);
+    os::DeleteFile(temp_);
     throw;
   }
-  if (!os::ReplaceFile(temp, path)) {
+}
+
+FileReplacement::~FileReplacement() {
+  if (!committed_) os::DeleteFile(temp_);
+}
+
+void FileReplacement::Commit() {
+  committed_ = true;
+  if (!os::ReplaceFile(temp_, path_)) {
     const std::string reason = os::LastErrorText();
-    os::DeleteFile(temp);
-    throw Error("无法替换文件: " + path + " (" + reason + ")");
+    os::DeleteFile(temp_);
+    throw Error("无法替换文件: " + path_ + " (" + reason + ")");
   }
-  if (sync) os::SyncFolder(os::DirName(path));
+  if (sync_) os::SyncFolder(os::DirName(path_));
 }
 
 void SaveLines(const std::string& path, const Lines& lines) {

@@ -40,4 +40,25 @@ void SaveLines(const std::string& path, const Lines& lines);
 // it was, the temporary one is removed and zun::Error names the file.
 void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync);
 
+// ReplaceWholeFile in two steps, for a caller that must have every write that can fail behind it
+// before the file changes: the constructor writes the temporary file (forced to disk with
+// `sync`) and throws zun::Error as ReplaceWholeFile does; Commit() renames it over the file
+// (and forces the folder to disk with `sync`), which needs no room on the disk. A replacement
+// that is destroyed uncommitted removes its temporary file and leaves the file as it was.
+class FileReplacement {
+ public:
+  FileReplacement(std::string path, std::string_view content, bool sync);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Throws zun::Error naming the file when the rename fails (the temporary file is removed).
+  void Commit();
+
+ private:
+  std::string path_, temp_;
+  bool sync_;
+  bool committed_ = false;
+};
+
 }  // namespace zun

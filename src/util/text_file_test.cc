@@ -84,5 +84,26 @@ TEST(TextFileTest, SaveIntoMissingFolderNamesIt) {
   }
 }
 
+// The file changes only at Commit: until then the new bytes wait on disk beside it, and a
+// replacement given up leaves the file and its folder as they were.
+TEST(TextFileTest, AReplacementChangesTheFileOnlyWhenCommitted) {
+  testing::TestDir dir;
+  const std::string path = dir / "counters.txt";
+  const std::string temp = path + ".zunmerge-tmp";
+  os::WriteWholeFile(path, "old");
+  {
+    FileReplacement given_up(path, "new", false);
+    EXPECT_EQ(os::ReadWholeFile(temp), "new");
+    EXPECT_EQ(os::ReadWholeFile(path), "old");
+  }
+  EXPECT_FALSE(os::FileExists(temp));
+  EXPECT_EQ(os::ReadWholeFile(path), "old");
+
+  FileReplacement committed(path, "new", false);
+  committed.Commit();
+  EXPECT_EQ(os::ReadWholeFile(path), "new");
+  EXPECT_FALSE(os::FileExists(temp));
+}
+
 }  // namespace
 }  // namespace zun

@@ -2,6 +2,7 @@
 // a source set laid out in one folder, or one of the sets a RUN.ini names.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "merge/settings.h"
@@ -28,6 +29,9 @@ struct DataSetPaths {
   // The save directory (ending with "/") whose completion record the audit checks; "" for a
   // source set.
   std::string save_dir;
+  // A run about to complete: its completion record and the counter file's new bytes, which are
+  // not yet in place; the audit reads them instead of the disk's (empty: none).
+  std::optional<std::string> pending_record, pending_counters;
 };
 
 // The data set in one folder (ending with "/"):

@@ -50,8 +50,10 @@ void Audit::CheckCutShort(const DatabaseReader& db, const std::string& path) {
 }
 
 void Audit::ReadCounters() {
-  if (paths_.setup_file.empty() || !os::FileExists(paths_.setup_file)) return;
-  auto content = os::ReadWholeFile(paths_.setup_file);
+  if (paths_.setup_file.empty()) return;
+  if (!paths_.pending_counters && !os::FileExists(paths_.setup_file)) return;
+  auto content =
+      paths_.pending_counters ? paths_.pending_counters : os::ReadWholeFile(paths_.setup_file);
   if (!content) {
     throw Error("无法读取文件: " + paths_.setup_file + " (" + os::LastErrorText() + ")");
   }

@@ -72,6 +72,7 @@ class DryRunTest : public MergeFixture {
     // What an earlier run left in the save directory: the real run removes it before it
     // writes, so the dry run does as if it were not there.
     os::WriteWholeFile(settings.SavePath + "Hum.DB", "old database");
+    os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
     os::CreateDir(settings.SavePath + "GuildBase");
     SaveLines(settings.SavePath + "GuildBase/GuildList.txt", {"Old"});
     os::CreateDir(settings.SavePath + "文本文件");

@@ -215,7 +215,9 @@ VerifyResult Audit::Run() {
 bool Audit::CheckRunRecord() {
   const std::string& save = paths_.save_dir;
   const std::string record_path = save + kRunRecordName;
-  result_.run_record = ReadRunRecord(save);
+  result_.run_record = paths_.pending_record
+                           ? std::optional(ParseRunRecord(*paths_.pending_record, record_path))
+                           : ReadRunRecord(save);
   if (!result_.run_record) {
     std::string detail =
         "没有完成记录 " + std::string(kRunRecordName) + ": 未完成的合并, 或不是合并结果";
@@ -232,7 +234,14 @@ bool Audit::CheckRunRecord() {
       Report(FindingKind::kFileChanged, path, -1, "", "", "完成记录中的文件不存在");
       continue;
     }
-    FileDigest now = DigestFile(path);
+    FileDigest now;
+    if (paths_.pending_counters && os::SamePath(path, paths_.setup_file)) {
+      Sha256 digest;
+      digest.Update(*paths_.pending_counters);
+      now = {static_cast<int64_t>(paths_.pending_counters->size()), digest.FinishHex()};
+    } else {
+      now = DigestFile(path);
+    }
     if (now.size != f.size || now.sha256 != f.sha256) {
       Report(FindingKind::kFileChanged, path, -1, "", "",
              fmt::format("与完成记录不符: 大小 {} (记录 {}), SHA-256 {} (记录 {})", now.size,
