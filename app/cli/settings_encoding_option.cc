@@ -12,7 +12,10 @@ CLI::Option* AddSettingsEncodingOption(CLI::App& command, PlainEncoding& plain) 
       .add_option("--settings-encoding", plain,
                   "encoding of RUN.ini and text-pair files saved without a byte-order mark (gbk or "
                   "utf-8); without it, text that reads differently as UTF-8 and as GBK is refused")
-      ->transform(CLI::CheckedTransformer(names, CLI::ignore_case));
+      ->option_text("gbk|utf-8")
+      // Transforms run last added first: the name is checked (any letter case), then mapped.
+      ->transform(CLI::Transformer(names))
+      ->transform(CLI::IsMember({"gbk", "utf-8"}, CLI::ignore_case));
 }
 
 }  // namespace zun
