@@ -19,9 +19,10 @@
 namespace {
 
 // The settings of `content`, or nullopt when it is refused.
-std::optional<zun::TMergeSettings> Parsed(const std::string& content) {
+std::optional<zun::TMergeSettings> Parsed(const std::string& content,
+                                          zun::PlainEncoding plain = zun::PlainEncoding::kEither) {
   try {
-    return zun::ParseRunSettings(content, "RUN.ini");
+    return zun::ParseRunSettings(content, "RUN.ini", plain);
   } catch (const zun::Error&) {
     return std::nullopt;
   }
@@ -38,7 +39,8 @@ void CheckEncodings(const std::string& content) {
       content.find('\0') != std::string::npos) {
     return;
   }
-  const std::optional<zun::TMergeSettings> plain = Parsed(content);
+  // Without a mark, UTF-8 text may read as GBK too: read as what it is.
+  const std::optional<zun::TMergeSettings> plain = Parsed(content, zun::PlainEncoding::kUtf8);
   for (TextEncoding encoding :
        {TextEncoding::kUtf8Bom, TextEncoding::kUtf16Le, TextEncoding::kUtf16Be}) {
     std::optional<zun::TMergeSettings> other =

@@ -29,9 +29,10 @@ bool Carried(const std::string& primary, const std::string& secondary) {
 }
 
 // The pairs of `content`, or nullopt when it is refused.
-std::optional<TextPairs> Parsed(std::string_view content) {
+std::optional<TextPairs> Parsed(std::string_view content,
+                                PlainEncoding plain = PlainEncoding::kEither) {
   try {
-    return TextPairs::Parse(content, "Config.ini");
+    return TextPairs::Parse(content, "Config.ini", TextPairs::BadLines::kRefuse, plain);
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -43,7 +44,8 @@ bool Same(const std::optional<TextPairs>& a, const std::optional<TextPairs>& b) 
 }
 
 void Run(std::string_view content) {
-  const std::optional<TextPairs> plain = Parsed(content);
+  // Without a mark, UTF-8 text may read as GBK too: read as what it is.
+  const std::optional<TextPairs> plain = Parsed(content, PlainEncoding::kUtf8);
   if (IsValidUtf8(content) && !content.starts_with("\xEF\xBB\xBF") &&
       content.find('\0') == std::string_view::npos) {
     for (TextEncoding encoding :

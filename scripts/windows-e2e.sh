@@ -64,13 +64,14 @@ for guild in aux a:b 'CONIN$'; do
   printf '[Guild]\nLevel=1\n' >"$sec/GuildBase/Guilds/$guild.ini"
 done
 
-# One RUN.ini, text-pair file and counter file per side; the Windows ones name Windows paths.
+# One RUN.ini, text-pair file and counter file per side; the Windows ones name Windows paths. The
+# files keep the UTF-8 mark: without it, names such as 任务.txt read as GBK too and are refused.
 python3 - "$work" <<'PY'
 import sys, shutil, os
 work = sys.argv[1]
 sets = os.path.join(work, "sets")
-ini = open(os.path.join(sets, "run.ini"), encoding="utf-8").read()
-pairs = open(os.path.join(sets, "text-pairs.txt"), encoding="utf-8").read()
+ini = open(os.path.join(sets, "run.ini"), encoding="utf-8-sig").read()
+pairs = open(os.path.join(sets, "text-pairs.txt"), encoding="utf-8-sig").read()
 def winpath(p):
     return "Z:" + p.replace("/", "\\")
 for side in ("linux", "win"):
@@ -86,11 +87,11 @@ for side in ("linux", "win"):
         if side == "win" and value.startswith("/"):
             value = winpath(value)
         lines.append(key + eq + value if eq else line)
-    open(os.path.join(work, "run-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+    open(os.path.join(work, "run-" + side + ".ini"), "w", encoding="utf-8-sig").write("\n".join(lines) + "\n")
     p = pairs
     if side == "win":
         p = "\n".join("|<==|".join(winpath(x) for x in l.split("|<==|")) for l in pairs.splitlines()) + "\n"
-    open(os.path.join(work, "pairs-" + side + ".txt"), "w", encoding="utf-8").write(p)
+    open(os.path.join(work, "pairs-" + side + ".txt"), "w", encoding="utf-8-sig").write(p)
 PY
 
 snapshot() {  # every file outside the Windows run's own outputs, with size and time
@@ -116,7 +117,7 @@ diff -r -x zunmerge-run.json "$work/save-linux" "$work/save-win" >"$work/save.di
 # The completion records differ only in the settings, which hold each run's own paths.
 python3 - "$work/save-linux/zunmerge-run.json" "$work/save-win/zunmerge-run.json" <<'EOF' ||
 import json, sys
-a, b = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:])
+a, b = (json.load(open(p, encoding="utf-8-sig")) for p in sys.argv[1:])
 for record in (a, b):
     record.pop("settings")
 sys.exit(a != b)
@@ -224,7 +225,7 @@ work, side = sys.argv[1:]
 def native(p):
     return "Z:" + p.replace("/", "\\") if side == "win" else p
 lines = []
-for line in open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines():
+for line in open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8-sig").read().splitlines():
     key, eq, value = line.partition("=")
     value = value.replace(native(work + "/sets/"), native(work + "/sets-alias/"))
     if key == "SavePath":
@@ -232,7 +233,7 @@ for line in open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").r
     elif key == "SetupPath":
         value = native(work + "/setup-alias-" + side + "/!Setup.txt")
     lines.append(key + eq + value if eq else line)
-open(os.path.join(work, "run-" + side + "-alias.ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+open(os.path.join(work, "run-" + side + "-alias.ini"), "w", encoding="utf-8-sig").write("\n".join(lines) + "\n")
 PY
   done
   sources_before=$(cd "$work/sets-alias" && find . -type f -exec sha256sum {} + | sort)
@@ -296,11 +297,11 @@ diff -r "$work/repair-linux" "$work/repair-win" >"$work/repair.diff" || fail "th
 python3 - "$work" <<'PY'
 import sys, os
 work = sys.argv[1]
-lines = open(os.path.join(work, "run-win.ini"), encoding="utf-8").read().splitlines()
+lines = open(os.path.join(work, "run-win.ini"), encoding="utf-8-sig").read().splitlines()
 for i, line in enumerate(lines):
     if line.startswith("SavePath="):
         lines[i] = "SavePath=\\\\?\\Z:" + os.path.join(work, "save-long").replace("/", "\\") + "\\"
-open(os.path.join(work, "run-long.ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+open(os.path.join(work, "run-long.ini"), "w", encoding="utf-8-sig").write("\n".join(lines) + "\n")
 PY
 cp "$work/setup-linux/!Setup.txt" "$work/setup-win/!Setup.txt"
 set +e
@@ -326,12 +327,12 @@ python3 - "$work" <<'PY'
 import sys, os
 work = sys.argv[1]
 for side in ("linux", "win"):
-    lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+    lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8-sig").read().splitlines()
     save = os.path.join(work, "save-lock") + "/"
     for i, line in enumerate(lines):
         if line.startswith("SavePath="):
             lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
-    open(os.path.join(work, "run-lock-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+    open(os.path.join(work, "run-lock-" + side + ".ini"), "w", encoding="utf-8-sig").write("\n".join(lines) + "\n")
 PY
 lock_run() {  # SIDE NAME: a merge of SIDE into save-lock; NAME.rc and NAME.err hold how it ended
   local side=$1 name=$2
@@ -398,12 +399,12 @@ links_ini() {  # SIDE NAME: run-NAME-SIDE.ini with the save folder NAME
   python3 - "$work" "$1" "$2" <<'PY'
 import sys, os
 work, side, name = sys.argv[1:]
-lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8-sig").read().splitlines()
 save = os.path.join(work, name) + "/"
 for i, line in enumerate(lines):
     if line.startswith("SavePath="):
         lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
-open(os.path.join(work, "run-" + name.replace("/", "_") + "-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+open(os.path.join(work, "run-" + name.replace("/", "_") + "-" + side + ".ini"), "w", encoding="utf-8-sig").write("\n".join(lines) + "\n")
 PY
 }
 link_run() {  # SIDE NAME
@@ -472,7 +473,7 @@ for side in ("linux", "win"):
     def local(value):
         return winpath(value) if side == "win" and value.startswith("/") else value
     lines = []
-    for line in open(os.path.join(plan, "run.ini"), encoding="utf-8").read().splitlines():
+    for line in open(os.path.join(plan, "run.ini"), encoding="utf-8-sig").read().splitlines():
         key, eq, value = line.partition("=")
         if key == "SavePath":
             value = os.path.join(plan, "save-" + side) + "/"
@@ -481,11 +482,11 @@ for side in ("linux", "win"):
         elif key == "TextPairs":
             value = value[: -len(".txt")] + "-" + side + ".txt"
         lines.append(key + eq + local(value) if eq else line)
-    open(os.path.join(plan, "run-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+    open(os.path.join(plan, "run-" + side + ".ini"), "w", encoding="utf-8-sig").write("\n".join(lines) + "\n")
     for name in ("text-pairs", "text-pairs-set3", "text-pairs-set4"):
-        pairs = open(os.path.join(plan, name + ".txt"), encoding="utf-8").read().splitlines()
+        pairs = open(os.path.join(plan, name + ".txt"), encoding="utf-8-sig").read().splitlines()
         out = ["|<==|".join(local(x) for x in l.split("|<==|")) for l in pairs]
-        open(os.path.join(plan, name + "-" + side + ".txt"), "w", encoding="utf-8").write("\n".join(out) + "\n")
+        open(os.path.join(plan, name + "-" + side + ".txt"), "w", encoding="utf-8-sig").write("\n".join(out) + "\n")
 PY
 set +e
 "$linux" merge --settings "$work/plan/run-linux.ini" --text-pairs "$work/plan/text-pairs-linux.txt" \

@@ -44,12 +44,13 @@ class OneFileTwoNamesTest : public ::testing::Test {
   std::string S(const std::string& name) const { return sample.dir + "secondary/" + name; }
 
   // A copy of the sample's RUN.ini with the given keys set, outside the compared tree; each
-  // under a name of its own unless `name` gives one.
+  // under a name of its own unless `name` gives one. With the UTF-8 mark: a path such as
+  // 无限仓库/ reads as GBK too.
   std::string RunIni(const std::vector<Key>& keys, std::string name = "") {
     if (name.empty()) name = "run" + std::to_string(++ini_count) + ".ini";
     std::string content = os::ReadWholeFile(sample.run_ini).value();
     for (const Key& k : keys) content = UpdateIniContent(content, k.section, k.key, k.value);
-    os::WriteWholeFile(inis / name, content);
+    os::WriteWholeFile(inis / name, "\xEF\xBB\xBF" + content);
     return inis / name;
   }
 

@@ -393,8 +393,9 @@ TEST_F(OperatorInputTest, MemoryExhaustionIsARunErrorNamingTheStage) {
 }
 
 TEST_F(OperatorInputTest, SettingsFilesAsWindowsEditorsSaveThem) {
-  const std::string run_ini = os::ReadWholeFile(sample.run_ini).value();
-  const std::string pairs = os::ReadWholeFile(sample.text_pairs).value();
+  // The text of the sample's files (the text pairs carry a mark of their own).
+  const std::string run_ini = DecodeSettingsText(os::ReadWholeFile(sample.run_ini).value())->text;
+  const std::string pairs = DecodeSettingsText(os::ReadWholeFile(sample.text_pairs).value())->text;
   for (TextEncoding encoding :
        {TextEncoding::kUtf8Bom, TextEncoding::kUtf16Le, TextEncoding::kUtf16Be}) {
     SCOPED_TRACE(static_cast<int>(encoding));
@@ -444,12 +445,122 @@ TEST_F(OperatorInputTest, TextPairsAreCheckedBeforeAnythingIsDeleted) {
   };
   for (const auto& [name, content] : pair_files) {
     SCOPED_TRACE(name);
-    os::WriteWholeFile(dir / "w/pairs.txt", content);
+    // With its mark: the names read as GBK too, which alone would refuse the file.
+    os::WriteWholeFile(dir / "w/pairs.txt", "\xEF\xBB\xBF" + content);
     before = SnapshotTree(dir.path());
     ChildResult r = RunZunmerge({"merge", "--settings", sample.run_ini, "--text-pairs",
                                  dir / "w/pairs.txt", "--clock", "2026-12-12 12:00:00"},
                                 Deadline());
     EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(Changes(false), IsEmpty());
+  }
+}
+
+// The reader passes over a name it does not know: a mistyped key would leave its side data out
+// of the result (or renumber every item) with exit 0. Each is refused before anything is deleted,
+// naming the line and the key that was meant.
+TEST_F(OperatorInputTest, MistypedNamesInTheSettingsRefuseTheRun) {
+  const std::string run_ini = os::ReadWholeFile(sample.run_ini).value();
+  const struct {
+    const char* written;
+    const char* mistyped;
+    const char* says;
+  } cases[] = {
+      {"PrimaryGuildPath=", "PrimaryGuidPath=",
+       "[Path] 中没有 PrimaryGuidPath 这个键 (是否想写 PrimaryGuildPath?)"},
+      {"PrimaryStoraPath=", "PrimaryStoraPth=", "(是否想写 PrimaryStoraPath?)"},
+      {"SecondlySellPath=", "SecondlySellPth=", "(是否想写 SecondlySellPath?)"},
+      {"boRenumberItems=", "boRenumbrItems=", "(是否想写 boRenumberItems?)"},
+      {"[Merge]", "[Merg]", "没有 [Merg] 这个节 (是否想写 [Merge]?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mistyped);
+    std::string content = run_ini;
+    const size_t at = content.find(c.written);
+    ASSERT_NE(at, std::string::npos);
+    content.replace(at, std::string_view(c.written).size(), c.mistyped);
+    os::WriteWholeFile(inis / "mistyped.ini", content);
+    ChildResult r = RunZunmerge(Merge(inis / "mistyped.ini"), Deadline());
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(inis / "mistyped.ini: 第 "));
+    EXPECT_THAT(r.err, HasSubstr(c.says));
+    EXPECT_THAT(Changes(false), IsEmpty());
+  }
+}
+
+// SavePath=<sample>/专业/ saved as GBK: its bytes D7 A8 D2 B5 are UTF-8 too, for "\u05E8\u04B5".
+// Read as UTF-8, the whole result went to a folder nobody named. A settings or text-pair file
+// without a mark whose text reads as two texts is refused, naming the line and both readings;
+// --settings-encoding says which is meant.
+TEST_F(OperatorInputTest, SettingsThatReadAsTwoTextsAreRefusedUnlessTheEncodingIsSaid) {
+  const std::string gbk_ini =
+      RunIni({{"Merge", "SavePath", sample.dir + Gbk("专业") + "/"}}, "gbk.ini");
+  const std::string plain_pairs = inis / "pairs.txt";
+  os::WriteWholeFile(plain_pairs,
+                     DecodeSettingsText(os::ReadWholeFile(sample.text_pairs).value())->text);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> says;
+  } refused[] = {
+      {"gbk settings",
+       {"merge", "--settings", gbk_ini, "--text-pairs", sample.text_pairs},
+       {gbk_ini + ": 第 ", "按 UTF-8 读作 \"SavePath=" + sample.dir + "\u05E8\u04B5/\"",
+        "按 GBK 读作 \"SavePath=" + sample.dir + "专业/\"", "--settings-encoding gbk"}},
+      {"utf-8 text pairs",
+       {"merge", "--settings", sample.run_ini, "--text-pairs", plain_pairs},
+       {plain_pairs + ": 第 1 行按 UTF-8 读作 \"" + P("text/任务.txt"), "按 GBK 读作"}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--clock", "2026-12-12 12:00:00"});
+    ChildResult r = RunZunmerge(args, Deadline());
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    for (const std::string& part : c.says) EXPECT_THAT(r.err, HasSubstr(part));
+    EXPECT_THAT(Changes(false), IsEmpty());
+  }
+  ChildResult dry = RunZunmerge({"merge", "--settings", gbk_ini, "--dry-run", "--scratch",
+                                 inis / "", "--clock", "2026-12-12 12:00:00"},
+                                Deadline());
+  EXPECT_EQ(dry.exit_code, 1) << dry.err;
+  // verify's trouble is its exit 2.
+  ChildResult verify = RunZunmerge({"verify", "--settings", gbk_ini, "--set", "save"}, Deadline());
+  EXPECT_EQ(verify.exit_code, 2) << verify.err;
+  EXPECT_THAT(verify.err, HasSubstr("--settings-encoding"));
+  EXPECT_THAT(Changes(false), IsEmpty());
+
+  // Said: the result goes to the folder the operator named.
+  ChildResult gbk = RunZunmerge({"merge", "--settings", gbk_ini, "--text-pairs", sample.text_pairs,
+                                 "--settings-encoding", "GBK", "--clock", "2026-12-12 12:00:00"},
+                                Deadline());
+  EXPECT_EQ(gbk.exit_code, 0) << gbk.err;
+  EXPECT_TRUE(os::FileExists(sample.dir + "专业/ID.DB"));
+  EXPECT_FALSE(os::DirExists(sample.dir + "\u05E8\u04B5/"));
+  ChildResult utf8 =
+      RunZunmerge({"merge", "--settings", sample.run_ini, "--text-pairs", plain_pairs,
+                   "--settings-encoding", "utf-8", "--clock", "2026-12-12 12:00:00"},
+                  Deadline());
+  EXPECT_EQ(utf8.exit_code, 0) << utf8.err;
+  ChildResult wrong = RunZunmerge(
+      {"merge", "--settings", sample.run_ini, "--settings-encoding", "latin-1"}, Deadline());
+  EXPECT_EQ(wrong.exit_code, 1) << wrong.err;
+}
+
+// The counter file's reader takes the first of two ItemNumber lines and the end of the run
+// replaced only that one, leaving both in the file. Refused before anything is deleted, naming
+// both lines, whether the run reads the counters or only writes them.
+TEST_F(OperatorInputTest, ACounterGivenTwiceRefusesTheRun) {
+  const std::string counters = os::ReadWholeFile(sample.setup).value();
+  for (const char* renumber : {"1", "0"}) {
+    SCOPED_TRACE(renumber);
+    os::WriteWholeFile(sample.setup, counters + "ItemNumber=1\r\n");
+    before = SnapshotTree(dir.path());
+    ChildResult r =
+        RunZunmerge(Merge(RunIni({{"Merge", "boRenumberItems", renumber}})), Deadline());
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(r.err,
+                HasSubstr(sample.setup + ": [Setup] ItemNumber 出现了两次 (第 2 行和第 4 行)"));
     EXPECT_THAT(Changes(false), IsEmpty());
   }
 }

@@ -40,6 +40,10 @@ std::string ResultKeys(const std::string& save) {
          "\nPrimaryLimitPath=" + save + "LimitItem.txt\n";
 }
 
+// UTF-8 text with its mark: the names in these files (三区, 任务.txt, ...) read as GBK too, and
+// a file without a mark that reads as two texts is refused.
+std::string Marked(const std::string& text) { return "\xEF\xBB\xBF" + text; }
+
 // The samples' three text files as pairs: `primary_folder`'s with those of `server`.
 std::string TextPairsOf(const std::string& primary_folder, const std::string& server) {
   std::string lines;
@@ -76,14 +80,14 @@ class PlanTest : public ::testing::Test {
     for (int k = 2; k < 4; ++k) {
       // The set's text files join the merged ones, named by the first set's files.
       const std::string pairs = dir / ("pairs" + std::to_string(k + 1) + ".txt");
-      os::WriteWholeFile(pairs, TextPairsOf(servers[0] + "text/", servers[k]));
+      os::WriteWholeFile(pairs, Marked(TextPairsOf(servers[0] + "text/", servers[k])));
       ini += "[Set" + std::to_string(k + 1) + "]\nName=" + names[k - 2] + "\n" +
              ServerKeys("", servers[k]) + "StallPath=" + servers[k] +
              "BaiTan.Sell\nTextPairs=" + pairs + "\n";
     }
     ini += more;
     const std::string path = dir / "plan.ini";
-    os::WriteWholeFile(path, ini);
+    os::WriteWholeFile(path, Marked(ini));
     return path;
   }
 
@@ -103,12 +107,12 @@ class PlanTest : public ::testing::Test {
                             servers[step] + "BaiTan.Sell", options);
       }
       const std::string path = dir / ("step" + std::to_string(step) + ".ini");
-      os::WriteWholeFile(path, ini);
+      os::WriteWholeFile(path, Marked(ini));
       // Each step's primary text files are the ones the step before merged.
       const std::string pairs = dir / ("chain-pairs" + std::to_string(step) + ".txt");
-      os::WriteWholeFile(pairs,
-                         TextPairsOf(step == 1 ? servers[0] + "text/" : saves.back() + "文本文件/",
-                                     servers[step]));
+      os::WriteWholeFile(
+          pairs, Marked(TextPairsOf(step == 1 ? servers[0] + "text/" : saves.back() + "文本文件/",
+                                    servers[step])));
       const std::vector<std::string> args = {"merge", "--settings", path,           "--clock",
                                              kClock,  "--no-sync",  "--text-pairs", pairs};
       ChildResult r = RunZunmerge(args, Deadline());
@@ -211,8 +215,8 @@ TEST_P(PlanRefusedTest, AFaultyPlanIsRefusedNamingWhere) {
     more.replace(at, 2, dir / "");
   }
   os::WriteWholeFile(dir / "新.txt", "");
-  os::WriteWholeFile(dir / "more-pairs.txt", TextPairsOf(servers[0] + "text/", servers[2]) +
-                                                 dir / "新.txt" + "|<==|" + dir / "新.txt\n");
+  os::WriteWholeFile(dir / "more-pairs.txt", Marked(TextPairsOf(servers[0] + "text/", servers[2]) +
+                                                    dir / "新.txt" + "|<==|" + dir / "新.txt\n"));
   ChildResult first = RunPlan(WritePlan(save, setup, ""));
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const Tree before = SnapshotTree(save);
@@ -228,7 +232,7 @@ TEST_P(PlanRefusedTest, AFaultyPlanIsRefusedNamingWhere) {
 INSTANTIATE_TEST_SUITE_P(
     Plans, PlanRefusedTest,
     ::testing::Values(RefusedCase{"UnknownKey", "[Set5]\nIdPath=x\nHumPath=y\nZunPath=z\nIdPth=w\n",
-                                  "[Set5] IdPth"},
+                                  "[Set5] 中没有 IdPth 这个键 (是否想写 IdPath?)"},
                       RefusedCase{"MissingKey", "[Set5]\nIdPath=x\nZunPath=z\n",
                                   "[Set5] 缺少 HumPath"},
                       RefusedCase{"Gap", "[Set6]\nIdPath=x\nHumPath=y\nZunPath=z\n", "缺少 [Set5]"},
@@ -411,6 +415,53 @@ TEST_F(PlanTest, AReportIsNeverWrittenAmongAFurtherSetsSources) {
   EXPECT_THAT(r.err, HasSubstr("[Set4]"));
   EXPECT_THAT(r.err, HasSubstr("输出文件不能位于源数据目录中"));
   EXPECT_FALSE(os::FileExists(page));
+}
+
+// A set's text-pair file is read as the settings file is: without its mark, its names read as
+// two texts and the run is refused before anything is written, unless the operator says which.
+TEST_F(PlanTest, ASetsTextPairsWithoutTheirMarkAreReadAsTheOperatorSays) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string save = dir / "plan/";
+  const std::string plan = WritePlan(save, setup, "");
+  const std::string pairs = dir / "pairs3.txt";
+  os::WriteWholeFile(pairs, TextPairsOf(servers[0] + "text/", servers[2]));
+  const Tree before = SnapshotTree(dir.path());
+
+  ChildResult refused = RunPlan(plan);
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr(pairs + ": 第 1 行按 UTF-8 读作 \"" + servers[0]));
+  EXPECT_THAT(refused.err, HasSubstr("--settings-encoding"));
+  EXPECT_THAT(TreeDifferences(before, SnapshotTree(dir.path())), IsEmpty());
+
+  ChildResult r = RunZunmerge({"merge", "--settings", plan, "--text-pairs", a.text_pairs, "--clock",
+                               kClock, "--no-sync", "--settings-encoding", "utf-8"},
+                              Deadline());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(os::FileExists(save + "文本文件/任务.txt"));
+}
+
+// A set's name holding control characters is shown escaped, as every other text from the
+// settings is: on the terminal it could retitle the window or move the cursor.
+TEST_F(PlanTest, SetNamesAreShownWithTheirControlCharactersEscaped) {
+  const std::string setup = dir / "setup.txt";
+  os::WriteWholeFile(setup, kCounters);
+  const std::string plan = WritePlan(dir / "plan/", setup, "");
+  std::string ini = os::ReadWholeFile(plan).value();
+  ini.replace(ini.find("Name=三区"), 11, "Name=\x1B]0;owned\x07三区");
+  os::WriteWholeFile(plan, ini);
+  const std::string page = dir / "report.html";
+  ChildResult r = RunZunmerge({"merge", "--settings", plan, "--text-pairs", a.text_pairs, "--clock",
+                               kClock, "--dry-run", "--scratch", dir / "", "--report", page},
+                              Deadline());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("<- \\x1B]0;owned\\x07三区: "));
+  EXPECT_THAT(r.out, HasSubstr("set \"\\x1B]0;owned\\x07三区\""));
+  const std::string report = os::ReadWholeFile(page).value_or("");
+  EXPECT_THAT(report, HasSubstr("\\x1B]0;owned\\x07三区"));
+  for (const std::string& text : {r.out, r.err, report}) {
+    EXPECT_EQ(text.find_first_of("\x1B\x07"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "util/console_output.h"
+#include "util/gbk.h"
 #include "util/os.h"
 
 namespace zun {
@@ -20,7 +21,8 @@ void CliHost::SetStatus(const std::string& text) {
     os::StopHere();
   }
   if (!show_) return;
-  os::WriteStd(os::StdStream::kErr, (drawn_ ? "\r\033[K" : "") + text + "\n");
+  // A status may hold names from the settings (a set's name).
+  os::WriteStd(os::StdStream::kErr, (drawn_ ? "\r\033[K" : "") + EscapeControls(text) + "\n");
   drawn_ = false;
   Draw(true);
 }

@@ -18,6 +18,7 @@
 #include "plan_summary.h"
 #include "report_html.h"
 #include "samples/sample_servers.h"
+#include "settings_encoding_option.h"
 #include "util/clock.h"
 #include "util/error.h"
 #include "util/gbk.h"
@@ -37,7 +38,8 @@ constexpr int kExitRunError = 2;
 struct MergeOptions {
   std::string settings;
   std::string text_pairs;
-  std::optional<std::string> clock;  // nullopt: the system clock
+  PlainEncoding settings_encoding = PlainEncoding::kEither;  // of the files without a mark
+  std::optional<std::string> clock;                          // nullopt: the system clock
   bool json = false;
   bool dry_run = false;
   bool no_sync = false;  // skip the durable completion (scratch runs, tests)
@@ -146,7 +148,7 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
   } else {
     PrintPlanSteps(steps, out);
     for (const PlanSetShare& share : PlanSetShares(steps)) {
-      set(("set \"" + share.name + "\"").c_str(), *share.stats);
+      set(("set \"" + EscapeControls(share.name) + "\"").c_str(), *share.stats);
     }
   }
   out << fmt::format("companion links updated: {}\n", st.companion_links_updated);
@@ -167,8 +169,8 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         break;
       }
       const size_t at = shown - 1;
-      out << "  " << (at < origins.size() ? "[" + origins[at].from + "] " : "") << Printable(l)
-          << "\n";
+      out << "  " << (at < origins.size() ? "[" + EscapeControls(origins[at].from) + "] " : "")
+          << Printable(l) << "\n";
     }
   };
   show("renamed accounts", engine.AccountRenames(), RenameKind::kAccount);
@@ -267,13 +269,13 @@ int RunMerge(const MergeOptions& o) {
   std::unique_ptr<Clock> clock;
   TextPairs pairs;
   try {
-    settings = LoadRunSettings(o.settings);
+    settings = LoadRunSettings(o.settings, o.settings_encoding);
     clock = OperatorClock(o.clock, SystemClock().Now());
     if (!o.text_pairs.empty()) {
       if (os::TypeOf(o.text_pairs, os::Links::kFollow) == os::EntryType::kMissing) {
         throw Error("找不到文本设置文件: " + o.text_pairs);
       }
-      pairs = TextPairs::Load(o.text_pairs);
+      pairs = TextPairs::Load(o.text_pairs, TextPairs::BadLines::kRefuse, o.settings_encoding);
     }
     if (!o.report.empty()) {
       TMergeSettings normalized = settings;
@@ -387,6 +389,7 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
       ->required();
   merge->add_option("--text-pairs", merge_options->text_pairs,
                     "text-pair file (\"%s|<==|%s\" lines)");
+  AddSettingsEncodingOption(*merge, merge_options->settings_encoding);
   auto clock_text = std::make_shared<std::string>();
   CLI::Option* clock_option = merge->add_option(
       "--clock", *clock_text,

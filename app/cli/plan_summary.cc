@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "util/gbk.h"
+
 namespace zun {
 
 void PrintPlanSteps(const std::vector<PlanStepResult>& steps, std::ostream& out) {
@@ -13,7 +15,7 @@ void PrintPlanSteps(const std::vector<PlanStepResult>& steps, std::ostream& out)
     out << fmt::format(
         "  step {}: {} <- {}: {} accounts and {} characters written; collisions: {} accounts, {} "
         "characters, {} guilds; ItemNumber {} -> {}, ItemNumberEx {} -> {}\n",
-        k + 1, step.primary_name, step.secondary_name,
+        k + 1, EscapeControls(step.primary_name), EscapeControls(step.secondary_name),
         st.primary.accounts_written + st.secondary.accounts_written,
         st.primary.characters_moved + st.secondary.characters_moved, step.account_renames.size(),
         step.character_renames.size(), step.guild_renames.size(), st.item_number_start,

@@ -184,7 +184,8 @@ std::vector<std::vector<std::string>> PlanRenameRows(const std::vector<PlanStepR
     const std::string old_name = at == std::string::npos ? r.line : r.line.substr(0, at);
     const std::string new_name =
         at == std::string::npos ? std::string() : r.line.substr(at + kArrow.size());
-    rows.push_back({Esc(r.from), std::to_string(r.step), EscGbk(old_name), EscGbk(new_name)});
+    rows.push_back(
+        {Esc(EscapeControls(r.from)), std::to_string(r.step), EscGbk(old_name), EscGbk(new_name)});
   }
   return rows;
 }
@@ -194,7 +195,7 @@ std::string PlanSetsSection(const std::vector<PlanStepResult>& steps) {
   std::vector<std::vector<std::string>> rows;
   for (const PlanSetShare& share : PlanSetShares(steps)) {
     const SetStats& s = *share.stats;
-    rows.push_back({Esc(share.name), Num(s.accounts_read), Num(s.accounts_written),
+    rows.push_back({Esc(EscapeControls(share.name)), Num(s.accounts_read), Num(s.accounts_written),
                     Num(s.accounts_renamed), Num(s.characters_read), Num(s.characters_moved),
                     Num(s.characters_renamed), Num(s.serials_drawn), Num(s.storage_files)});
   }

@@ -12,6 +12,7 @@
 #include "merge/run_settings.h"
 #include "merge/settings.h"
 #include "report_html.h"
+#include "settings_encoding_option.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
@@ -28,6 +29,7 @@ constexpr int kExitTrouble = 2;
 struct VerifyCommandOptions {
   std::string dir;
   std::string settings;
+  PlainEncoding settings_encoding = PlainEncoding::kEither;
   std::string set = "primary";
   std::string setup;
   std::string report;
@@ -220,7 +222,7 @@ int RunVerify(const VerifyCommandOptions& o) {
   try {
     if (!o.settings.empty()) {
       if (!o.dir.empty()) throw Error("请只给出 DIR 或 --settings 其中之一");
-      TMergeSettings settings = LoadRunSettings(o.settings);
+      TMergeSettings settings = LoadRunSettings(o.settings, o.settings_encoding);
       NormalizeFolderPaths(settings);
       SettingsSet set = o.set == "secondary" ? SettingsSet::kSecondary
                         : o.set == "save"    ? SettingsSet::kSave
@@ -301,7 +303,9 @@ void AddVerifyCommand(CLI::App& app, int& exit_code) {
   verify->add_option("DIR", options->dir,
                      "folder of the data set (a save directory, or a server's ID.DB, Hum.DB, "
                      "Zun.DB with GuildBase/, Market_Storage/, Market_SellOff/)");
-  verify->add_option("--settings", options->settings, "take the paths from a RUN.ini instead");
+  CLI::Option* settings =
+      verify->add_option("--settings", options->settings, "take the paths from a RUN.ini instead");
+  AddSettingsEncodingOption(*verify, options->settings_encoding)->needs(settings);
   verify->add_option("--set", options->set, "with --settings: which set to audit")
       ->check([](const std::string& value) -> std::string {
         if (value == "primary" || value == "secondary" || value == "save") return "";

@@ -20,6 +20,7 @@
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/path_name.h"
+#include "util/settings_text.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -446,6 +447,12 @@ void RemoveEarlierSample(const std::string& out) {
   RemoveListed(out, earlier);
 }
 
+// A text-pair file's text with the UTF-8 mark: the file names in it (任务.txt, ...) would read as
+// GBK too without one, and the command line refuses such a file.
+std::string MarkedUtf8(const std::string& text) {
+  return EncodeSettingsText(text, TextEncoding::kUtf8Bom).value();
+}
+
 }  // namespace
 
 std::optional<std::string> CheckSampleFolder(const std::string& out_dir) {
@@ -605,7 +612,7 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
                           os::Native("text/") + f);
     }
     set.TextPairsPath = out + "text-pairs-set" + std::to_string(k) + ".txt";
-    os::WriteWholeFile(set.TextPairsPath, JoinLines(set_pairs));
+    os::WriteWholeFile(set.TextPairsPath, MarkedUtf8(JoinLines(set_pairs)));
     s.MoreSets.push_back(std::move(set));
   }
   os::WriteWholeFile(out + "run.ini", FormatRunSettings(s));
@@ -614,7 +621,7 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   for (const char* f : {"任务.txt", "称号.txt", "备注.txt"}) {
     pairs.push_back(pd + os::Native("text/") + f + "|<==|" + sd + os::Native("text/") + f);
   }
-  os::WriteWholeFile(out + "text-pairs.txt", JoinLines(pairs));
+  os::WriteWholeFile(out + "text-pairs.txt", MarkedUtf8(JoinLines(pairs)));
 
   SampleResult r;
   r.run_ini = out + "run.ini";

@@ -133,6 +133,17 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
 
   setup_file_ = SourceSnapshot();
   setup_file_.AddFile(settings.SetupPath);
+  // The reader takes the first of two counters and the end of the run replaces only that line:
+  // which one the server goes by is not for the run to guess.
+  if (std::optional<std::string> content = os::ReadWholeFile(settings.SetupPath)) {
+    if (std::optional<RepeatedName> twice =
+            FindRepeatedKey(*content, "Setup", {"ItemNumber", "ItemNumberEx"})) {
+      host_.ShowError(settings.SetupPath + ": [" + twice->section + "] " + twice->key +
+                      " 出现了两次 (第 " + std::to_string(twice->first_line) + " 行和第 " +
+                      std::to_string(twice->second_line) + " 行), 请只保留一行");
+      return Outcome::kRejected;
+    }
+  }
   // Every run numbers as a fresh process does: from 0 and the boundary, or from the counter
   // file when the primary set keeps its serials.
   SerialCounters start;

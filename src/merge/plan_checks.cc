@@ -43,7 +43,7 @@ TextPairs FurtherSetTextPairs(const SourceSet& set, size_t index) {
   if (os::TypeOf(set.TextPairsPath, os::Links::kFollow) == os::EntryType::kMissing) {
     throw Error(SetKeyName(index, "TextPairs") + ": 找不到文本设置文件: " + set.TextPairsPath);
   }
-  return TextPairs::Load(set.TextPairsPath);
+  return TextPairs::Load(set.TextPairsPath, TextPairs::BadLines::kRefuse, set.TextPairsEncoding);
 }
 
 std::optional<std::string> CheckFurtherSets(const TMergeSettings& s, const TextPairs& first_pairs,
@@ -143,7 +143,8 @@ void AddSetSources(SourceSnapshot& snapshot, const SourceSet& set, Host& host) {
   snapshot.AddFile(set.StallPath);
   if (!set.TextPairsPath.empty()) {
     snapshot.AddFile(set.TextPairsPath);
-    const TextPairs pairs = TextPairs::Load(set.TextPairsPath);
+    const TextPairs pairs =
+        TextPairs::Load(set.TextPairsPath, TextPairs::BadLines::kRefuse, set.TextPairsEncoding);
     for (const auto* list : {&pairs.primary, &pairs.secondary}) {
       for (const std::string& file : *list) snapshot.AddFile(file);
     }

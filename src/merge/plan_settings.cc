@@ -25,8 +25,9 @@ bool EqualsAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The number N of a section named "SetN" (any letter case), or 0 for any other section.
-size_t SetNumber(std::string_view section) {
+}  // namespace
+
+size_t PlanSectionNumber(std::string_view section) {
   if (section.size() < 4 || !EqualsAscii(section.substr(0, 3), "Set")) return 0;
   const std::string_view digits = section.substr(3);
   size_t n = 0;
@@ -36,6 +37,8 @@ size_t SetNumber(std::string_view section) {
   }
   return n;
 }
+
+namespace {
 
 // The set sections of the text, by number, each with its keys in the order written.
 std::map<size_t, std::vector<std::string>> SetSections(const std::string& text) {
@@ -54,7 +57,7 @@ std::map<size_t, std::vector<std::string>> SetSections(const std::string& text) 
     if (line.front() == '[') {
       const size_t close = line.rfind(']');
       if (close != std::string_view::npos) {
-        const size_t n = SetNumber(Trim(line.substr(1, close - 1)));
+        const size_t n = PlanSectionNumber(Trim(line.substr(1, close - 1)));
         keys = n ? &sections[n] : nullptr;
         continue;
       }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "merge/source_set.h"
@@ -14,6 +15,10 @@ namespace zun {
 
 // The most sets a plan may hold, the primary and the secondary included.
 inline constexpr size_t kMaxPlanSets = 64;
+
+// The number N of a section named "SetN" (any letter case, N without leading zeros), or 0 for any
+// other section.
+size_t PlanSectionNumber(std::string_view section);
 
 // The further sets of the settings text `text` (decoded UTF-8), in order. Throws zun::Error,
 // prefixed with `where`, naming the section and the key: a key that is not a set's, a missing

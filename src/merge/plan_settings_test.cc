@@ -23,7 +23,8 @@ TEST(PlanSettingsTest, ReadsEverySetInOrder) {
                            "GuildPath=D:/s/GuildBase/\nTextPairs=D:/s/pairs.txt\n[Set4]\n"
                            "idpath=D:/t/ID.DB\nHumPath=D:/t/Hum.DB\nZunPath=D:/t/Zun.DB\n"
                            "StallPath=D:/t/BaiTan.Sell\n";
-  const TMergeSettings s = ParseRunSettings(text, "RUN.ini");
+  // The test's text is UTF-8, which "三区" is as much as it is GBK.
+  const TMergeSettings s = ParseRunSettings(text, "RUN.ini", PlainEncoding::kUtf8);
   ASSERT_EQ(s.MoreSets.size(), 2u);
   EXPECT_EQ(s.MoreSets[0].Name, "三区");
   EXPECT_EQ(s.MoreSets[0].GuildPath, "D:/s/GuildBase/");
@@ -63,9 +64,10 @@ TEST(PlanSettingsTest, RefusesFaultyPlansNamingSectionAndKey) {
     std::string text;
     const char* message;
   } cases[] = {
-      {std::string("[Set3]\n") + kSetKeys + "StoragePath=D:/s/\n", "RUN.ini: [Set3] StoragePath"},
+      {std::string("[Set3]\n") + kSetKeys + "StoragePath=D:/s/\n",
+       "[Set3] 中没有 StoragePath 这个键"},
       {std::string("[Set3]\n") + kSetKeys + "PrimaryIdPath=D:/s/ID.DB\n",
-       "[Set3] PrimaryIdPath 不是集合的键"},
+       "[Set3] 中没有 PrimaryIdPath 这个键 (PrimaryIdPath 属于 [Path])"},
       {"[Set3]\nIdPath=D:/s/ID.DB\nHumPath=D:/s/Hum.DB\n", "[Set3] 缺少 ZunPath"},
       {"[Set3]\nName=三区\n", "[Set3] 缺少 IdPath"},
       {std::string("[Set3]\n") + kSetKeys + "[Set5]\n" + kSetKeys, "缺少 [Set4] 节"},
@@ -78,7 +80,7 @@ TEST(PlanSettingsTest, RefusesFaultyPlansNamingSectionAndKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     try {
-      ParseRunSettings(c.text, "RUN.ini");
+      ParseRunSettings(c.text, "RUN.ini", PlainEncoding::kUtf8);
       ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
       EXPECT_THAT(e.what(), HasSubstr(c.message));
@@ -86,12 +88,16 @@ TEST(PlanSettingsTest, RefusesFaultyPlansNamingSectionAndKey) {
   }
 }
 
-// Sections that only look like a set's are no set: they stay as unknown sections always were.
+// Sections that only look like a set's are no set, and no section RUN.ini has.
 TEST(PlanSettingsTest, OtherSectionsAreNoSets) {
   for (const char* section : {"[Set]", "[Set03]", "[Settings]", "[Set3a]", "[Set-3]"}) {
     SCOPED_TRACE(section);
-    const TMergeSettings s = ParseRunSettings(std::string(section) + "\nAnything=1\n", "RUN.ini");
-    EXPECT_TRUE(s.MoreSets.empty());
+    try {
+      ParseRunSettings(std::string(section) + "\nIdPath=a\n", "RUN.ini");
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(std::string("第 1 行: 没有 ") + section + " 这个节"));
+    }
   }
 }
 

@@ -4,9 +4,9 @@
 #include <span>
 
 #include "merge/plan_settings.h"
+#include "merge/run_settings_names.h"
 #include "merge/setting_keys.h"
 #include "util/error.h"
-#include "util/gbk.h"
 #include "util/ini_file.h"
 #include "util/os.h"
 #include "util/settings_text.h"
@@ -15,14 +15,15 @@ namespace zun {
 
 using namespace setting_keys;
 
-TMergeSettings ParseRunSettings(std::string_view content, const std::string& where) {
-  DecodedText decoded = DecodeOperatorText(content, where);
-  std::string text = std::move(decoded.text);
-  if (decoded.encoding == TextEncoding::kPlain && !IsValidUtf8(text)) {
-    auto utf8 = GbkToUtf8(text);
-    if (!utf8) throw Error(where + ": 文件既不是有效的 UTF-8 也不是有效的 GBK 文本");
-    text = *utf8;
-  }
+namespace {
+
+constexpr std::string_view kMarkedComment = "\xEF\xBB\xBF; zunmerge RUN.ini (UTF-8)\r\n";
+
+}  // namespace
+
+TMergeSettings ParseRunSettings(std::string_view content, const std::string& where,
+                                PlainEncoding plain) {
+  const std::string text = DecodeOperatorTextToUtf8(content, where, plain, MixedLines::kRefuse);
   // The reader would keep the first of two values silently: which one the operator meant is
   // not for the run to guess.
   if (std::optional<RepeatedName> twice = FindRepeatedName(text)) {
@@ -31,6 +32,9 @@ TMergeSettings ParseRunSettings(std::string_view content, const std::string& whe
     if (twice->key.empty()) throw Error(where + ": [" + twice->section + "] 节出现了两次" + lines);
     throw Error(where + ": [" + twice->section + "] " + twice->key + " 出现了两次" + lines);
   }
+  // The reader passes over any other name: a mistyped key would leave its setting at the
+  // default.
+  CheckRunSettingsNames(text, where);
   IniFile ini(text);
   TMergeSettings s;
   for (const PathKey& k : kPathKeys) {
@@ -63,6 +67,8 @@ TMergeSettings ParseRunSettings(std::string_view content, const std::string& whe
   }
   if (auto message = CheckSettingPathLengths(s)) throw Error(where + ": " + *message);
   s.MoreSets = ParsePlanSets(text, where);
+  // A set's text-pair file is read as the settings file is.
+  for (SourceSet& set : s.MoreSets) set.TextPairsEncoding = plain;
   return s;
 }
 
@@ -76,10 +82,10 @@ std::optional<std::string> CheckSettingPathLengths(const TMergeSettings& s) {
   return std::nullopt;
 }
 
-TMergeSettings LoadRunSettings(const std::string& path) {
+TMergeSettings LoadRunSettings(const std::string& path, PlainEncoding plain) {
   auto content = os::ReadWholeFile(path);
   if (!content) throw Error("无法读取设置文件: " + path + " (" + os::LastErrorText() + ")");
-  return ParseRunSettings(*content, path);
+  return ParseRunSettings(*content, path, plain);
 }
 
 std::string FormatRunSettings(const TMergeSettings& s) {
@@ -94,6 +100,12 @@ std::string FormatRunSettings(const TMergeSettings& s) {
     out += std::string(k.key) + "=" + std::to_string(s.*k.field) + "\r\n";
   }
   out += FormatPlanSets(s.MoreSets);
+  // UTF-8 text without a mark may read as GBK too, and would be refused. The mark goes on a
+  // comment line of its own: a tool that takes the file for plain INI text and the mark for part
+  // of the first line still finds [Path].
+  for (char c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::string(kMarkedComment) + out;
+  }
   return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "util/settings_text.h"
+
 namespace zun {
 
 struct SourceSet {
@@ -19,6 +21,8 @@ struct SourceSet {
   std::string StallPath;
   // The text pairs of the step that merges this set (sets from the third on), or "".
   std::string TextPairsPath;
+  // How that file is read when it has no byte-order mark (as the settings file that named it).
+  PlainEncoding TextPairsEncoding = PlainEncoding::kEither;
 
   bool operator==(const SourceSet&) const = default;
 };

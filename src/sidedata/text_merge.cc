@@ -16,12 +16,15 @@ constexpr char kMergedFolder[] = "文本文件/";  // with "/" as the separator
 
 }  // namespace
 
-TextPairs TextPairs::Parse(std::string_view content, const std::string& where, BadLines bad_lines) {
+TextPairs TextPairs::Parse(std::string_view content, const std::string& where, BadLines bad_lines,
+                           PlainEncoding plain) {
   // The window keeps what it can read of its own file; the command line reads the operator's
   // file strictly.
-  std::optional<DecodedText> decoded = bad_lines == BadLines::kRefuse
-                                           ? DecodeOperatorText(content, where)
-                                           : DecodeSettingsText(content);
+  std::optional<DecodedText> decoded =
+      bad_lines == BadLines::kRefuse
+          ? DecodedText{DecodeOperatorTextToUtf8(content, where, plain, MixedLines::kEachLine),
+                        TextEncoding::kPlain}
+          : DecodeSettingsText(content);
   if (!decoded) {
     throw Error(where + ": 文件以字节顺序标记开头, 但其后的文本无法按该编码读取");
   }
@@ -55,13 +58,13 @@ TextPairs TextPairs::Parse(std::string_view content, const std::string& where, B
   return pairs;
 }
 
-TextPairs TextPairs::Load(const std::string& config_path, BadLines bad_lines) {
+TextPairs TextPairs::Load(const std::string& config_path, BadLines bad_lines, PlainEncoding plain) {
   if (os::TypeOf(config_path, os::Links::kFollow) == os::EntryType::kMissing) return {};
   std::optional<std::string> content = os::ReadWholeFile(config_path);
   if (!content) {
     throw Error("无法读取文本设置文件: " + config_path + " (" + os::LastErrorText() + ")");
   }
-  return Parse(*content, config_path, bad_lines);
+  return Parse(*content, config_path, bad_lines, plain);
 }
 
 void TextPairs::Save(const std::string& config_path) const {
@@ -79,6 +82,8 @@ void TextPairs::Save(const std::string& config_path) const {
     const bool reads_as_mark = gbk.empty() && converted &&
                                DecodeSettingsText(*converted)->encoding != TextEncoding::kPlain;
     if (!converted || (*converted != line && IsValidUtf8(*converted)) || reads_as_mark) {
+      // UTF-8 with its mark: without one, the text may read as GBK too.
+      lines.front().insert(0, "\xEF\xBB\xBF");
       SaveLines(config_path, lines);
       return;
     }

@@ -17,6 +17,7 @@
 
 #include "sidedata/text_entries.h"
 #include "util/checkpoints.h"
+#include "util/settings_text.h"
 #include "util/text_file.h"
 
 namespace zun {
@@ -33,16 +34,20 @@ struct TextPairs {
   };
   // Reads the pairs from a "Config.ini" file (one "%s|<==|%s" line per pair; "|" and tab
   // divide; empty lines are skipped). A missing file gives no pairs. The file may be UTF-8 or
-  // UTF-16 with a byte-order mark; without one, a line that is valid UTF-8 is taken as it is,
-  // any other line as GBK converted to UTF-8. A pair is both paths with "<==" between them.
-  // Throws zun::Error when the file exists but cannot be read (a folder or special file
-  // included), or its text does not decode after its mark.
-  static TextPairs Load(const std::string& config_path, BadLines bad_lines = BadLines::kRefuse);
+  // UTF-16 with a byte-order mark. Without one, the window (kKeep) takes a line that is valid
+  // UTF-8 as it is and any other line as GBK converted to UTF-8; the command line (kRefuse) reads
+  // the text as `plain` says (DecodeOperatorTextToUtf8, each line on its own when the file is
+  // neither UTF-8 nor GBK as a whole), and refuses text that reads differently as UTF-8 and as
+  // GBK. A pair is both paths with "<==" between them. Throws zun::Error when the file exists but
+  // cannot be read (a folder or special file included), or its text does not decode.
+  static TextPairs Load(const std::string& config_path, BadLines bad_lines = BadLines::kRefuse,
+                        PlainEncoding plain = PlainEncoding::kEither);
   // The same on content already read; `where` names the file in messages.
   static TextPairs Parse(std::string_view content, const std::string& where,
-                         BadLines bad_lines = BadLines::kRefuse);
+                         BadLines bad_lines = BadLines::kRefuse,
+                         PlainEncoding plain = PlainEncoding::kEither);
   // Replaces the file with one "primary|<==|secondary" line per pair: GBK when every line
-  // converts to GBK and Load would read it back as itself, else the UTF-8 bytes as they are.
+  // converts to GBK and Load would read it back as itself, else UTF-8 with its byte-order mark.
   // Throws zun::Error when it cannot be written.
   void Save(const std::string& config_path) const;
 };

@@ -79,6 +79,7 @@ TEST(TextPairsTest, SaveWritesGbkWhenEveryPathConverts) {
   pairs.secondary[0] = "/e/\xF0\x9F\x98\x80.txt";  // no GBK form
   pairs.Save(dir / "Config.ini");
   EXPECT_EQ(*os::ReadWholeFile(dir / "Config.ini"),
+            "\xEF\xBB\xBF"
             "D:/a/x.txt|<==|/e/\xF0\x9F\x98\x80.txt\r\n/主/任务.txt|<==|/从/任务.txt\r\n");
 
   EXPECT_THROW(pairs.Save(dir / "missing/Config.ini"), Error);

@@ -61,7 +61,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-enum class LineKind { kBlank, kSection, kKey, kOther };
+enum class LineKind { kBlank, kComment, kSection, kKey, kOther };
 
 struct ParsedLine {
   LineKind kind = LineKind::kOther;
@@ -84,7 +84,10 @@ ParsedLine ParseLine(std::string_view text) {
       return p;
     }
   }
-  if (text.front() == ';') return p;
+  if (text.front() == ';') {
+    p.kind = LineKind::kComment;
+    return p;
+  }
   size_t eq = text.find('=');
   if (eq == std::string_view::npos) return p;
   p.kind = LineKind::kKey;
@@ -193,6 +196,75 @@ std::optional<RepeatedName> FindRepeatedName(std::string_view content) {
   }
   return std::nullopt;
 }
+
+std::optional<RepeatedName> FindRepeatedKey(std::string_view content, std::string_view section,
+                                            const std::vector<std::string_view>& keys) {
+  struct Seen {
+    std::string_view name;
+    std::string_view section;
+    size_t line;
+  };
+  std::vector<Seen> seen;
+  bool inside = false;
+  std::string_view current;  // the section's name as written there
+  const std::vector<LineSpan> lines = ScanLines(content);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine p = ParseLine(content.substr(lines[i].begin, lines[i].text_end - lines[i].begin));
+    if (p.kind == LineKind::kSection) {
+      inside = NamesEqual(p.name, section);
+      current = p.name;
+      continue;
+    }
+    if (!inside || p.kind != LineKind::kKey) continue;
+    bool wanted = false;
+    for (std::string_view key : keys) wanted = wanted || NamesEqual(key, p.name);
+    if (!wanted) continue;
+    for (const Seen& s : seen) {
+      if (NamesEqual(s.name, p.name)) {
+        return RepeatedName{std::string(s.section), std::string(s.name), s.line + 1, i + 1};
+      }
+    }
+    seen.push_back({p.name, current, i});
+  }
+  return std::nullopt;
+}
+
+std::vector<IniLine> ScanIniLines(std::string_view content) {
+  std::vector<IniLine> out;
+  std::string_view section;
+  const std::vector<LineSpan> lines = ScanLines(content);
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ParsedLine p = ParseLine(content.substr(lines[i].begin, lines[i].text_end - lines[i].begin));
+    IniLine line;
+    line.number = i + 1;
+    line.text = Trim(content.substr(lines[i].begin, lines[i].text_end - lines[i].begin));
+    line.name = p.name;
+    switch (p.kind) {
+      case LineKind::kBlank:
+        line.kind = IniLine::Kind::kBlank;
+        break;
+      case LineKind::kComment:
+        line.kind = IniLine::Kind::kComment;
+        break;
+      case LineKind::kSection:
+        line.kind = IniLine::Kind::kSection;
+        section = p.name;
+        break;
+      case LineKind::kKey:
+        line.kind = IniLine::Kind::kKey;
+        line.section = section;
+        break;
+      case LineKind::kOther:
+        line.kind = IniLine::Kind::kOther;
+        break;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool IniNamesEqual(std::string_view a, std::string_view b) { return NamesEqual(a, b); }
 
 std::optional<int32_t> ParseIniInteger(std::string_view text) {
   size_t i = 0;

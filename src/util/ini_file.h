@@ -59,6 +59,32 @@ struct RepeatedName {
 // when every name is given once.
 std::optional<RepeatedName> FindRepeatedName(std::string_view content);
 
+// The first of `keys` given twice in the sections named `section` (a section of that name given
+// twice counts as one), with the lines of its first two occurrences; nullopt when each is given
+// at most once. For files that other programs own as well, where only some keys are this
+// program's business.
+std::optional<RepeatedName> FindRepeatedKey(std::string_view content, std::string_view section,
+                                            const std::vector<std::string_view>& keys);
+
+// One line as the reader sees it, for the readers that check what a file holds.
+struct IniLine {
+  enum class Kind {
+    kBlank,
+    kComment,  // starts with ";"
+    kSection,  // name: the section's
+    kKey,      // name: the key's; section: the name of the section it lies in ("" before any)
+    kOther,    // anything else: the reader passes over it
+  };
+  Kind kind = Kind::kOther;
+  std::string_view name;     // trimmed, as written
+  std::string_view section;  // for kKey
+  std::string_view text;     // the whole line, trimmed
+  size_t number = 0;         // counted from 1
+};
+std::vector<IniLine> ScanIniLines(std::string_view content);
+// Whether two section or key names are the same name to the reader.
+bool IniNamesEqual(std::string_view a, std::string_view b);
+
 // Parses a value the way ReadInteger does; nullopt when it is not a number.
 std::optional<int32_t> ParseIniInteger(std::string_view text);
 

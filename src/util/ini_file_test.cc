@@ -128,6 +128,35 @@ TEST(IniFileTest, NamesGivenTwiceAreFoundWithBothLines) {
   }
 }
 
+// A counter file is the game server's too: only the counters given twice count.
+TEST(IniFileTest, CountersGivenTwiceAreFoundWithBothLines) {
+  struct Case {
+    const char* content;
+    std::optional<RepeatedName> found;
+  };
+  const Case cases[] = {
+      {"[Setup]\r\nItemNumber=5\r\nItemNumberEx=7\r\n", std::nullopt},
+      {"[Setup]\r\nItemNumber=5\r\nServerName=a\r\nServerName=b\r\n", std::nullopt},
+      {"[Server]\r\nItemNumber=1\r\n[Setup]\r\nItemNumber=5\r\n", std::nullopt},
+      {"[Setup]\r\n;ItemNumber=1\r\nItemNumber=5\r\n", std::nullopt},
+      {"[Setup]\r\nItemNumber=5\r\nItemNumberEx=7\r\nitemnumber=9\r\n",
+       RepeatedName{"Setup", "ItemNumber", 2, 4}},
+      {"[Setup]\nItemNumberEx=7\n[Other]\nA=1\n[SETUP]\nItemNumberEx=8\n",
+       RepeatedName{"Setup", "ItemNumberEx", 2, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::optional<RepeatedName> found =
+        FindRepeatedKey(c.content, "Setup", {"ItemNumber", "ItemNumberEx"});
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->section, c.found->section);
+    EXPECT_EQ(found->key, c.found->key);
+    EXPECT_EQ(found->first_line, c.found->first_line);
+    EXPECT_EQ(found->second_line, c.found->second_line);
+  }
+}
+
 TEST(IniFileTest, LoadOfMissingFileIsEmpty) {
   testing::TestDir dir;
   IniFile ini = IniFile::Load(dir / "absent.ini");

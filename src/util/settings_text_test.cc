@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "util/error.h"
 
@@ -101,6 +102,73 @@ TEST(SettingsTextTest, OperatorFilesThatAreNoTextAreRefusedNamingTheFile) {
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("dir/run.ini"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Text without a mark: read in the one encoding it is valid in, or as the operator says; text
+// that reads as two different texts is refused, naming its first such line with both readings.
+TEST(SettingsTextTest, PlainTextIsReadOnlyWhenItsEncodingIsClear) {
+  const std::string gbk_only = "A=\xC2\xB7\xBE\xB6";                       // 路径 in GBK
+  const std::string utf8_only = "A=\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8";  // 服务器 in UTF-8
+  // SavePath=D:\专业\ saved as GBK: D7 A8 D2 B5, which is UTF-8 too ("\u05E8\u04B5").
+  const std::string both = "[Merge]\r\nSavePath=D:\\\xD7\xA8\xD2\xB5\\\r\n";
+  const std::string both_as_gbk = "[Merge]\r\nSavePath=D:\\专业\\\r\n";
+  const std::string both_as_utf8 = "[Merge]\r\nSavePath=D:\\\u05E8\u04B5\\\r\n";
+  const std::string neither = gbk_only + "\n" + utf8_only + "\n";  // one line of each
+  const std::string neither_bad = gbk_only + "\n" + utf8_only + "\n" + both + "\xFF\n";
+  using P = PlainEncoding;
+  using M = MixedLines;
+  const struct {
+    const char* name;
+    std::string bytes;
+    P plain;
+    M mixed;
+    std::string text;  // expected, or "" when refused with `says`
+    std::vector<std::string> says;
+  } cases[] = {
+      {"ascii", "[Path]\r\nA=b\r\n", P::kEither, M::kRefuse, "[Path]\r\nA=b\r\n", {}},
+      {"gbk only", gbk_only, P::kEither, M::kRefuse, "A=路径", {}},
+      {"utf-8 only", utf8_only, P::kEither, M::kRefuse, "A=服务器", {}},
+      {"both",
+       both,
+       P::kEither,
+       M::kRefuse,
+       "",
+       {"dir/run.ini: 第 2 行", "按 UTF-8 读作 \"SavePath=D:\\\u05E8\u04B5\\\"",
+        "按 GBK 读作 \"SavePath=D:\\专业\\\"", "字节顺序标记", "--settings-encoding gbk",
+        "--settings-encoding utf-8"}},
+      {"both, each line", both, P::kEither, M::kEachLine, "", {"第 2 行", "专业"}},
+      {"both, said gbk", both, P::kGbk, M::kRefuse, both_as_gbk, {}},
+      {"both, said utf-8", both, P::kUtf8, M::kRefuse, both_as_utf8, {}},
+      {"utf-8 said gbk",
+       "x\r\n" + utf8_only,
+       P::kGbk,
+       M::kRefuse,
+       "",
+       {"第 2 行不是有效的 GBK 文本"}},
+      {"gbk said utf-8", gbk_only, P::kUtf8, M::kRefuse, "", {"第 1 行不是有效的 UTF-8 文本"}},
+      {"mark over what was said",
+       "\xEF\xBB\xBF" + both_as_utf8,
+       P::kGbk,
+       M::kRefuse,
+       both_as_utf8,
+       {}},
+      {"neither", neither, P::kEither, M::kRefuse, "", {"既不是有效的 UTF-8 也不是有效的 GBK"}},
+      {"neither, each line", neither, P::kEither, M::kEachLine, "A=路径\nA=服务器\n", {}},
+      {"neither, a line of both", neither_bad, P::kEither, M::kEachLine, "", {"第 4 行", "专业"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const std::string text = DecodeOperatorTextToUtf8(c.bytes, "dir/run.ini", c.plain, c.mixed);
+      EXPECT_TRUE(c.says.empty()) << "accepted as " << text;
+      EXPECT_EQ(text, c.text);
+    } catch (const Error& e) {
+      EXPECT_FALSE(c.says.empty()) << e.what();
+      for (const std::string& part : c.says) {
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+      }
     }
   }
 }
