@@ -160,6 +160,10 @@ std::optional<std::string> CheckKinds(const TMergeSettings& s, const TextPairs& 
     const EntryType type = os::TypeOf(file, Links::kFollow);
     if (type == EntryType::kFolder) return "源文件是一个文件夹: " + file;
     if (type == EntryType::kSpecial) return "源文件不是普通文件 (FIFO、设备等): " + file;
+    // One the run cannot read would end it after the earlier result was deleted.
+    if (type == EntryType::kFile && !os::File::Open(file, os::File::Mode::kRead)) {
+      return "无法读取源文件: " + file + " (" + os::LastErrorText() + ")";
+    }
   }
   return std::nullopt;
 }
