@@ -52,11 +52,12 @@ class OutputPathsTest : public ::testing::Test {
   std::string P(const std::string& name) const { return sample.dir + "primary/" + name; }
 
   // A copy of the sample's RUN.ini with the given [Merge] keys set, outside the compared tree.
-  std::string RunIni(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string RunIni(const std::vector<std::pair<std::string, std::string>>& keys,
+                     const std::string& name = "run2.ini") {
     std::string content = os::ReadWholeFile(sample.run_ini).value();
     for (const auto& [key, value] : keys) content = UpdateIniContent(content, "Merge", key, value);
-    os::WriteWholeFile(inis / "run2.ini", content);
-    return inis / "run2.ini";
+    os::WriteWholeFile(inis / name, content);
+    return inis / name;
   }
 
   std::vector<std::string> Merge(const std::string& run_ini,
@@ -244,6 +245,9 @@ TEST_F(OutputPathsTest, EmptyPathsAreInputErrors) {
       {Merge(sample.run_ini, {"--report", ""}), 1},
       {Merge(sample.run_ini, {"--dry-run", "--scratch", ""}), 1},
       {{"merge", "--settings", sample.run_ini, "--text-pairs", ""}, 1},
+      {Merge(RunIni({{"SetupPath", ""}}, "no-setup.ini")), 1},
+      {Merge(RunIni({{"SavePath", ""}}, "no-save.ini")), 1},
+      {Merge(RunIni({{"SetupPath", ""}}, "no-setup-dry.ini"), {"--dry-run"}), 1},
       {{"repair", P("Zun.DB"), "--out", ""}, 1},
       {{"repair", ""}, 1},
       {{"verify", ""}, 2},
