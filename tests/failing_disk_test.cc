@@ -78,11 +78,13 @@ TEST_F(FailingDiskTest, AReadOnlyDiskEndsTheRunBeforeAnythingIsMerged) {
 }
 
 TEST_F(FailingDiskTest, ASaveDirectoryThatCannotBeCreatedEndsTheRun) {
+  const std::string save = "/proc/zunmerge-e2e/";
+  ExpectRunErrorNaming(RunZunmerge(MergeInto(save)), save);
+  // One below a file is the operator's mistake, refused before the run.
   os::WriteWholeFile(dir / "a-file", "x");
-  for (const std::string& save : {dir / "a-file/save/", std::string("/proc/zunmerge-e2e/")}) {
-    SCOPED_TRACE(save);
-    ExpectRunErrorNaming(RunZunmerge(MergeInto(save)), save);
-  }
+  ChildResult r = RunZunmerge(MergeInto(dir / "a-file/save/"));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(dir / "a-file/save/"));
 }
 
 class OutputInTheWayTest : public FailingDiskTest,
@@ -108,15 +110,17 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputInTheWayTest,
                                            "GuildBase/GuildList.txt", "文本文件/任务.txt"),
                          [](const auto& info) { return "Output" + std::to_string(info.index); });
 
-TEST_F(FailingDiskTest, TheCounterFileThatCannotBeWrittenEndsTheRun) {
-  // Its folder read-only: found only when the counters are written at the end.
+TEST_F(FailingDiskTest, TheCounterFileThatCannotBeWrittenRefusesTheRun) {
+  // Its folder read-only: found before the run, not when the counters are written at its end.
   os::CreateDir(dir / "setup");
   ChildResult r = RunZunmerge(
       MergeArgs(sample,
                 RunIniWith(sample, dir / "run.ini", {{"SetupPath", dir / "setup/!Setup.txt"}})),
       OnTmpfs(dir / "setup", "ro"));
   if (r.exit_code == kMountUnavailable) GTEST_SKIP() << "no tmpfs mount for the child here";
-  ExpectRunErrorNaming(r, dir / "setup/!Setup.txt");
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr(dir / "setup/!Setup.txt"));
+  EXPECT_FALSE(std::filesystem::exists(sample.save));
 }
 
 TEST_F(FailingDiskTest, ACounterFileThatIsAFolderRefusesTheRun) {

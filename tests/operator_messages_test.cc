@@ -157,8 +157,9 @@ TEST_F(OperatorMessagesTest, ClocksAndFoldersSayWhatIsWrongWithThem) {
        ""},
   });
   const Tree before = SnapshotTree(dir.path());
+  // An output folder that is a file is the operator's mistake, refused before the repair.
   ChildResult r = RunZunmerge({"repair", P("Zun.DB"), "--out", dir / "w/a-file"}, Deadline());
-  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_THAT(r.err, HasSubstr("是一个文件"));
   EXPECT_THAT(r.err, Not(HasSubstr("文件夹不存在")));
   EXPECT_THAT(TreeDifferences(before, SnapshotTree(dir.path())), IsEmpty());

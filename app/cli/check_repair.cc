@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/records.h"
+#include "path_option.h"
 #include "repair/check_repair.h"
 #include "util/clock.h"
 #include "util/date_stamp.h"
@@ -15,6 +16,7 @@
 #include "util/gbk.h"
 #include "util/host.h"
 #include "util/os.h"
+#include "util/output_path.h"
 
 namespace zun {
 namespace {
@@ -87,6 +89,16 @@ int RunRepair(const RepairOptions& o) {
   }
   std::string folder = o.out.empty() ? os::ProgramDir() : o.out;
   folder = os::WithSeparator(folder);
+  // The output folder and the two files written in it are folders and regular files or absent:
+  // a FIFO or device there is refused before anything is deleted or written.
+  std::optional<std::string> fault = OutputFolderFault(folder, "输出目录");
+  for (const char* name : {"Zun.db", "Hum.db"}) {
+    if (!fault && os::DirExists(folder)) fault = OutputFileFault(folder + name, "输出文件");
+  }
+  if (fault) {
+    std::cerr << EscapeControls(*fault) << "\n";
+    return kExitInputError;
+  }
 
   NullHost host;
   RepairResult r;
@@ -122,8 +134,11 @@ void AddCheckRepairCommands(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<RepairOptions>();
   CLI::App* repair = app.add_subcommand(
       "repair", "Write a cleaned copy of a Zun.DB as DIR/Zun.db with a matching DIR/Hum.db");
-  repair->add_option("ZUN.DB", options->path, "the Zun.DB to repair (only read)")->required();
-  repair->add_option("--out", options->out, "output folder (default: the program's folder)");
+  repair->add_option("ZUN.DB", options->path, "the Zun.DB to repair (only read)")
+      ->required()
+      ->check(NonEmptyPath());
+  repair->add_option("--out", options->out, "output folder (default: the program's folder)")
+      ->check(NonEmptyPath());
   auto clock_text = std::make_shared<std::string>();
   CLI::Option* clock_option = repair->add_option(
       "--clock", *clock_text,

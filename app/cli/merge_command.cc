@@ -15,6 +15,7 @@
 #include "merge/plan_checks.h"
 #include "merge/plan_settings.h"
 #include "merge/run_settings.h"
+#include "path_option.h"
 #include "plan_summary.h"
 #include "report_html.h"
 #include "samples/sample_servers.h"
@@ -24,6 +25,7 @@
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/text_file.h"
+#include "util/output_path.h"
 #include "verify/data_set.h"
 #include "verify/dry_run.h"
 #include "verify/verify.h"
@@ -247,7 +249,7 @@ void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeS
   input.secondary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kSecondary));
   input.result_audit = &audit;
   input.plan_steps = &engine.plan_steps();
-  ReplaceWholeFile(o.report, MergeReportHtml(input), !o.no_sync);
+  WriteOutputFile(o.report, MergeReportHtml(input), /*sync=*/!o.no_sync);
 }
 
 // The operator's files that the command reads besides the sources: no output may be one.
@@ -277,9 +279,14 @@ int RunMerge(const MergeOptions& o) {
       }
       pairs = TextPairs::Load(o.text_pairs, TextPairs::BadLines::kRefuse, o.settings_encoding);
     }
+    TMergeSettings normalized = settings;
+    NormalizeFolderPaths(normalized);
+    if (o.dry_run && !o.scratch.empty()) {
+      if (auto message = CheckScratchApart(normalized, pairs, o.scratch)) throw Error(*message);
+    }
     if (!o.report.empty()) {
-      TMergeSettings normalized = settings;
-      NormalizeFolderPaths(normalized);
+      // A FIFO, a device or a folder, or a folder that is not there, is found before the run.
+      if (auto message = OutputFileFault(o.report, "报告文件")) throw Error(*message);
       if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
         throw Error(*message);
       }
@@ -386,9 +393,12 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   CLI::App* merge =
       app.add_subcommand("merge", "Merge a primary and a secondary set into one save directory");
   merge->add_option("--settings", merge_options->settings, "RUN.ini with [Path] and [Merge]")
-      ->required();
-  merge->add_option("--text-pairs", merge_options->text_pairs,
-                    "text-pair file (\"%s|<==|%s\" lines)");
+      ->required()
+      ->check(NonEmptyPath());
+  merge
+      ->add_option("--text-pairs", merge_options->text_pairs,
+                   "text-pair file (\"%s|<==|%s\" lines)")
+      ->check(NonEmptyPath());
   AddSettingsEncodingOption(*merge, merge_options->settings_encoding);
   auto clock_text = std::make_shared<std::string>();
   CLI::Option* clock_option = merge->add_option(
@@ -398,14 +408,18 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   merge->add_flag("--dry-run", merge_options->dry_run,
                   "compute and report everything, but change nothing in the save directory or "
                   "beside the counter file (the run goes into a scratch folder that is deleted)");
-  merge->add_option("--scratch", merge_options->scratch,
-                    "dry run: folder to make the scratch folder in (default: $TMPDIR); it needs "
-                    "room for the merged databases");
+  merge
+      ->add_option("--scratch", merge_options->scratch,
+                   "dry run: folder to make the scratch folder in (default: $TMPDIR); it needs "
+                   "room for the merged databases")
+      ->check(NonEmptyPath());
   merge->add_flag("--no-sync", merge_options->no_sync,
                   "do not force the result to disk before reporting completion (scratch runs and "
                   "tests only: a crash soon after may lose part of the result)");
-  merge->add_option("--report", merge_options->report,
-                    "also write an HTML report of the run and an audit of its result");
+  merge
+      ->add_option("--report", merge_options->report,
+                   "also write an HTML report of the run and an audit of its result")
+      ->check(NonEmptyPath());
   merge->callback([merge_options, clock_text, clock_option, &exit_code] {
     // An empty --clock is a mistake, not "now": only a missing option means the system clock.
     if (clock_option->count() > 0) merge_options->clock = *clock_text;
@@ -414,7 +428,9 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
 
   auto gen_options = std::make_shared<SampleOptions>();
   CLI::App* gen = app.add_subcommand("gen", "Write two generated sample servers");
-  gen->add_option("--out", gen_options->out_dir, "folder to write into")->required();
+  gen->add_option("--out", gen_options->out_dir, "folder to write into")
+      ->required()
+      ->check(NonEmptyPath());
   gen->add_option("--accounts", gen_options->accounts, "accounts per set")
       ->check(CLI::Range(0, 10000000));
   gen->add_option("--seed", gen_options->seed, "seed of the generator");
@@ -451,7 +467,7 @@ void AddMergeCommands(CLI::App& app, int& exit_code) {
   auto demo_options = std::make_shared<SampleOptions>();
   demo_options->out_dir = "zunmerge-demo";
   CLI::App* demo = app.add_subcommand("demo", "Generate two sample servers and merge them");
-  demo->add_option("--out", demo_options->out_dir, "folder to write into");
+  demo->add_option("--out", demo_options->out_dir, "folder to write into")->check(NonEmptyPath());
   demo->add_option("--accounts", demo_options->accounts, "accounts per set")
       ->check(CLI::Range(0, 10000000));
   demo->callback([demo_options, &exit_code] {

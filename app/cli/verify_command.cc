@@ -16,6 +16,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/output_path.h"
 #include "verify/data_set.h"
 #include "verify/verify.h"
 
@@ -243,7 +244,18 @@ int RunVerify(const VerifyCommandOptions& o) {
       title = PlanSetNumber(o.set) ? fmt::format("set {} of {}", o.set, o.settings)
                                    : fmt::format("the {} set of {}", o.set, o.settings);
     } else if (!o.dir.empty()) {
-      if (!os::DirExists(o.dir)) throw Error("找不到目录: " + o.dir);
+      if (!os::DirExists(o.dir)) {
+        switch (os::TypeOf(o.dir, os::Links::kFollow)) {
+          case os::EntryType::kFile:
+            throw Error("DIR 是一个文件, 不是目录 (请给出数据库所在的目录): " + o.dir);
+          case os::EntryType::kSpecial:
+            throw Error("DIR 不是目录 (FIFO、设备等): " + o.dir);
+          case os::EntryType::kMissing:
+          case os::EntryType::kFolder:
+          case os::EntryType::kLink:
+            throw Error("找不到目录: " + o.dir);
+        }
+      }
       paths = DataSetInFolder(o.dir);
       title = o.dir;
     } else {
@@ -252,6 +264,9 @@ int RunVerify(const VerifyCommandOptions& o) {
     if (!o.setup.empty()) {
       if (!os::FileExists(o.setup)) throw Error("找不到计数文件: " + o.setup);
       paths.setup_file = o.setup;
+    }
+    if (!o.report.empty()) {
+      if (auto message = OutputFileFault(o.report, "报告文件")) throw Error(*message);
     }
     // The report never replaces a file of the set it describes.
     for (const std::string* file : {&paths.id_db, &paths.hum_db, &paths.zun_db, &paths.limit_file,
@@ -284,7 +299,7 @@ int RunVerify(const VerifyCommandOptions& o) {
   }
   if (!o.report.empty()) {
     try {
-      os::WriteWholeFile(o.report, VerifyReportHtml(title, paths, result));
+      WriteOutputFile(o.report, VerifyReportHtml(title, paths, result), /*sync=*/false);
     } catch (const Error& e) {
       std::cerr << "无法写入报告: " << EscapeControls(e.what()) << "\n";
       return kExitTrouble;
@@ -319,7 +334,18 @@ void AddVerifyCommand(CLI::App& app, int& exit_code) {
                    "list every finding (by default each kind shows its count and first " +
                        std::to_string(kExamplesPerKind) + ")");
   verify->add_option("--report", options->report, "also write an HTML report to this file");
-  verify->callback([options, &exit_code] { exit_code = RunVerify(*options); });
+  verify->callback([options, verify, &exit_code] {
+    // An empty path names nothing: "" is never "no report" nor the working folder.
+    for (const char* name : {"DIR", "--settings", "--setup", "--report"}) {
+      const CLI::Option* option = verify->get_option(name);
+      if (option->count() > 0 && option->as<std::string>().empty()) {
+        std::cerr << name << ": 路径不能为空\n";
+        exit_code = kExitTrouble;
+        return;
+      }
+    }
+    exit_code = RunVerify(*options);
+  });
 }
 
 }  // namespace zun

@@ -6,12 +6,16 @@
 #include <QCommandLineParser>
 #include <QPixmap>
 #include <QTabWidget>
+#include <exception>
+#include <iostream>
 
 #include "layout.h"
 #include "main_window.h"
 #include "util/large_pages.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunWindow(int argc, char** argv) {
   zun::RestartWithLargePages(argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zunmerge-gui"));
@@ -39,4 +43,18 @@ int main(int argc, char** argv) {
     return window.grab().save(parser.value(screenshot)) ? 0 : 1;
   }
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The last resort: no exception leaves the program unreported (exit 2, a run error).
+  try {
+    return RunWindow(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "zunmerge-gui: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "zunmerge-gui: 未知的异常\n";
+  }
+  return 2;
 }

@@ -19,6 +19,7 @@
 #include "util/folder_layout.h"
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/output_path.h"
 #include "util/path_name.h"
 #include "util/settings_text.h"
 #include "util/text_file.h"
@@ -456,6 +457,7 @@ std::string MarkedUtf8(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> CheckSampleFolder(const std::string& out_dir) {
+  if (auto fault = OutputFolderFault(out_dir, "样本目录")) return fault;
   const std::string out = os::WithSeparator(os::AbsolutePath(out_dir));
   return ForeignInSampleFolder(out, ListAgainstLayout(out, SampleLayout()));
 }

@@ -97,8 +97,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
       view.Dispatch(msg);
     }
   } catch (const std::exception& error) {
+    // The last resort: no exception leaves the program unreported (exit 2, a run error).
     MessageBoxW(nullptr, zun::win32::Wide(error.what()).c_str(), L"错误", MB_OK | MB_ICONERROR);
-    code = 1;
+    code = 2;
+  } catch (...) {
+    MessageBoxW(nullptr, L"程序出错: 未知的异常", L"错误", MB_OK | MB_ICONERROR);
+    code = 2;
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return code;

@@ -105,6 +105,7 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   if (auto message = CheckSetsApart(s)) return fail(*message);
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
   if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
+  if (auto message = CheckRunOutputs(s)) return fail(*message);
   if (auto message = CheckSaveFolder(s)) return fail(*message);
   // A plan's further sets, each as the secondary of the first one.
   if (auto message = CheckFurtherSets(s, text_pairs_, operator_files_)) return fail(*message);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "merge/settings.h"
+#include "sidedata/text_merge.h"
 
 namespace zun {
 
@@ -22,8 +23,19 @@ bool IsWrittenInSaveDirectory(const std::string& save, const std::string& path);
 std::optional<std::string> CheckOutputsApart(const TMergeSettings& settings,
                                              const std::vector<std::string>& operator_files);
 
-// An extra output of the run (the HTML report) against the save directory's outputs and the
-// operator files. The counter file and the sources are CheckOutputAwayFromSources' part.
+// The save directory and the counter file as paths the run writes: the save directory a folder
+// or absent (never below a file or special file), the counter file neither the save directory
+// nor above it, a regular file or absent in a folder the run may write in (util/output_path.h),
+// and no other name (hard link) of a file in a source side folder of any set.
+std::optional<std::string> CheckRunOutputs(const TMergeSettings& settings);
+
+// The folder a dry run makes its scratch folder in: an existing folder, outside every source
+// folder and outside the save directory.
+std::optional<std::string> CheckScratchApart(const TMergeSettings& settings, const TextPairs& pairs,
+                                             const std::string& scratch);
+
+// An extra output of the run (the HTML report) against the save directory (never inside it) and
+// the operator files. The counter file and the sources are CheckOutputAwayFromSources' part.
 std::optional<std::string> CheckExtraOutputApart(const TMergeSettings& settings,
                                                  const std::vector<std::string>& operator_files,
                                                  const std::string& output);

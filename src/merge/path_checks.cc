@@ -160,6 +160,10 @@ std::optional<std::string> CheckKinds(const TMergeSettings& s, const TextPairs& 
     const EntryType type = os::TypeOf(file, Links::kFollow);
     if (type == EntryType::kFolder) return "源文件是一个文件夹: " + file;
     if (type == EntryType::kSpecial) return "源文件不是普通文件 (FIFO、设备等): " + file;
+    // One the run cannot read would end it after the earlier result was deleted.
+    if (type == EntryType::kFile && !os::File::Open(file, os::File::Mode::kRead)) {
+      return "无法读取源文件: " + file + " (" + os::LastErrorText() + ")";
+    }
   }
   return std::nullopt;
 }
@@ -167,8 +171,9 @@ std::optional<std::string> CheckKinds(const TMergeSettings& s, const TextPairs& 
 std::optional<std::string> CheckCounterFile(const TMergeSettings& s, const TextPairs& pairs) {
   // The counters are written to SetupPath at the end of every run: its folder must exist, and it
   // may sit beside the sources but never be one of them.
+  if (s.SetupPath.empty()) return "!Setup.txt的路径 (SetupPath) 不能为空";
   const std::string setup_folder = os::DirName(s.SetupPath);
-  if (s.SetupPath.empty() || (!setup_folder.empty() && !os::DirExists(setup_folder))) {
+  if (!setup_folder.empty() && !os::DirExists(setup_folder)) {
     return "!Setup.txt所在目录不存在: " + s.SetupPath;
   }
   const EntryType type = os::TypeOf(s.SetupPath, Links::kFollow);

@@ -200,7 +200,10 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   }
   const std::string folder = output_folder.empty() ? "./" : output_folder;
   std::unique_ptr<os::FolderLock> lock = os::FolderLock::TryLock(folder);
-  if (!lock) throw Error("输出目录正在被另一个修复使用: " + folder);
+  if (!lock) {
+    throw Error("输出目录被另一个正在运行的合并或修复锁定 (" +
+                std::string(os::FolderLock::kLockFileName) + "): " + folder);
+  }
   DeleteOutput(zun_path);
   DeleteOutput(hum_path);
 

@@ -1,8 +1,11 @@
 #include <windows.h>
 
+#include <exception>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "util/gbk.h"
 #include "util/os.h"
 #include "util/program_main.h"
 #include "util/wide_text.h"
@@ -16,5 +19,13 @@ int wmain(int argc, wchar_t** wargv) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   zun::os::PrepareConsole();
-  return zun::ProgramMain(argc, argv.data());
+  // The last resort: no exception leaves the program unreported (exit 2, a run error).
+  try {
+    return zun::ProgramMain(argc, argv.data());
+  } catch (const std::exception& e) {
+    std::cerr << "程序出错: " << zun::EscapeControls(e.what()) << "\n";
+  } catch (...) {
+    std::cerr << "程序出错: 未知的异常\n";
+  }
+  return 2;
 }

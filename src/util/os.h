@@ -131,8 +131,13 @@ std::optional<std::string> TempDir(std::string* reason = nullptr);
 // Creates a new folder with a fresh name "<parent><prefix>XXXXXX" and answers its path ending
 // with a separator; throws zun::Error when it cannot.
 std::string CreateUniqueDir(const std::string& parent, std::string_view prefix);
-// The path made absolute against the working folder, without "." and ".." parts.
+// The path made absolute against the working folder, without "." and ".." parts; an empty path
+// is the working folder. Never throws.
 std::string AbsolutePath(const std::string& path);
+// Whether this process may create and remove entries in the existing folder `folder` (POSIX: the
+// effective user's write and search rights, a read-only file system included; Windows: a probe
+// folder of a fresh name created there and removed again). False with the reason.
+bool CanCreateIn(const std::string& folder, std::string* reason = nullptr);
 
 // One entry of a folder. kFile: a regular file; kLink: a symbolic link (a reparse point on
 // Windows) or an entry whose kind the listing could not tell, to be judged by a path lookup

@@ -427,7 +427,22 @@ std::optional<std::string> TempDir(std::string* reason) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-  return std::filesystem::absolute(path).lexically_normal().string();
+  // An empty path is the working folder, as on Windows; the form that reports its errors never
+  // throws (a working folder that is gone leaves the path as it is).
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path.empty() ? "." : path, ec);
+  if (ec) return path;
+  return absolute.lexically_normal().string();
+}
+
+bool CanCreateIn(const std::string& folder, std::string* reason) {
+  // The effective user's rights, as an open or a create checks them; a read-only file system
+  // answers EROFS, for root too.
+  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return true;
+  }
+  if (reason) *reason = std::strerror(errno);
+  return false;
 }
 
 std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::string* reason) {

@@ -349,6 +349,22 @@ std::string AbsolutePath(const std::string& path) {
   return Narrow(FullPath(win32::Wide(path.empty() ? std::string(".") : path)));
 }
 
+bool CanCreateIn(const std::string& folder, std::string* reason) {
+  // The rights of a folder are an access list that only an attempt reads reliably: a probe
+  // folder of a fresh name is created there and removed again.
+  const std::string base = WithSeparator(folder.empty() ? std::string(".") : folder);
+  const std::wstring probe = WithoutTrailingSeparators(
+      Wide(base + ".zunmerge-probe-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(GetTickCount64())));
+  if (CreateDirectoryW(probe.c_str(), nullptr) != 0) {
+    RemoveDirectoryW(probe.c_str());
+    return true;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  if (reason) *reason = LastErrorText();
+  return false;
+}
+
 EntryType TypeOf(const std::string& path, Links links) {
   if (NamesDevice(path)) return EntryType::kSpecial;
   const std::wstring wide = WithoutTrailingSeparators(Wide(path.empty() ? "." : path));
