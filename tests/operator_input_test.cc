@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -247,17 +248,35 @@ TEST_F(OperatorInputTest, EachSourceDatabaseMustBeAReadableRegularFile) {
 
 TEST_F(OperatorInputTest, ConfiguredSidePathsThatDoNotExistAreListed) {
   const std::string ini = RunIni({{"Path", "PrimaryGuildPath", dir / "w/nope/"},
+                                  {"Path", "PrimaryStoraPath", dir / "w/nostore/"},
                                   {"Path", "SecondlyLimitPath", dir / "w/nope.txt"}});
+  // Without the primary guild list the guild stage is skipped: the secondary's guilds are left
+  // out too, and every place that lists the path says so. A missing primary storage folder
+  // leaves out only the primary's storage files.
+  const std::string both_guilds = "两个库的行会都不会被合并";
   ChildResult text = RunZunmerge(Merge(ini), Deadline());
   EXPECT_EQ(text.exit_code, 0) << text.err;
-  EXPECT_THAT(text.out, HasSubstr("PrimaryGuildPath = " + dir / "w/nope/"));
-  EXPECT_THAT(text.out, HasSubstr("SecondlyLimitPath = " + dir / "w/nope.txt"));
+  EXPECT_THAT(text.out,
+              HasSubstr("PrimaryGuildPath = " + dir / "w/nope/" + " (" + both_guilds + ")\n"));
+  EXPECT_THAT(text.out, HasSubstr("PrimaryStoraPath = " + dir / "w/nostore/" + "\n"));
+  EXPECT_THAT(text.out, HasSubstr("SecondlyLimitPath = " + dir / "w/nope.txt" + "\n"));
 
   std::vector<std::string> json = Merge(ini);
   json.push_back("--json");
   ChildResult j = RunZunmerge(json, Deadline());
   EXPECT_THAT(j.out, HasSubstr("\"missing_side_paths\""));
   EXPECT_THAT(j.out, HasSubstr("\"setting\": \"SecondlyLimitPath\""));
+  const nlohmann::json missing = nlohmann::json::parse(j.out)["missing_side_paths"];
+  EXPECT_EQ(missing, nlohmann::json::parse(R"([
+      {"setting": "PrimaryGuildPath", "path": ")" +
+                                           dir / "w/nope/" + R"(",
+       "also_left_out": "两个库的行会都不会被合并"},
+      {"setting": "PrimaryStoraPath", "path": ")" +
+                                           dir / "w/nostore/" + R"(",
+       "also_left_out": null},
+      {"setting": "SecondlyLimitPath", "path": ")" +
+                                           dir / "w/nope.txt" + R"(",
+       "also_left_out": null}])"));
 
   std::vector<std::string> dry = Merge(ini);
   dry.insert(dry.end(), {"--dry-run", "--scratch", dir / "w", "--report", dir / "w/r.html"});
@@ -268,8 +287,11 @@ TEST_F(OperatorInputTest, ConfiguredSidePathsThatDoNotExistAreListed) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_THAT(lines[2], HasSubstr("do not exist"));
   EXPECT_THAT(lines[3], HasSubstr("PrimaryGuildPath"));
-  EXPECT_THAT(os::ReadWholeFile(dir / "w/r.html").value_or(""),
-              HasSubstr("id=\"missing-side-paths\""));
+  const std::string html = os::ReadWholeFile(dir / "w/r.html").value_or("");
+  EXPECT_THAT(html, HasSubstr("id=\"missing-side-paths\""));
+  EXPECT_THAT(html,
+              HasSubstr("<code>" + dir / "w/nope/" + "</code> <strong class=\"also-left-out\">" +
+                        both_guilds + "</strong>"));
 }
 
 TEST_F(OperatorInputTest, SpecialFilesNeverHangTheRunNorFillTheMemory) {

@@ -98,7 +98,12 @@ double SyncSeconds(const MergeStats& st) {
 
 nlohmann::json MissingJson(const std::vector<MissingSidePath>& missing) {
   nlohmann::json a = nlohmann::json::array();
-  for (const MissingSidePath& m : missing) a.push_back({{"setting", m.setting}, {"path", m.path}});
+  for (const MissingSidePath& m : missing) {
+    // What else the path's absence leaves out, or null when only its own set's data.
+    nlohmann::json also = nullptr;
+    if (!m.also_left_out.empty()) also = m.also_left_out;
+    a.push_back({{"setting", m.setting}, {"path", m.path}, {"also_left_out", also}});
+  }
   return a;
 }
 
@@ -140,7 +145,9 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
   if (!st.missing_side_paths.empty()) {
     out << "configured side paths that do not exist (skipped):\n";
     for (const MissingSidePath& m : st.missing_side_paths) {
-      out << "  " << m.setting << " = " << EscapeControls(m.path) << "\n";
+      out << "  " << m.setting << " = " << EscapeControls(m.path);
+      if (!m.also_left_out.empty()) out << " (" << m.also_left_out << ")";
+      out << "\n";
     }
   }
   const std::vector<PlanStepResult>& steps = engine.plan_steps();

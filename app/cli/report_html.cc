@@ -410,7 +410,11 @@ std::string MergeReportHtml(const MergeReportInput& in) {
         "<p class=\"banner\">The run skipped them; a typing error in one of them leaves its data "
         "out of the result.</p><ul class=\"files\">";
     for (const MissingSidePath& m : st.missing_side_paths) {
-      body += "<li>" + Esc(m.setting) + " <code>" + Esc(m.path) + "</code></li>";
+      body += "<li>" + Esc(m.setting) + " <code>" + Esc(m.path) + "</code>";
+      if (!m.also_left_out.empty()) {
+        body += " <strong class=\"also-left-out\">" + Esc(m.also_left_out) + "</strong>";
+      }
+      body += "</li>";
     }
     body += "</ul></section>";
   }

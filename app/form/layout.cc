@@ -189,7 +189,9 @@ class Table {
 
   void BuildReportViewer() {
     const char* viewer = keys::kReportViewer;
-    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 388});
+    // Below the original form's rows: the lines of what the run left out; the missing paths
+    // (a path each, with what else its absence leaves out) wrap onto three lines.
+    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 428});
     const char* captions[3] = {"帐号重名(0)", "人物重名(0)", "行会重名(0)"};
     const char* group_names[3] = {"GroupBox1", "GroupBox2", "GroupBox3"};
     const char* box_names[3] = {"Memo1", "Memo2", "Memo3"};
@@ -203,9 +205,10 @@ class Table {
     Add({K::kLabel, keys::kLeftOut, "LeftOut", viewer,
          "未随人物合并而略去: 摆摊物品 0, 拍卖物品 0, 拍卖金币 0, 限时物品 0", 8, 332, 683, 16});
     Add({K::kLabel, keys::kMissingPaths, "MissingPaths", viewer, "不存在而未合并的路径: 无", 8, 350,
-         683, 16});
+         683, 56})
+        .wraps = true;
     Add({K::kLabel, keys::kUnnamableStorage, "UnnamableStorage", viewer,
-         "人物名不能作文件名而未合并的仓库文件: 无", 8, 368, 683, 16});
+         "人物名不能作文件名而未合并的仓库文件: 无", 8, 408, 683, 16});
   }
 
   std::vector<ControlDef> rows_;

@@ -63,6 +63,8 @@ struct ControlDef {
   Anchor anchor = Anchor::kLeft;
   // Labels beside a field: their text is centred on the row's height rather than at its top.
   bool centred = false;
+  // Labels whose text may be longer than their width: it wraps onto the lines their height holds.
+  bool wraps = false;
   bool checked = false;
   int min = 0, max = 0, value = 0;
   const char* hint = "";  // the tool tip; "" for none

@@ -106,7 +106,7 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
       {"RepairAdviceLabel", "RepairPage", 8, 64, F, F,
        "合并前请先分别对主库和从库进行检测,确保数据没有错误时在进行合区操作.", true},
       {"RepairLogList", "RepairPage", 8, 80, 561, 313, "", true},
-      {"ReportViewer", "", 0, 0, 699, 388, "日志查看", true},
+      {"ReportViewer", "", 0, 0, 699, 428, "日志查看", true},
       {"AccountRenamesGroup", "ReportViewer", 6, 8, 227, 321, "帐号重名(0)", true},
       {"CharacterRenamesGroup", "ReportViewer", 238, 8, 227, 321, "人物重名(0)", true},
       {"GuildRenamesGroup", "ReportViewer", 470, 8, 227, 321, "行会重名(0)", true},
@@ -114,8 +114,8 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
       {"GuildRenamesBox", "GuildRenamesGroup", 7, 16, 212, 297, "", true},
       {"LeftOutLabel", "ReportViewer", 8, 332, 683, 16,
        "未随人物合并而略去: 摆摊物品 0, 拍卖物品 0, 拍卖金币 0, 限时物品 0", true},
-      {"MissingPathsLabel", "ReportViewer", 8, 350, 683, 16, "不存在而未合并的路径: 无", true},
-      {"UnnamableStorageLabel", "ReportViewer", 8, 368, 683, 16,
+      {"MissingPathsLabel", "ReportViewer", 8, 350, 683, 56, "不存在而未合并的路径: 无", true},
+      {"UnnamableStorageLabel", "ReportViewer", 8, 408, 683, 16,
        "人物名不能作文件名而未合并的仓库文件: 无", true},
   };
   for (const auto& c : cases) {

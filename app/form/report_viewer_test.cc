@@ -40,13 +40,16 @@ TEST(ReportViewerTest, FillShowsTheGbkLinesAsTextAndCountsThem) {
 
 TEST(ReportViewerTest, ListsTheSidePathsTheRunWentOnWithout) {
   MergeStats stats;
-  stats.missing_side_paths = {{"PrimaryStoraPath", "D:/Envir/Market_Storag/"},
-                              {"SecondlyLimitPath", "E:/LimitItem.txt"}};
+  stats.missing_side_paths = {
+      {"PrimaryGuildPath", "D:/Envir/GuildBse/", "两个库的行会都不会被合并"},
+      {"PrimaryStoraPath", "D:/Envir/Market_Storag/", ""},
+      {"SecondlyLimitPath", "E:/LimitItem.txt", ""}};
   FakeView view;
   FillReportViewer(view, {}, {}, {}, stats);
+  // It names what else a path's absence leaves out.
   EXPECT_EQ(view.Text(keys::kMissingPaths),
-            "不存在而未合并的路径: 主库 无限仓库: D:/Envir/Market_Storag/; 从库 限时装备: "
-            "E:/LimitItem.txt");
+            "不存在而未合并的路径: 主库 行会目录: D:/Envir/GuildBse/ (两个库的行会都不会被合并); "
+            "主库 无限仓库: D:/Envir/Market_Storag/; 从库 限时装备: E:/LimitItem.txt");
   FillReportViewer(view, {}, {}, {}, MergeStats{});
   EXPECT_EQ(view.Text(keys::kMissingPaths), "不存在而未合并的路径: 无");
 }

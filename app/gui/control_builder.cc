@@ -55,6 +55,10 @@ QWidget* Create(const ControlDef& row, QWidget* parent) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(caption, parent);
       if (row.centred) label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      if (row.wraps) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
       return label;
     }
     case ControlKind::kField: {

@@ -258,6 +258,22 @@ TEST_F(MainWindowTest, ClicksAndSelectionsReachTheForm) {
   EXPECT_EQ(dialogs_.errors.size(), 1);
 }
 
+TEST_F(MainWindowTest, TheReportViewersMissingPathsWrapWithinTheViewer) {
+  MainWindow window(&dialogs_);
+  auto* label = Find<QLabel>(window, keys::kMissingPaths);
+  // Three paths of deep folders: far wider than the viewer on one line.
+  std::string text = "不存在而未合并的路径: ";
+  for (int k = 0; k < 3; ++k) {
+    text += std::string(k ? "; " : "") +
+            "主库 行会目录: /srv/game/servers/第一区/Mir200/GuildBase" + std::to_string(k) +
+            "/ (两个库的行会都不会被合并)";
+  }
+  label->setText(QString::fromStdString(text));
+  ASSERT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  EXPECT_TRUE(label->wordWrap());
+  EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "every line is shown";
+}
+
 TEST_F(MainWindowTest, TheViewHandlesPendingEventsWhenTheFormAsks) {
   MainWindow window(&dialogs_);
   bool handled = false;

@@ -26,6 +26,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
+#include "util/lock_record.h"
 #include "util/os.h"
 #include "util/source_snapshot.h"
 #include "util/text_file.h"
@@ -73,6 +74,18 @@ class StageTimer {
   std::chrono::steady_clock::time_point last_;
 };
 
+// The refusal of a save folder whose lock another holder has: who holds it, as its lock file
+// says, and how a lock left behind by a run that is gone is cleared.
+std::string FolderInUseMessage(const std::string& save) {
+  const std::string lock_file = save + os::FolderLock::kLockFileName;
+  const std::optional<std::string> text = os::ReadWholeFile(lock_file);
+  const std::optional<std::string> holder = text ? os::LockHolderText(*text) : std::nullopt;
+  return "保存目录正在被另一个合并使用: " + save + " (" +
+         (holder ? "占用者: " + *holder : std::string("锁文件中没有可读的占用者记录")) +
+         "). 如果那个合并已经不在运行, 且没有别的合并使用这个目录, 可以手动删除锁文件 " +
+         lock_file + " 后再合并";
+}
+
 }  // namespace
 
 TMergeEngine::TMergeEngine(Host& host, const Clock& clock) : host_(host), clock_(clock) {}
@@ -84,6 +97,11 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
     host_.ShowError(message);
     return false;
   };
+  // A check may look at thousands of files (an earlier result in the save folder): every one
+  // hands the host's events over when due, and a host that is terminating ends the run here.
+  const auto checkpoint = [this] { checkpoints_.Check(); };
+  host_.SetStatus("正在检查源文件...");
+  checkpoint();
   if (s.PrimaryIdPath.empty() || s.SecondlyIdPath.empty()) return fail("ID.DB不能为空!");
   if (s.PrimaryHumPath.empty() || s.SecondlyHumPath.empty()) return fail("Hum.DB不能为空!");
   if (s.PrimaryZunPath.empty() || s.SecondlyZunPath.empty()) return fail("Zun.DB不能为空!");
@@ -102,20 +120,30 @@ bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
   // A mistyped path, a database of another kind or a damaged header would make a whole set
   // vanish from the result.
   if (auto message = CheckSourceDatabases(s)) return fail(*message);
+  checkpoint();
   if (auto message = CheckSetsApart(s)) return fail(*message);
+  checkpoint();
+  host_.SetStatus("正在检查路径...");
   if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
+  checkpoint();
   if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
   if (auto message = CheckRunOutputs(s)) return fail(*message);
-  if (auto message = CheckSaveFolder(s)) return fail(*message);
+  host_.SetStatus("正在检查保存目录...");
+  checkpoint();
+  if (auto message = CheckSaveFolder(s, checkpoint)) return fail(*message);
+  checkpoint();
   // A plan's further sets, each as the secondary of the first one.
+  if (!s.MoreSets.empty()) host_.SetStatus("正在检查其余各组...");
   if (auto message = CheckFurtherSets(s, text_pairs_, operator_files_)) return fail(*message);
+  checkpoint();
   return true;
 }
 
 namespace {
 
 // The files a merge reads, as they are before it starts.
-// A folder may hold thousands of files: the host's events are handed over meanwhile.
+// A folder may hold thousands of files: `host` gets the events handed over meanwhile (a
+// checking host ends the snapshot when it is terminating).
 SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs, Host& host) {
   SourceSnapshot snapshot;
   for (const SourceSet& set : SetsOf(s)) AddSetSources(snapshot, set, host);
@@ -128,6 +156,19 @@ SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs, 
 }  // namespace
 
 TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
+  // From the press of the button on, every step hands the host's events over, and a host that is
+  // terminating ends the run at the next checkpoint. Up to the removal of the earlier result
+  // nothing was deleted or written then; the stages end a cancelled run themselves.
+  checkpoints_.Begin();
+  try {
+    return StartChecked(std::move(settings));
+  } catch (const Cancelled&) {
+    host_.CloseMainWindow();
+    return Outcome::kCancelled;
+  }
+}
+
+TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
   NormalizeFolderPaths(settings);
   if (!ValidatePaths(settings)) return Outcome::kRejected;
   host_.SetStatus("正在分析原始数据...");
@@ -158,8 +199,9 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     read.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", read.ItemNumber);
     read.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", read.ItemNumberEx);
     // The primary set keeps its serials: counters behind them would hand them out again.
-    if (auto message =
-            CountersBehindPrimary(ScanPrimarySerials(settings, host_), read, settings.SetupPath)) {
+    host_.SetStatus("正在读取主库的物品ID...");
+    if (auto message = CountersBehindPrimary(
+            ScanPrimarySerials(settings, checkpoints_.checking_host()), read, settings.SetupPath)) {
       host_.ShowError(*message);
       return Outcome::kRejected;
     }
@@ -172,6 +214,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
   if (!missing.empty() && !host_.Ask(MissingSidePathsQuestion(missing))) {
     return Outcome::kRejected;
   }
+  checkpoints_.Check();
   if (!os::DirExists(settings.SavePath)) {
     std::string reason;
     if (!os::CreateDirs(settings.SavePath, &reason)) {
@@ -185,16 +228,22 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
                                            os::Links::kDoNotFollow) != os::EntryType::kMissing;
   std::unique_ptr<os::FolderLock> lock = os::FolderLock::TryLock(settings.SavePath);
   if (!lock) {
-    host_.ShowError("保存目录正在被另一个合并使用: " + settings.SavePath);
+    host_.ShowError(FolderInUseMessage(settings.SavePath));
     return Outcome::kRejected;
   }
-  checkpoints_.Begin();
   // The sources as they are before the run touches anything, so that a change from here on ends it.
-  const SourceSnapshot sources = SnapshotSources(settings, text_pairs_, checkpoints_.paced_host());
+  host_.SetStatus("正在记录源文件...");
+  const SourceSnapshot sources =
+      SnapshotSources(settings, text_pairs_, checkpoints_.checking_host());
   // The result holds nothing but this run's files: an earlier one goes first, as a whole. A large
   // one takes a while to delete: the host's events flow meanwhile, and a cancel asked for then is
   // honoured once the removal returned.
   std::optional<std::string> foreign;
+  host_.SetStatus("正在清理保存目录...");
+  // The checks are done: the window shows the run's first status now, and a stop asked for
+  // meanwhile still deletes nothing.
+  checkpoints_.Begin();
+  checkpoints_.Check();
   try {
     checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
       foreign = RemoveEarlierResult(settings, durable_, lock_file_before);
@@ -207,6 +256,7 @@ TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
     host_.ShowError(*foreign);
     return Outcome::kRejected;
   }
+  host_.SetStatus("正在分析原始数据...");
   // Two names of one file (an 8.3 short name) end the run instead of replacing what it wrote.
   const os::RunOutputFiles outputs;
   // Every file the run writes is digested as it is written, for the completion record.

@@ -66,7 +66,8 @@ class TMergeEngine {
                  // sources held still, the output is on disk and the completion record written
     kCancelled,  // the host was terminating at a checkpoint (any stage up to the counter file's
                  // replacement): nothing further was written, no completion record, the counter
-                 // file untouched
+                 // file untouched; at one of the checks before the earlier result's removal,
+                 // nothing deleted either
   };
 
   TMergeEngine(Host& host, const Clock& clock);
@@ -83,13 +84,16 @@ class TMergeEngine {
   // zun::Error after the run's files were closed; the lock ends with the call. A run that ends
   // before the counter file's replacement (an error, a cancel) leaves the counter file as it was.
   //
-  // Every stage passes checkpoints (see util/checkpoints.h): the host's pending events are
-  // handed over every few tens of milliseconds, and a host that is terminating cancels the run
-  // at the next one. The last checkpoint comes right before the counter file is replaced; a host
-  // that asks to stop after it sees the run complete.
+  // Every stage, from the input checks on, passes checkpoints (see util/checkpoints.h): the
+  // host's pending events are handed over every few tens of milliseconds, the status line names
+  // the stage, and a host that is terminating cancels the run at the next one. The last checkpoint
+  // comes right before the counter file is replaced; a host that asks to stop after it sees the run
+  // complete.
   Outcome StartMerge(TMergeSettings settings);
 
-  // The input checks in order; shows the first failing check's message and answers false.
+  // The input checks in order; shows the first failing check's message and answers false. The
+  // status line names the check under way; every check passes checkpoints, and throws Cancelled
+  // at one where the host is terminating (StartMerge answers kCancelled then).
   bool ValidatePaths(const TMergeSettings& settings);
 
   // Durable completion (on by default): before a run reports completion, every file it wrote,
@@ -167,6 +171,9 @@ class TMergeEngine {
     std::vector<size_t> market[2];          // secondary sell and gold records (SellOffMarket::File)
   };
 
+  // StartMerge after its checkpoints began; throws Cancelled at one of the checks before the
+  // earlier result's removal where the host is terminating.
+  Outcome StartChecked(TMergeSettings settings);
   // The run, stage after stage, up to its reports; throws Cancelled at a checkpoint where the
   // host is terminating, after the common ending closed the run's files.
   void RunMerge();

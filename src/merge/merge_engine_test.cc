@@ -8,13 +8,16 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "merge/run_record.h"
 #include "testing/merge_fixture.h"
 #include "util/error.h"
 #include "util/gbk.h"
+#include "util/lock_record.h"
 
 namespace zun::testing {
 namespace {
@@ -405,6 +408,121 @@ TEST_F(MergeRunTest, ProgressAndCancellationEveryFifthRecord) {
   EXPECT_FALSE(os::FileExists(settings.SavePath + "重名ID.txt"));
 }
 
+// Every file below `folder`, by path, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file())
+      files[e.path().string()] = os::ReadWholeFile(e.path().string()).value();
+  }
+  return files;
+}
+
+// A host whose window is closed as soon as the status line shows `stop_at`, and that keeps the
+// status texts and messages in the order shown.
+class StoppingHost : public RecordingHost {
+ public:
+  void SetStatus(const std::string& text) override {
+    RecordingHost::SetStatus(text);
+    shown.push_back("status: " + text);
+    if (text == stop_at) stop_asked = true;
+  }
+  void ShowError(const std::string& text) override {
+    RecordingHost::ShowError(text);
+    shown.push_back("error: " + text);
+  }
+  bool IsTerminating() override { return stop_asked; }
+  std::string stop_at;
+  bool stop_asked = false;
+  std::vector<std::string> shown;
+};
+
+TEST_F(MergeRunTest, AStopAskedForDuringTheChecksEndsTheRunBeforeAnythingIsDeleted) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Bob").Item(ItemGroup::kWornItems, 0).SetItemKind(1);
+  Account(secondary, "sa");
+  Character(secondary, "sa", "Al");
+  os::WriteWholeFile(settings.SetupPath, "[Setup]\r\nItemNumber=7\r\n");
+  settings.boRenumberItems = false;
+  // A guild member file: the snapshot of the sources looks at it.
+  settings.PrimaryGuildPath = dir / "p/GuildBase/";
+  std::filesystem::create_directories(dir / "p/GuildBase/Guilds");
+  os::WriteWholeFile(dir / "p/GuildBase/Guilds/Old.txt", "+Bob\r\n");
+  ASSERT_EQ(Run(), Outcome::kCompleted);
+  const std::map<std::string, std::string> earlier = FilesBelow(settings.SavePath);
+  const std::map<std::string, std::string> sources = FilesBelow(dir.path());
+  ASSERT_TRUE(earlier.contains(settings.SavePath + kRunRecordName));
+  // Each check before the earlier result's removal names itself at once; a stop asked for while
+  // it runs (the window closed) ends the run at its next checkpoint.
+  for (const char* stage :
+       {"正在检查源文件...", "正在检查路径...", "正在检查保存目录...", "正在读取主库的物品ID...",
+        "正在记录源文件...", "正在清理保存目录..."}) {
+    SCOPED_TRACE(stage);
+    StoppingHost stopping;
+    stopping.stop_at = stage;
+    TMergeEngine rerun(stopping, clock);
+    EXPECT_EQ(rerun.StartMerge(settings), Outcome::kCancelled);
+    EXPECT_TRUE(stopping.closed) << "the window closes";
+    EXPECT_TRUE(stopping.errors.empty());
+    EXPECT_EQ(stopping.statuses.front(), "正在检查源文件...");
+    EXPECT_EQ(stopping.statuses.back(), stage);
+    EXPECT_EQ(FilesBelow(settings.SavePath), earlier) << "nothing deleted, the lock let go";
+    EXPECT_EQ(FilesBelow(dir.path()), sources);
+  }
+}
+
+TEST_F(MergeRunTest, TheStatusLineNamesEachCheckBeforeItRuns) {
+  Account(primary, "pa");
+  WriteSets();
+  struct Case {
+    const char* title;
+    std::function<void()> change;
+    const char* status;  // the status shown when the check failed
+  };
+  const std::vector<Case> cases = {
+      {"a source database missing", [&] { settings.SecondlyZunPath = dir / "s/nope.DB"; },
+       "正在检查源文件..."},
+      {"a stall file that is a folder", [&] { settings.PrimaryStallPath = dir / "p/"; },
+       "正在检查路径..."},
+      {"a save folder holding another file",
+       [&] { os::WriteWholeFile(settings.SavePath + "notes.txt", "mine"); }, "正在检查保存目录..."},
+  };
+  const TMergeSettings plain = settings;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    settings = plain;
+    c.change();
+    StoppingHost host;
+    TMergeEngine engine(host, clock);
+    EXPECT_EQ(engine.StartMerge(settings), Outcome::kRejected);
+    ASSERT_GE(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown.front(), "status: 正在检查源文件...");
+    EXPECT_EQ(host.shown[host.shown.size() - 2], std::string("status: ") + c.status);
+    EXPECT_THAT(host.shown.back(), ::testing::StartsWith("error: "));
+    os::DeleteFile(settings.SavePath + "notes.txt");
+  }
+}
+
+TEST_F(MergeRunTest, ASaveFolderInUseNamesTheHolderAndHowToClearAStaleLock) {
+  Account(primary, "pa");
+  const std::string lock_file = settings.SavePath + os::FolderLock::kLockFileName;
+  os::WriteWholeFile(lock_file, os::LockRecordText({"far-away", 4242, 1765000000, "linux"}));
+  EXPECT_EQ(Run(), Outcome::kRejected);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(host.errors[0],
+            "保存目录正在被另一个合并使用: " + settings.SavePath +
+                " (占用者: 机器 \"far-away\" 上的进程 4242, 系统 linux). 如果那个合并已经不在运行, "
+                "且没有别的合并使用这个目录, 可以手动删除锁文件 " +
+                lock_file + " 后再合并");
+  // A lock file whose record cannot be read says so.
+  os::WriteWholeFile(lock_file, "zunmerge lock\nhost=");
+  host.errors.clear();
+  EXPECT_EQ(Run(), Outcome::kRejected);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_THAT(host.errors[0], HasSubstr("(锁文件中没有可读的占用者记录). "));
+  EXPECT_EQ(os::ReadWholeFile(lock_file), "zunmerge lock\nhost=") << "the lock stays";
+}
+
 struct RejectCase {
   const char* title;
   void (*change)(TMergeSettings&, const std::string& dir);
@@ -570,6 +688,7 @@ TEST_F(MergeRunTest, MissingSourcesAreRefusedAndNeverCreated) {
 
 TEST_F(MergeRunTest, ConfiguredSidePathsThatDoNotExistAreSkippedAndListed) {
   settings.PrimaryGuildPath = dir / "p/nope/";
+  settings.PrimaryStoraPath = dir / "p/nostore/";
   settings.SecondlyStoraPath = dir / "s/storage/";
   settings.PrimaryLimitPath = dir / "p/LimitItem.txt";
   os::WriteWholeFile(settings.PrimaryLimitPath, "");
@@ -580,12 +699,22 @@ TEST_F(MergeRunTest, ConfiguredSidePathsThatDoNotExistAreSkippedAndListed) {
     missing.push_back(m.setting + "=" + m.path);
   }
   EXPECT_THAT(missing, ElementsAre("PrimaryGuildPath=" + dir / "p/nope/",
+                                   "PrimaryStoraPath=" + dir / "p/nostore/",
                                    "SecondlyStoraPath=" + dir / "s/storage/",
                                    "SecondlyStallPath=" + dir / "s/BaiTan.Sell"));
-  // The host was asked once, before the run, naming each path by its field.
+  // Without the primary guild list the guild stage is skipped whole: the secondary's guilds are
+  // left out too. Every other missing path leaves out only its own set's data.
+  std::vector<std::string> also;
+  for (const MissingSidePath& m : engine.stats().missing_side_paths) {
+    also.push_back(m.also_left_out);
+  }
+  EXPECT_THAT(also, ElementsAre("两个库的行会都不会被合并", "", "", ""));
+  // The host was asked once, before the run, naming each path by its field and what else its
+  // absence leaves out.
   ASSERT_EQ(host.questions.size(), 1u);
   EXPECT_EQ(host.questions[0],
             "以下路径不存在, 其中的数据不会被合并:\n主库 行会目录: " + dir / "p/nope/" +
+                " (两个库的行会都不会被合并)\n主库 无限仓库: " + dir / "p/nostore/" +
                 "\n从库 无限仓库: " + dir / "s/storage/" +
                 "\n从库 摆摊物品: " + dir / "s/BaiTan.Sell" + "\n\n是否仍然继续合并?");
 }

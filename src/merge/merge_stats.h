@@ -41,6 +41,9 @@ struct SetStats {
 struct MissingSidePath {
   std::string setting;  // the key, "PrimaryGuildPath" for example
   std::string path;
+  // What its absence leaves out besides its own set's data, in the operator's words ("两个库的
+  // 行会都不会被合并": without the primary guild list no guild is merged); empty when nothing else.
+  std::string also_left_out;
 };
 
 struct MergeStats {

@@ -24,11 +24,19 @@ std::string SidePathFieldName(const std::string& setting) {
   return setting;
 }
 
+std::string AlsoLeftOut(const std::string& setting, size_t set_count) {
+  if (setting != "PrimaryGuildPath") return {};
+  return set_count <= 2 ? "两个库的行会都不会被合并"
+                        : "所有 " + std::to_string(set_count) + " 个库的行会都不会被合并";
+}
+
 std::vector<std::string> MissingSidePathLines(const std::vector<MissingSidePath>& missing) {
   std::vector<std::string> lines;
   lines.reserve(missing.size());
   for (const MissingSidePath& m : missing) {
-    lines.push_back(SidePathFieldName(m.setting) + ": " + m.path);
+    std::string line = SidePathFieldName(m.setting) + ": " + m.path;
+    if (!m.also_left_out.empty()) line += " (" + m.also_left_out + ")";
+    lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -14,7 +14,14 @@ namespace zun {
 // for a key that names no side path.
 std::string SidePathFieldName(const std::string& setting);
 
-// One line per path: "主库 无限仓库: D:\Envir\Market_Storag\".
+// What the absence of the side path `setting` leaves out besides its own set's data, for a run of
+// `set_count` sets; "" when nothing else (see MissingSidePath::also_left_out). The guild stage
+// merges the other sets' guilds into the primary guild list: without the primary guild folder the
+// stage is skipped whole.
+std::string AlsoLeftOut(const std::string& setting, size_t set_count);
+
+// One line per path: "主库 无限仓库: D:\Envir\Market_Storag\", followed by what else is left out
+// when there is more: "主库 行会目录: D:\GuildBse\ (两个库的行会都不会被合并)".
 std::vector<std::string> MissingSidePathLines(const std::vector<MissingSidePath>& missing);
 
 // The question a run asks before it deletes anything; `missing` is not empty.

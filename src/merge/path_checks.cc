@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "db/records.h"
+#include "merge/missing_side_paths.h"
 #include "util/os.h"
 
 namespace zun {
@@ -254,7 +255,7 @@ std::vector<MissingSidePath> MissingSidePaths(const TMergeSettings& s) {
   for (const NamedPath& f : SideFiles(s)) paths.push_back(f);
   for (const NamedPath& f : paths) {
     if (!f.path->empty() && os::TypeOf(*f.path, Links::kFollow) == EntryType::kMissing) {
-      missing.push_back({f.setting, *f.path});
+      missing.push_back({f.setting, *f.path, AlsoLeftOut(f.setting, SetCount(s))});
     }
   }
   return missing;

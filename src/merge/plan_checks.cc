@@ -116,7 +116,8 @@ std::vector<MissingSidePath> FurtherSetsMissingSidePaths(const TMergeSettings& s
       }
       const std::string& path = set.*k.field;
       if (!path.empty() && os::TypeOf(path, os::Links::kFollow) == os::EntryType::kMissing) {
-        missing.push_back({SetKeyName(index, k.key), path});
+        // A further set is a step's secondary: only its own data is left out.
+        missing.push_back({SetKeyName(index, k.key), path, {}});
       }
     }
   }

@@ -25,18 +25,22 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Outcome = TMergeEngine::Outcome;
 
-// A recording host that calls `on_events` at the run's first chance to handle events, and
-// `on_status` with every status text.
+// The status of the run once its checks are done, the save folder locked and the sources noted.
+constexpr char kChecksDone[] = "正在清理保存目录...";
+
+// A recording host that calls `on_events` at the run's first chance to handle events once its
+// checks are done, and `on_status` with every status text.
 class HookHost : public RecordingHost {
  public:
   void ProcessEvents() override {
-    if (on_events && !called_) {
+    if (on_events && checks_done_ && !called_) {
       called_ = true;
       on_events();
     }
   }
   void SetStatus(const std::string& text) override {
     RecordingHost::SetStatus(text);
+    checks_done_ = checks_done_ || text == kChecksDone;
     if (on_status) on_status(text);
   }
   bool IsTerminating() override {
@@ -47,6 +51,7 @@ class HookHost : public RecordingHost {
   std::function<bool()> terminate_when;
 
  private:
+  bool checks_done_ = false;
   bool called_ = false;
 };
 
@@ -232,7 +237,10 @@ TEST_F(RunCompletionTest, ACancelWhileAnEarlierResultIsRemovedEndsTheRunThere) {
   ASSERT_TRUE(counters);
   HookHost stopping;
   TMergeEngine engine(stopping, clock);
-  stopping.terminate_when = [] { return true; };
+  // The stop comes once the removal began: the checkpoint right before it still passes.
+  int looks = 0;
+  stopping.on_status = [&](const std::string& text) { looks = text == kChecksDone ? 1 : looks; };
+  stopping.terminate_when = [&] { return looks > 0 && looks++ > 1; };
   EXPECT_EQ(engine.StartMerge(settings), Outcome::kCancelled);
   EXPECT_TRUE(stopping.closed);
   EXPECT_EQ(os::ReadWholeFile(settings.SetupPath), counters);

@@ -51,13 +51,15 @@ std::optional<std::string> ForeignMessage(const std::string& save, const LayoutL
 
 }  // namespace
 
-std::optional<std::string> CheckSaveFolder(const TMergeSettings& s) {
+std::optional<std::string> CheckSaveFolder(const TMergeSettings& s,
+                                           const std::function<void()>& each_entry) {
   const std::string& save = s.SavePath;
   if (os::IsFileSystemRoot(save)) return "保存目录不能是文件系统的根目录: " + save;
   if (const auto home = os::HomeDir(); home && os::SamePath(save, *home)) {
     return "保存目录不能是用户的主目录: " + save;
   }
-  return ForeignMessage(save, ListAgainstLayout(save, SaveFolderLayout(), KeptInSaveFolder(s)));
+  return ForeignMessage(
+      save, ListAgainstLayout(save, SaveFolderLayout(), KeptInSaveFolder(s), each_entry));
 }
 
 std::optional<std::string> RemoveEarlierResult(const TMergeSettings& s, bool durable,

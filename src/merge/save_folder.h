@@ -4,6 +4,7 @@
 // a file system nor the operator's home folder.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,7 +21,10 @@ namespace zun {
 // when it may.
 // The counter file (SetupPath) may lie in the save folder: it is the run's and stays. Settings
 // are taken with their folder paths normalised. Throws zun::Error when a folder cannot be listed.
-std::optional<std::string> CheckSaveFolder(const TMergeSettings& settings);
+// `each_entry` as for ListAgainstLayout: the folder may hold an earlier result of many thousands
+// of files.
+std::optional<std::string> CheckSaveFolder(const TMergeSettings& settings,
+                                           const std::function<void()>& each_entry = {});
 
 // Removes what earlier runs left in the save folder (which the caller has locked and
 // CheckSaveFolder accepted): their completion record first, then every other file at a name a

@@ -5,7 +5,9 @@
 // and a look at the host's "terminating" flag, and hands events over only when kInterval passed
 // since the last hand-over, so that a window stays responsive without a large merge being slowed
 // by repainting. Code that takes a Host (the database stores' scans at their creation) gets
-// paced_host(), whose ProcessEvents is paced the same way.
+// paced_host(), whose ProcessEvents is paced the same way; code that takes a Host and may be
+// ended halfway (a scan or listing that only reads) gets checking_host(), whose ProcessEvents is a
+// Check.
 //
 // Handing events over changes nothing the operation writes: only when it stops does.
 #pragma once
@@ -57,12 +59,14 @@ class Checkpoints {
 
   // The host, with ProcessEvents paced as Check paces it; everything else passes through.
   Host& paced_host() { return paced_; }
+  // The same, with ProcessEvents a Check: it throws Cancelled once the host is terminating.
+  Host& checking_host() { return checking_; }
 
  private:
   class PacedHost : public Host {
    public:
-    explicit PacedHost(Checkpoints& owner) : owner_(owner) {}
-    void ProcessEvents() override { owner_.HandOverWhenDue(); }
+    PacedHost(Checkpoints& owner, bool checks) : owner_(owner), checks_(checks) {}
+    void ProcessEvents() override { checks_ ? owner_.Check() : owner_.HandOverWhenDue(); }
     bool IsTerminating() override { return owner_.host_.IsTerminating(); }
     void SetStatus(const std::string& text) override { owner_.host_.SetStatus(text); }
     void SetProgressMax(int max) override { owner_.host_.SetProgressMax(max); }
@@ -74,6 +78,7 @@ class Checkpoints {
 
    private:
     Checkpoints& owner_;
+    bool checks_;
   };
 
   void HandOverWhenDue();
@@ -82,7 +87,8 @@ class Checkpoints {
   std::function<Clock::time_point()> now_;
   std::optional<Clock::time_point> last_hand_over_;
   bool passed_last_ = false;
-  PacedHost paced_{*this};
+  PacedHost paced_{*this, false};
+  PacedHost checking_{*this, true};
 };
 
 }  // namespace zun

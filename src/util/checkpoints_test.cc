@@ -46,6 +46,21 @@ TEST_F(CheckpointsTest, HandsEventsOverAtOnceThenOncePerInterval) {
   checkpoints.Begin();
   checkpoints.Check();
   EXPECT_EQ(host.events, 3);
+  now += Checkpoints::kInterval;
+  checkpoints.checking_host().ProcessEvents();
+  checkpoints.checking_host().ProcessEvents();
+  EXPECT_EQ(host.events, 4) << "the checking host keeps the same pace";
+}
+
+TEST_F(CheckpointsTest, TheCheckingHostCancelsWhereThePacedHostOnlyHandsOver) {
+  checkpoints.Begin();
+  host.terminating = true;
+  EXPECT_NO_THROW(checkpoints.paced_host().ProcessEvents());
+  EXPECT_THROW(checkpoints.checking_host().ProcessEvents(), Cancelled);
+  host.terminating = false;
+  checkpoints.PassLast();
+  host.terminating = true;
+  EXPECT_NO_THROW(checkpoints.checking_host().ProcessEvents()) << "past the last checkpoint";
 }
 
 TEST_F(CheckpointsTest, ATerminatingHostCancelsUntilTheLastCheckpointIsPassed) {

@@ -25,8 +25,9 @@ std::string_view FolderOf(std::string_view relative) {
 
 class Lister {
  public:
-  Lister(const std::string& root, const FolderLayout& layout, const std::set<std::string>& keep)
-      : root_(root), layout_(layout), keep_(keep) {}
+  Lister(const std::string& root, const FolderLayout& layout, const std::set<std::string>& keep,
+         const std::function<void()>& each_entry)
+      : root_(root), layout_(layout), keep_(keep), each_entry_(each_entry) {}
 
   void List(const std::string& folder) {
     std::string reason;
@@ -36,6 +37,7 @@ class Lister {
     std::sort(entries->begin(), entries->end(),
               [](const os::DirEntry& a, const os::DirEntry& b) { return a.name < b.name; });
     for (const os::DirEntry& entry : *entries) {
+      if (each_entry_) each_entry_();
       const std::string relative = folder + entry.name;
       if (keep_.contains(relative)) continue;
       switch (KindOf(entry, relative)) {
@@ -71,6 +73,7 @@ class Lister {
   const std::string& root_;
   const FolderLayout& layout_;
   const std::set<std::string>& keep_;
+  const std::function<void()>& each_entry_;
 };
 
 void RefuseUnlessFolder(const std::string& path) {
@@ -112,8 +115,9 @@ bool FolderLayout::HoldsFolder(std::string_view relative) const {
 }
 
 LayoutListing ListAgainstLayout(const std::string& root, const FolderLayout& layout,
-                                const std::set<std::string>& keep) {
-  Lister lister(root, layout, keep);
+                                const std::set<std::string>& keep,
+                                const std::function<void()>& each_entry) {
+  Lister lister(root, layout, keep, each_entry);
   switch (os::TypeOf(root, os::Links::kDoNotFollow)) {
     case os::EntryType::kMissing:
       break;

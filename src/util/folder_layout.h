@@ -6,6 +6,7 @@
 // Relative paths here put "/" between their parts; folders end with "/"; "" is the folder itself.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -48,9 +49,12 @@ struct LayoutListing {
 // Lists `root` (a folder path ending with a separator) against `layout` without following any
 // link. A missing root holds nothing; a root that is not a folder is foreign as a whole ("").
 // Relative paths in `keep` are left out of the listing (neither the layout's nor foreign).
-// Throws zun::Error naming the folder when one cannot be listed.
+// Throws zun::Error naming the folder when one cannot be listed. `each_entry` (when given) is
+// called before each entry is looked at: a folder may hold many thousands, and what it throws
+// ends the listing.
 LayoutListing ListAgainstLayout(const std::string& root, const FolderLayout& layout,
-                                const std::set<std::string>& keep = {});
+                                const std::set<std::string>& keep = {},
+                                const std::function<void()>& each_entry = {});
 
 // Deletes the listed files, then the listed folders that are empty by then, never through a link:
 // each folder is looked at again right before anything in it is deleted. Throws zun::Error naming

@@ -77,6 +77,12 @@ std::optional<LockRecord> ParseLockRecord(std::string_view text) {
   return record;
 }
 
+std::optional<std::string> LockHolderText(std::string_view text) {
+  const std::optional<LockRecord> record = ParseLockRecord(text);
+  if (!record) return std::nullopt;
+  return fmt::format("机器 \"{}\" 上的进程 {}, 系统 {}", record->host, record->pid, record->system);
+}
+
 LockRecord ThisProcessRecord() {
   LockRecord record;
   record.host = lock_platform::HostName();

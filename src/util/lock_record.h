@@ -31,6 +31,10 @@ std::string LockRecordText(const LockRecord& record);
 // nullopt when the text is not a complete lock record.
 std::optional<LockRecord> ParseLockRecord(std::string_view text);
 
+// The holder a lock file's text names, in the operator's words ("机器 \"pc1\" 上的进程 1234, 系统
+// linux"); nullopt when the text is not a complete record.
+std::optional<std::string> LockHolderText(std::string_view text);
+
 // The record this process writes into a lock it takes.
 LockRecord ThisProcessRecord();
 

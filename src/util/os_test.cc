@@ -312,11 +312,13 @@ TEST(OsFileTest, ALockRecordIsReadAsWritten) {
   for (size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2)
     crlf.insert(at, "\r");
   EXPECT_EQ(os::ParseLockRecord(crlf), record);
+  EXPECT_EQ(os::LockHolderText(text), "机器 \"host-1.example\" 上的进程 4242, 系统 linux");
   for (const std::string& broken : std::vector<std::string>{
            text.substr(0, text.size() - 1), text.substr(0, text.find("pid")), std::string("lock\n"),
            "zunmerge lock\nhost=h\npid=x\nstarted=1\nsystem=linux\n",
            "zunmerge lock\nhost=h\npid=0\nstarted=1\nsystem=linux\n"}) {
     EXPECT_FALSE(os::ParseLockRecord(broken)) << broken;
+    EXPECT_FALSE(os::LockHolderText(broken)) << broken;
   }
 }
 

@@ -34,7 +34,12 @@ DryRunMerge::~DryRunMerge() {
 
 TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings settings) {
   NormalizeFolderPaths(settings);
-  if (!engine.ValidatePaths(settings)) return TMergeEngine::Outcome::kRejected;
+  try {
+    if (!engine.ValidatePaths(settings)) return TMergeEngine::Outcome::kRejected;
+  } catch (const Cancelled&) {
+    // Stopped during the checks of the real paths: nothing was made yet.
+    return TMergeEngine::Outcome::kCancelled;
+  }
   real_ = std::move(settings);
   PrepareScratch();
   // The scratch folder is deleted afterwards: nothing in it needs to reach the disk, and it is
