@@ -25,6 +25,7 @@
 #include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
+#include "util/plain_name.h"
 #include "util/sha256.h"
 #include "util/wide_text.h"
 #include "util/written_digests.h"
@@ -491,7 +492,9 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     const std::wstring_view name(data.cFileName);
     if (name == L"." || name == L"..") continue;
     DirEntry::Kind kind = DirEntry::Kind::kFile;
-    if (IsDeviceName(Narrow(name))) {
+    std::string narrow = Narrow(name);
+    // Through wine a Linux folder can list "..\..\x": such a name would lead elsewhere.
+    if (!IsPlainName(narrow)) {
       kind = DirEntry::Kind::kOther;
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       kind = DirEntry::Kind::kLink;
@@ -500,7 +503,7 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
       kind = DirEntry::Kind::kOther;
     }
-    entries.push_back({Narrow(name), kind});
+    entries.push_back({std::move(narrow), kind});
   } while (FindNextFileW(h, &data));
   const DWORD error = GetLastError();
   FindClose(h);
