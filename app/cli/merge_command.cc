@@ -80,7 +80,10 @@ nlohmann::json SetJson(const SetStats& s) {
             {"limit_lines", s.limit_lines_left_out}}},
           {"storage_files_unnamable",
            {{"count", s.storage_names_unusable.size()},
-            {"names", LinesJson(s.storage_names_unusable)}}}};
+            {"names", LinesJson(s.storage_names_unusable)}}},
+          {"guild_files_unnamable",
+           {{"count", s.guild_names_unusable.size()},
+            {"names", LinesJson(s.guild_names_unusable)}}}};
 }
 
 // The time the run spent forcing its output to disk (0 when it did not).
@@ -117,19 +120,21 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files,
         s.stall_goods_left_out, s.sell_records_left_out, s.gold_records_left_out,
         s.limit_lines_left_out);
-    if (!s.storage_names_unusable.empty()) {
-      out << fmt::format("  storage files not carried: the name cannot name a file: {} (",
-                         s.storage_names_unusable.size());
+    auto unnamable = [&](const char* what, const std::vector<std::string>& names) {
+      if (names.empty()) return;
+      out << fmt::format("  {} not carried: the name cannot name a file: {} (", what, names.size());
       size_t shown = 0;
-      for (const std::string& name : s.storage_names_unusable) {
+      for (const std::string& name : names) {
         if (shown == 20) {
-          out << fmt::format(", ... {} more", s.storage_names_unusable.size() - shown);
+          out << fmt::format(", ... {} more", names.size() - shown);
           break;
         }
         out << (shown++ ? ", " : "") << Printable(name);
       }
       out << ")\n";
-    }
+    };
+    unnamable("storage files", s.storage_names_unusable);
+    unnamable("guild member and settings files", s.guild_names_unusable);
   };
   out << "merge " << outcome << "\n";
   if (!st.missing_side_paths.empty()) {

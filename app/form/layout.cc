@@ -189,7 +189,7 @@ class Table {
 
   void BuildReportViewer() {
     const char* viewer = keys::kReportViewer;
-    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 388});
+    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 406});
     const char* captions[3] = {"帐号重名(0)", "人物重名(0)", "行会重名(0)"};
     const char* group_names[3] = {"GroupBox1", "GroupBox2", "GroupBox3"};
     const char* box_names[3] = {"Memo1", "Memo2", "Memo3"};
@@ -206,6 +206,8 @@ class Table {
          683, 16});
     Add({K::kLabel, keys::kUnnamableStorage, "UnnamableStorage", viewer,
          "人物名不能作文件名而未合并的仓库文件: 无", 8, 368, 683, 16});
+    Add({K::kLabel, keys::kUnnamableGuilds, "UnnamableGuilds", viewer,
+         "行会名不能作文件名而未合并的成员和设置文件: 无", 8, 386, 683, 16});
   }
 
   std::vector<ControlDef> rows_;
