@@ -17,6 +17,8 @@
 #    there): Linux carries both files, Windows ends with exit 2 naming both, losing nothing;
 #  - links of the Linux file system: a linked save folder or 无限仓库 is refused, and nothing is
 #    written through a linked output file (both refuse a save folder holding one).
+#  - names with a backslash in a save folder ("..\..\secondary\Zun.DB" in 无限仓库/): both refuse
+#    the folder and delete nothing; verify names them and reads nothing through them.
 # Usage: scripts/windows-e2e.sh [LINUX_ZUNMERGE] [ZUNMERGE_EXE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -131,6 +133,8 @@ awkward=$(find "$work/save-win" "$work/save-linux" \( -iname 'aux.*' -o -iname '
 [ "$(find "$work/save-win" -type f | wc -l)" -gt 10 ] || fail "the Windows save directory is nearly empty"
 grep -q 'storage files not carried: the name cannot name a file: [1-9]' "$work/merge-win.out" ||
   fail "the Windows summary does not name the storage files it could not carry"
+grep -q 'guild member and settings files not carried: the name cannot name a file: [1-9]' "$work/merge-win.out" ||
+  fail "the Windows summary does not name the guilds whose files it could not carry"
 
 # A device named as a source database is refused, without being opened, as on Linux; so is a
 # folder where the run writes Hum.DB.
@@ -457,6 +461,54 @@ for side in linux win; do
     [ -L "$work/links-$side/save-files/$f" ] || fail "the $side run removed the link $f"
   done
 done
+
+# Names with a backslash in an earlier result: Linux holds them as one name, wine lists them as
+# they are, and on Windows "..\..\x" leads up and out of the folder. Both builds refuse the save
+# folder (exit 1) naming them, delete nothing, and what the names lead to stays byte-identical: a
+# file beside the save folders and the secondary's own Zun.DB. verify names them on both builds
+# without reading through them.
+mkdir -p "$work/odd/secondary"
+cp "$sec/Zun.DB" "$work/odd/secondary/Zun.DB"
+for side in linux win; do
+  cp -a "$work/save-$side" "$work/odd/save-$side"
+  cp "$sec/Zun.DB" "$work/odd/save-$side/无限仓库/..\\..\\secondary\\Zun.DB"
+  cp "$sec/Zun.DB" "$work/odd/save-$side/无限仓库/..\\..\\..\\sets\\secondary\\Zun.DB"
+  printf 'odd\n' >"$work/odd/save-$side/GuildBase\\GuildList.txt"
+done
+python3 - "$work" <<'PY'
+import sys, os
+work = sys.argv[1]
+for side in ("linux", "win"):
+    lines = open(os.path.join(work, "run-" + side + ".ini"), encoding="utf-8").read().splitlines()
+    save = os.path.join(work, "odd", "save-" + side) + "/"
+    for i, line in enumerate(lines):
+        if line.startswith("SavePath="):
+            lines[i] = "SavePath=" + ("Z:" + save.replace("/", "\\") if side == "win" else save)
+    open(os.path.join(work, "run-odd-" + side + ".ini"), "w", encoding="utf-8").write("\n".join(lines) + "\n")
+PY
+odd_sums() { (cd "$work" && find sets odd setup-linux setup-win -type f -print0 | sort -z | xargs -0 sha256sum); }
+odd_before=$(odd_sums)
+set +e
+"$linux" merge --settings "$work/run-odd-linux.ini" --no-sync --clock "$clock" \
+  >"$work/odd-merge-linux.out" 2>"$work/odd-merge-linux.err"
+echo $? >"$work/odd-merge-linux.rc"
+win merge --settings "$(winpath "$work/run-odd-win.ini")" --no-sync --clock "$clock" \
+  >"$work/odd-merge-win.out" 2>"$work/odd-merge-win.err"
+echo $? >"$work/odd-merge-win.rc"
+"$linux" verify "$work/odd/save-linux" >"$work/odd-verify-linux.out" 2>"$work/odd-verify-linux.err"
+echo $? >"$work/odd-verify-linux.rc"
+win verify "$(winpath "$work/odd/save-win")" >"$work/odd-verify-win.out" 2>"$work/odd-verify-win.err"
+echo $? >"$work/odd-verify-win.rc"
+set -e
+[ "$(odd_sums)" = "$odd_before" ] || fail "a run over names with a backslash changed files: $(diff <(echo "$odd_before") <(odd_sums) | head -n 5)"
+for side in linux win; do
+  [ "$(cat "$work/odd-merge-$side.rc")" = 1 ] && grep -qF 'secondary\Zun.DB' "$work/odd-merge-$side.err" ||
+    fail "the $side run over names with a backslash was not refused naming them: $(tail -n 1 "$work/odd-merge-$side.err")"
+  [ "$(cat "$work/odd-verify-$side.rc")" != 2 ] && grep -q 'name-not-plain' "$work/odd-verify-$side.out" ||
+    fail "$side verify does not name the names with a backslash: $(tail -n 1 "$work/odd-verify-$side.err")"
+done
+same_output odd-merge
+same_output odd-verify
 
 # A plan of four sets: both builds fold them into the same save directory and counter file. The
 # steps before the last hold their results in memory on both (through the platforms' own file

@@ -59,7 +59,8 @@ TEST_F(CommandLineTest, AnInterruptedRunExitsWithTwo) {
 }
 
 // Moved characters whose names cannot name a file (a device, a separator, "..") keep their
-// records; their storage files are not carried, and every view of the run names them.
+// records; their storage files are not carried, and every view of the run names them. So do the
+// guilds of such names: they keep their list lines, without member and settings files.
 TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed) {
   using ::testing::HasSubstr;
   ChildResult gen = RunZunmerge(
@@ -77,6 +78,12 @@ TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed
   EXPECT_THAT(text.out.substr(text.out.find("secondary set:")), HasSubstr(line));
   // The primary set has none of them: its summary says nothing of it.
   EXPECT_EQ(text.out.find("storage files not carried"), text.out.find(line));
+  const std::string guild_line =
+      "guild member and settings files not carried: the name cannot name a file: 3 (aux, a:b, "
+      "CONIN$)";
+  EXPECT_THAT(text.out.substr(text.out.find("secondary set:")), HasSubstr(guild_line));
+  EXPECT_EQ(text.out.find("guild member and settings files not carried"),
+            text.out.find(guild_line));
   // The completion record's summary keeps them too.
   const auto record = ReadRunRecord(dir / "s/merged/");
   ASSERT_TRUE(record);
@@ -85,6 +92,9 @@ TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed
   EXPECT_EQ(summary["secondary"]["storage_files_unnamable"]["count"], 7);
   EXPECT_EQ(summary["secondary"]["storage_files_unnamable"]["names"],
             nlohmann::json({"aux", "Con.x", "a:b", "x?y", "CONIN$", "conout$.x", "COM1"}));
+  EXPECT_EQ(summary["primary"]["guild_files_unnamable"]["count"], 0);
+  EXPECT_EQ(summary["secondary"]["guild_files_unnamable"]["names"],
+            nlohmann::json({"aux", "a:b", "CONIN$"}));
 
   std::vector<std::string> json_args = merge;
   json_args.push_back("--json");
@@ -94,6 +104,7 @@ TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed
   EXPECT_EQ(j["primary"]["storage_files_unnamable"]["count"], 0);
   EXPECT_EQ(j["secondary"]["storage_files_unnamable"]["count"], 7);
   EXPECT_EQ(j["secondary"]["storage_files_unnamable"]["names"][4], "CONIN$");
+  EXPECT_EQ(j["secondary"]["guild_files_unnamable"]["count"], 3);
 
   std::vector<std::string> dry = merge;
   dry.insert(dry.end(), {"--dry-run", "--scratch", dir.path(), "--report", dir / "r.html"});
@@ -103,6 +114,10 @@ TEST_F(CommandLineTest, StorageFilesOfNamesThatCannotNameAFileAreCountedAndNamed
   const std::string page = os::ReadWholeFile(dir / "r.html").value_or("");
   EXPECT_THAT(page, HasSubstr("id=\"storage-unnamable\""));
   EXPECT_THAT(page, HasSubstr("<li>secondary <code>conout$.x</code></li>"));
+  ASSERT_THAT(page, HasSubstr("id=\"guild-unnamable\""));
+  EXPECT_THAT(page.substr(page.find("id=\"guild-unnamable\"")),
+              HasSubstr("<li>secondary <code>aux</code></li><li>secondary <code>a:b</code></li>"
+                        "<li>secondary <code>CONIN$</code></li></ul>"));
 }
 
 }  // namespace

@@ -212,6 +212,16 @@ TEST_F(SaveFolderTest, WhatTheSaveFolderHoldsDecidesTheRun) {
        },
        {"Hum.DB"},
        {}},
+      {"names with a backslash, which lead out of the folder where \\ separates (wine)",
+       [](SaveFolderTest& t, const std::string& save) {
+         t.MergeAnotherDataSet(save);
+         Write(t.folder() / "outside.DB", "not the run's");
+         // From save/N/无限仓库/ the name leads to the file beside save/.
+         Write(save + "无限仓库/..\\..\\..\\outside.DB", "odd");
+         Write(save + "GuildBase\\GuildList.txt", "odd");
+       },
+       {"..\\..\\..\\outside.DB", "GuildBase\\GuildList.txt"},
+       {}},
       {"many files: the first five are named, and how many there are",
        [](SaveFolderTest&, const std::string& save) {
          for (char c = 'a'; c <= 'g'; ++c) Write(save + c + ".txt");

@@ -61,31 +61,34 @@ nlohmann::json LinesJson(const Lines& lines) {
 }
 
 nlohmann::json SetJson(const SetStats& s) {
-  return {{"accounts_counted", s.accounts_counted},
-          {"accounts_read", s.accounts_read},
-          {"accounts_written", s.accounts_written},
-          {"accounts_renamed", s.accounts_renamed},
-          {"accounts_dropped_login_age", s.accounts_login_age},
-          {"accounts_left_out_no_characters", s.accounts_no_characters},
-          {"accounts_refused", s.accounts_refused},
-          {"characters_read", s.characters_read},
-          {"characters_moved", s.characters_moved},
-          {"characters_renamed", s.characters_renamed},
-          {"characters_dropped_deleted", s.characters_deleted},
-          {"characters_dropped_age_level", s.characters_age_level},
-          {"characters_unreadable", s.characters_unreadable},
-          {"characters_refused", s.characters_refused},
-          {"duplicate_items_removed", s.duplicate_items},
-          {"serials_drawn", s.serials_drawn},
-          {"storage_files", s.storage_files},
-          {"left_out",
-           {{"stall_goods", s.stall_goods_left_out},
-            {"sell_records", s.sell_records_left_out},
-            {"gold_records", s.gold_records_left_out},
-            {"limit_lines", s.limit_lines_left_out}}},
-          {"storage_files_unnamable",
-           {{"count", s.storage_names_unusable.size()},
-            {"names", LinesJson(s.storage_names_unusable)}}}};
+  return {
+      {"accounts_counted", s.accounts_counted},
+      {"accounts_read", s.accounts_read},
+      {"accounts_written", s.accounts_written},
+      {"accounts_renamed", s.accounts_renamed},
+      {"accounts_dropped_login_age", s.accounts_login_age},
+      {"accounts_left_out_no_characters", s.accounts_no_characters},
+      {"accounts_refused", s.accounts_refused},
+      {"characters_read", s.characters_read},
+      {"characters_moved", s.characters_moved},
+      {"characters_renamed", s.characters_renamed},
+      {"characters_dropped_deleted", s.characters_deleted},
+      {"characters_dropped_age_level", s.characters_age_level},
+      {"characters_unreadable", s.characters_unreadable},
+      {"characters_refused", s.characters_refused},
+      {"duplicate_items_removed", s.duplicate_items},
+      {"serials_drawn", s.serials_drawn},
+      {"storage_files", s.storage_files},
+      {"left_out",
+       {{"stall_goods", s.stall_goods_left_out},
+        {"sell_records", s.sell_records_left_out},
+        {"gold_records", s.gold_records_left_out},
+        {"limit_lines", s.limit_lines_left_out}}},
+      {"storage_files_unnamable",
+       {{"count", s.storage_names_unusable.size()},
+        {"names", LinesJson(s.storage_names_unusable)}}},
+      {"guild_files_unnamable",
+       {{"count", s.guild_names_unusable.size()}, {"names", LinesJson(s.guild_names_unusable)}}}};
 }
 
 // The time the run spent forcing its output to disk (0 when it did not).
@@ -127,19 +130,21 @@ void PrintSummary(const TMergeEngine& engine, const char* outcome,
         s.characters_refused, s.duplicate_items, s.serials_drawn, s.storage_files,
         s.stall_goods_left_out, s.sell_records_left_out, s.gold_records_left_out,
         s.limit_lines_left_out);
-    if (!s.storage_names_unusable.empty()) {
-      out << fmt::format("  storage files not carried: the name cannot name a file: {} (",
-                         s.storage_names_unusable.size());
+    auto unnamable = [&](const char* what, const std::vector<std::string>& names) {
+      if (names.empty()) return;
+      out << fmt::format("  {} not carried: the name cannot name a file: {} (", what, names.size());
       size_t shown = 0;
-      for (const std::string& name : s.storage_names_unusable) {
+      for (const std::string& name : names) {
         if (shown == 20) {
-          out << fmt::format(", ... {} more", s.storage_names_unusable.size() - shown);
+          out << fmt::format(", ... {} more", names.size() - shown);
           break;
         }
         out << (shown++ ? ", " : "") << Printable(name);
       }
       out << ")\n";
-    }
+    };
+    unnamable("storage files", s.storage_names_unusable);
+    unnamable("guild member and settings files", s.guild_names_unusable);
   };
   out << "merge " << outcome << "\n";
   if (!st.missing_side_paths.empty()) {

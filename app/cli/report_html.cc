@@ -391,6 +391,25 @@ std::string UnnamableStorageList(const MergeStats& st) {
   return out + "</ul></div>";
 }
 
+// The guilds whose member and settings files the run could not carry because of their names.
+std::string UnnamableGuildList(const MergeStats& st) {
+  if (st.primary.guild_names_unusable.empty() && st.secondary.guild_names_unusable.empty()) {
+    return {};
+  }
+  std::string out =
+      "<div id=\"guild-unnamable\"><h3>Guild member and settings files not carried: the name "
+      "cannot name a file</h3><p class=\"meta\">The guilds keep their lines in the merged list "
+      "without members; Windows cannot hold a file of these names, so neither build copies "
+      "one.</p><ul class=\"files\">";
+  for (const auto& [set, stats] :
+       {std::pair{"primary", &st.primary}, {"secondary", &st.secondary}}) {
+    for (const std::string& name : stats->guild_names_unusable) {
+      out += "<li>" + Esc(set) + " <code>" + EscGbk(name) + "</code></li>";
+    }
+  }
+  return out + "</ul></div>";
+}
+
 }  // namespace
 
 std::string MergeReportHtml(const MergeReportInput& in) {
@@ -444,9 +463,13 @@ std::string MergeReportHtml(const MergeReportInput& in) {
        {"time-limited lines of items not carried", reasons(&SetStats::limit_lines_left_out)},
        {"storage files not carried: the name cannot name a file",
         {static_cast<double>(st.primary.storage_names_unusable.size()),
-         static_cast<double>(st.secondary.storage_names_unusable.size())}}},
+         static_cast<double>(st.secondary.storage_names_unusable.size())}},
+       {"guilds without member files: the name cannot name a file",
+        {static_cast<double>(st.primary.guild_names_unusable.size()),
+         static_cast<double>(st.secondary.guild_names_unusable.size())}}},
       "", 0);
   body += UnnamableStorageList(st);
+  body += UnnamableGuildList(st);
   body += "</section>";
 
   const bool plan = in.plan_steps && !in.plan_steps->empty();

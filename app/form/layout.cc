@@ -191,7 +191,7 @@ class Table {
     const char* viewer = keys::kReportViewer;
     // Below the original form's rows: the lines of what the run left out; the missing paths
     // (a path each, with what else its absence leaves out) wrap onto three lines.
-    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 428});
+    Add({K::kWindow, viewer, "frmViewLog", "", "日志查看", 0, 0, 699, 446});
     const char* captions[3] = {"帐号重名(0)", "人物重名(0)", "行会重名(0)"};
     const char* group_names[3] = {"GroupBox1", "GroupBox2", "GroupBox3"};
     const char* box_names[3] = {"Memo1", "Memo2", "Memo3"};
@@ -209,6 +209,8 @@ class Table {
         .wraps = true;
     Add({K::kLabel, keys::kUnnamableStorage, "UnnamableStorage", viewer,
          "人物名不能作文件名而未合并的仓库文件: 无", 8, 408, 683, 16});
+    Add({K::kLabel, keys::kUnnamableGuilds, "UnnamableGuilds", viewer,
+         "行会名不能作文件名而未合并的成员和设置文件: 无", 8, 426, 683, 16});
   }
 
   std::vector<ControlDef> rows_;

@@ -123,6 +123,7 @@ inline constexpr char kReportViewer[] = "ReportViewer";
 inline constexpr char kLeftOut[] = "LeftOutLabel";
 inline constexpr char kMissingPaths[] = "MissingPathsLabel";
 inline constexpr char kUnnamableStorage[] = "UnnamableStorageLabel";
+inline constexpr char kUnnamableGuilds[] = "UnnamableGuildsLabel";
 // The report viewer's three lists: accounts, characters, guilds.
 inline constexpr const char* kRenameGroups[3] = {"AccountRenamesGroup", "CharacterRenamesGroup",
                                                  "GuildRenamesGroup"};

@@ -106,7 +106,7 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
       {"RepairAdviceLabel", "RepairPage", 8, 64, F, F,
        "合并前请先分别对主库和从库进行检测,确保数据没有错误时在进行合区操作.", true},
       {"RepairLogList", "RepairPage", 8, 80, 561, 313, "", true},
-      {"ReportViewer", "", 0, 0, 699, 428, "日志查看", true},
+      {"ReportViewer", "", 0, 0, 699, 446, "日志查看", true},
       {"AccountRenamesGroup", "ReportViewer", 6, 8, 227, 321, "帐号重名(0)", true},
       {"CharacterRenamesGroup", "ReportViewer", 238, 8, 227, 321, "人物重名(0)", true},
       {"GuildRenamesGroup", "ReportViewer", 470, 8, 227, 321, "行会重名(0)", true},
@@ -117,6 +117,8 @@ TEST(LayoutTest, ControlsSitWhereTheyBelongWithTheirCaptions) {
       {"MissingPathsLabel", "ReportViewer", 8, 350, 683, 56, "不存在而未合并的路径: 无", true},
       {"UnnamableStorageLabel", "ReportViewer", 8, 408, 683, 16,
        "人物名不能作文件名而未合并的仓库文件: 无", true},
+      {"UnnamableGuildsLabel", "ReportViewer", 8, 426, 683, 16,
+       "行会名不能作文件名而未合并的成员和设置文件: 无", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

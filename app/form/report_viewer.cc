@@ -41,17 +41,21 @@ std::string MissingPathsText(const MergeStats& stats) {
   return text;
 }
 
-std::string UnnamableStorageText(const MergeStats& stats) {
-  // One line of the viewer: the first names of a long list, and how many more there are.
+namespace {
+
+// `title` and, per set that has any of `names`, its count and the first names (GBK shown as text),
+// or "无": one line of the viewer, the first names of a long list and how many more there are.
+std::string NamesBySetText(const std::string& title, const MergeStats& stats,
+                           std::vector<std::string> SetStats::*names_of) {
   constexpr size_t kNamesShown = 10;
-  std::string text = "人物名不能作文件名而未合并的仓库文件: ";
   std::string sets;
-  for (const auto& [title, set] : {std::pair<const char*, const SetStats*>{"主库", &stats.primary},
-                                   {"从库", &stats.secondary}}) {
-    const std::vector<std::string>& names = set->storage_names_unusable;
+  for (const auto& [set_title, set] :
+       {std::pair<const char*, const SetStats*>{"主库", &stats.primary},
+        {"从库", &stats.secondary}}) {
+    const std::vector<std::string>& names = set->*names_of;
     if (names.empty()) continue;
     if (!sets.empty()) sets += "; ";
-    sets += std::string(title) + " " + std::to_string(names.size()) + " (";
+    sets += std::string(set_title) + " " + std::to_string(names.size()) + " (";
     for (size_t k = 0; k < names.size() && k < kNamesShown; ++k) {
       sets += (k ? ", " : "") + Printable(names[k]);
     }
@@ -59,7 +63,19 @@ std::string UnnamableStorageText(const MergeStats& stats) {
       sets += ", 另 " + std::to_string(names.size() - kNamesShown) + " 个";
     sets += ")";
   }
-  return text + (sets.empty() ? "无" : sets);
+  return title + (sets.empty() ? "无" : sets);
+}
+
+}  // namespace
+
+std::string UnnamableStorageText(const MergeStats& stats) {
+  return NamesBySetText("人物名不能作文件名而未合并的仓库文件: ", stats,
+                        &SetStats::storage_names_unusable);
+}
+
+std::string UnnamableGuildsText(const MergeStats& stats) {
+  return NamesBySetText("行会名不能作文件名而未合并的成员和设置文件: ", stats,
+                        &SetStats::guild_names_unusable);
 }
 
 void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
@@ -72,6 +88,7 @@ void FillReportViewer(FormView& view, const Lines& account_renames, const Lines&
   view.SetText(keys::kLeftOut, LeftOutText(stats));
   view.SetText(keys::kMissingPaths, MissingPathsText(stats));
   view.SetText(keys::kUnnamableStorage, UnnamableStorageText(stats));
+  view.SetText(keys::kUnnamableGuilds, UnnamableGuildsText(stats));
 }
 
 }  // namespace zun::form

@@ -34,7 +34,13 @@ std::string MissingPathsText(const MergeStats& stats);
 // count and the first names (GBK shown as text), or "无".
 std::string UnnamableStorageText(const MergeStats& stats);
 
-// Sets the viewer's captions, boxes, left-out line, missing paths and storage files not carried.
+// The listed guilds whose member and settings files the last run did not carry because their
+// names cannot name a file: "行会名不能作文件名而未合并的成员和设置文件: " and, per set that has
+// any, its count and the first names, or "无".
+std::string UnnamableGuildsText(const MergeStats& stats);
+
+// Sets the viewer's captions, boxes, left-out line, missing paths, and storage and guild files
+// not carried.
 void FillReportViewer(FormView& view, const Lines& account_renames, const Lines& character_renames,
                       const Lines& guild_renames, const MergeStats& stats);
 

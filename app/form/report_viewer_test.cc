@@ -23,6 +23,7 @@ TEST(ReportViewerTest, BeforeAnyRunTheListsAreEmptyAndCountedAsNone) {
   EXPECT_EQ(view.Text(keys::kLeftOut), Control(keys::kLeftOut).caption);
   EXPECT_EQ(view.Text(keys::kMissingPaths), Control(keys::kMissingPaths).caption);
   EXPECT_EQ(view.Text(keys::kUnnamableStorage), Control(keys::kUnnamableStorage).caption);
+  EXPECT_EQ(view.Text(keys::kUnnamableGuilds), Control(keys::kUnnamableGuilds).caption);
 }
 
 TEST(ReportViewerTest, FillShowsTheGbkLinesAsTextAndCountsThem) {
@@ -95,6 +96,19 @@ TEST(ReportViewerTest, NamesTheStorageFilesNotCarriedBecauseTheNameCannotNameAFi
     FillReportViewer(view, {}, {}, {}, stats);
     EXPECT_EQ(view.Text(keys::kUnnamableStorage), c.text);
   }
+}
+
+// Guilds that keep their list line but lose their member and settings files because the name
+// cannot name a file have a line of their own, apart from the storage files.
+TEST(ReportViewerTest, NamesTheGuildsWhoseFilesWereNotCarried) {
+  MergeStats stats;
+  stats.primary.guild_names_unusable = {"CON"};
+  stats.secondary.guild_names_unusable = {"..", "a/b", "CONOUT$"};
+  FakeView view;
+  FillReportViewer(view, {}, {}, {}, stats);
+  EXPECT_EQ(view.Text(keys::kUnnamableGuilds),
+            "行会名不能作文件名而未合并的成员和设置文件: 主库 1 (CON); 从库 3 (.., a/b, CONOUT$)");
+  EXPECT_EQ(view.Text(keys::kUnnamableStorage), "人物名不能作文件名而未合并的仓库文件: 无");
 }
 
 }  // namespace

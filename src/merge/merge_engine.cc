@@ -324,6 +324,7 @@ void TMergeEngine::RunMerge() {
     LoadSideLists();
     stage_done("headers and side lists");
     guilds_.PrepareSideFolders();
+    stats_.primary.guild_names_unusable = guilds_.unnamable(/*primary=*/true);
     stage_done("primary guilds");
     OpenDatabases();
     stage_done("opening databases");
@@ -340,6 +341,7 @@ void TMergeEngine::RunMerge() {
     ReleaseSources();
     stage_done("secondary accounts and characters");
     guilds_.MergeSecondaryGuilds(guild_renames_);
+    stats_.secondary.guild_names_unusable = guilds_.unnamable(/*primary=*/false);
     stage_done("secondary guilds");
     if (s.boCompanionEdition) ApplyCompanionRenames();
     stage_done("companions");

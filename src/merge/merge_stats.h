@@ -35,6 +35,10 @@ struct SetStats {
   // the new name of a renamed secondary character) cannot name a file ("CON", "a:b", ".."): GBK,
   // in the order met. Counted only where a storage folder is configured.
   std::vector<std::string> storage_names_unusable;
+  // Listed guilds whose member and settings files were not carried because the name (for a
+  // secondary guild also the free name it took) cannot name a file ("CON", "..", "a/b"): GBK, in
+  // the order met. The guild itself stays in the merged list.
+  std::vector<std::string> guild_names_unusable;
 };
 
 // A configured side path that does not exist: the run went on without it.

@@ -29,6 +29,9 @@ json SettingsJson(const TMergeSettings& s) {
 json SetSummary(const SetStats& s) {
   json unnamable = json::array();
   for (const std::string& name : s.storage_names_unusable) unnamable.push_back(Printable(name));
+  json unnamable_guilds = json::array();
+  for (const std::string& name : s.guild_names_unusable)
+    unnamable_guilds.push_back(Printable(name));
   return {{"accounts_read", s.accounts_read},
           {"accounts_written", s.accounts_written},
           {"accounts_renamed", s.accounts_renamed},
@@ -38,7 +41,9 @@ json SetSummary(const SetStats& s) {
           {"serials_drawn", s.serials_drawn},
           {"storage_files", s.storage_files},
           {"storage_files_unnamable",
-           {{"count", s.storage_names_unusable.size()}, {"names", unnamable}}}};
+           {{"count", s.storage_names_unusable.size()}, {"names", unnamable}}},
+          {"guild_files_unnamable",
+           {{"count", s.guild_names_unusable.size()}, {"names", unnamable_guilds}}}};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sidedata/folder_listing.h"
 
 #include "util/os.h"
+#include "util/plain_name.h"
 
 namespace zun {
 
@@ -16,10 +17,11 @@ FolderListing::FolderListing(std::string prefix) : prefix_(std::move(prefix)) {
     std::string key = os::FileNameKey(entry.name);
     if (!key.starts_with(stem_key)) continue;
     // The kind the listing reports: a symbolic link (or an unknown kind) is judged by the
-    // system at question time, as a path lookup would follow it. A device name is never opened.
+    // system at question time, as a path lookup would follow it. A device name, or a name that
+    // is not one plain name ("..\x.DB" through wine), is never opened.
     if (entry.kind == os::DirEntry::Kind::kLink) {
       links_.emplace(std::move(key), entry.name);
-    } else if (entry.kind != os::DirEntry::Kind::kDir && !os::IsDeviceName(entry.name)) {
+    } else if (entry.kind != os::DirEntry::Kind::kDir && os::IsPlainName(entry.name)) {
       file_keys_.push_back(std::move(key));
     }
   }

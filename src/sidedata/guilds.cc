@@ -55,7 +55,18 @@ void GuildMerge::WriteMerged(const std::string& relative, std::string_view bytes
   written_.push_back(path);
 }
 
+bool GuildMerge::SourceLists(bool primary, const std::string& relative) {
+  std::optional<FolderListing>& listing = listings_[primary ? 0 : 1];
+  if (!listing) {
+    const std::string& folder = primary ? folders_.PrimaryGuildPath : folders_.SecondlyGuildPath;
+    listing.emplace(folder + os::DirName(relative));
+  }
+  return listing->FileExists(os::BaseName(relative));
+}
+
 bool GuildMerge::CopyGuildFile(bool primary, const std::string& source, const std::string& target) {
+  // A file on disk is there only under its listed long name; a held folder holds names only.
+  if (!(primary && folders_.held_primary) && !SourceLists(primary, source)) return false;
   FileOrigin origin;
   FileOrigin* noted = folders_.held_result ? &origin : nullptr;
   const std::optional<std::string> content =
@@ -76,6 +87,8 @@ void GuildMerge::BeginRun(const GuildFolders& folders, Checkpoints* checkpoints)
   members_.Clear();
   first_missing_.reset();
   written_.clear();
+  for (std::vector<std::string>& names : unnamable_) names.clear();
+  for (std::optional<FolderListing>& listing : listings_) listing.reset();
 }
 
 void GuildMerge::PrepareSideFolders() {
@@ -98,7 +111,10 @@ void GuildMerge::PrepareSideFolders() {
     if (checkpoints_) checkpoints_->Check();
     if (guild.empty()) continue;
     std::optional<std::string> name = FileNameFromGbk(guild);
-    if (!name) continue;
+    if (!name) {
+      unnamable_[0].push_back(guild);
+      continue;
+    }
     for (const char* ext : {".txt", ".ini"}) {
       const std::string relative = os::Native("Guilds/") + *name + ext;
       CopyGuildFile(/*primary=*/true, relative, relative);
@@ -121,7 +137,15 @@ void GuildMerge::EnsureSecondaryIndex() {
       size_t index = files_.size();
       file_by_name_.emplace(*name, index);
       MemberFile& file = files_.emplace_back();
-      file.path = folders_.SecondlyGuildPath + os::Native("Guilds/") + *name + ".txt";
+      const std::string relative = os::Native("Guilds/") + *name + ".txt";
+      file.path = folders_.SecondlyGuildPath + relative;
+      if (!SourceLists(/*primary=*/false, relative)) {
+        // Raised only when a search reaches this guild, as for any file that cannot be read.
+        file.missing = true;
+        file.load_error = "无法打开文件: " + file.path + " (文件不存在)";
+        if (!first_missing_) first_missing_ = index;
+        continue;
+      }
       try {
         file.lines = LoadLines(file.path);
       } catch (const Error& e) {
@@ -187,6 +211,7 @@ void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
 
     std::optional<std::string> from = FileNameFromGbk(guild);
     std::optional<std::string> to = FileNameFromGbk(candidate);
+    if (!from || !to) unnamable_[1].push_back(from ? candidate : guild);
     if (from && to) {
       const std::string source = os::Native("Guilds/") + *from;
       const std::string target = os::Native("Guilds/") + *to;

@@ -8,7 +8,10 @@
 // "Guilds/" + name + ".ini" (settings, copied byte for byte). A guild name is a GBK name: it is
 // turned into a native file name, and a name that can build no safe path (see FileNameFromGbk)
 // has no member or settings file: they are neither copied nor searched, while the guild still
-// stands in the merged list.
+// stands in the merged list (and is counted, see unnamable()). A member or settings file of a
+// source folder is found by its long name only, as the folder lists it (see FolderListing): never
+// through another name the file system knows it by (an 8.3 short name "ABCD~AUF.txt" of
+// "ABCDEFGHIJ.txt"), which would hand one guild's members to another.
 //
 // The secondary guild folder is only read. Member files changed during the run live in a working
 // copy held here, which later renames and MergeSecondaryGuilds read in place of the source file.
@@ -21,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sidedata/folder_listing.h"
 #include "sidedata/held_folder.h"
 #include "sidedata/keyed_positions.h"
 #include "util/checkpoints.h"
@@ -79,6 +83,14 @@ class GuildMerge {
   // twice is listed twice).
   const std::vector<std::string>& written() const { return written_; }
 
+  // The guilds of one set (the primary's when `primary`) that stand in the merged list but whose
+  // member and settings files were neither copied nor searched because their name cannot name a
+  // file ("CON", "..", "a/b"; for a secondary guild also the free name it took): GBK, in the order
+  // the stages met them, a guild listed twice counted twice.
+  const std::vector<std::string>& unnamable(bool primary) const {
+    return unnamable_[primary ? 0 : 1];
+  }
+
  private:
   struct MemberFile {
     std::string path;        // the source member file
@@ -108,6 +120,9 @@ class GuildMerge {
   // run naming it, as the target does when it cannot be written. Answers whether the target was
   // written.
   bool CopyGuildFile(bool primary, const std::string& source, const std::string& target);
+  // Whether the source guild folder on disk (the primary's when `primary`) lists a file of the
+  // name `relative` (relative to the guild folder: "Guilds/" + name + ext, in native form).
+  bool SourceLists(bool primary, const std::string& relative);
 
   GuildFolders folders_;
   Checkpoints* checkpoints_ = nullptr;
@@ -120,6 +135,9 @@ class GuildMerge {
   KeyedPositions<MemberLine> members_;   // member name -> member lines not rewritten in this run
   std::optional<size_t> first_missing_;  // first listed guild whose member file cannot be read
   std::vector<std::string> written_;
+  std::vector<std::string> unnamable_[2];  // primary, secondary
+  // The "Guilds/" folders of the source guild folders, each listed once per run when first asked.
+  std::optional<FolderListing> listings_[2];
 };
 
 }  // namespace zun

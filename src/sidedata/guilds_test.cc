@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/test_dir.h"
 #include "util/error.h"
@@ -179,18 +180,64 @@ TEST_F(GuildMergeTest, SearchReachingAMissingMemberFileEndsTheRun) {
 
 TEST_F(GuildMergeTest, NamesThatBuildNoPathHaveNoFiles) {
   const std::string gbk_name = Gbk("龙门");
-  Write(primary_, "GuildList.txt", "");
+  Write(primary_, "GuildList.txt", "CON\r\nCONOUT$\r\n");
   os::CreateDir(secondary_ / "Guilds/a");
   Write(secondary_, "Guilds/a/b.txt", "+Sam\n");
   Write(secondary_, "Guilds/龙门.txt", "+Sam\n");
   Write(secondary_, "GuildList.txt", "a/b\r\n..\r\n\x81 \r\n" + gbk_name + "\r\n");
   Run();
-  // Unsafe names are passed over without error; the GBK name is found under its UTF-8 file.
+  // Unsafe names are passed over without error, and counted, each set's in the order met; the GBK
+  // name is found under its UTF-8 file.
+  EXPECT_EQ(guilds_.unnamable(/*primary=*/true), (std::vector<std::string>{"CON", "CONOUT$"}));
   guilds_.RenameGuildMember("Sam", "Sama");
   guilds_.MergeSecondaryGuilds(renames_);
-  EXPECT_EQ(Saved("GuildList.txt"), "a/b\r\n..\r\n\x81 \r\n" + gbk_name + "\r\n");
+  EXPECT_EQ(Saved("GuildList.txt"), "CON\r\nCONOUT$\r\na/b\r\n..\r\n\x81 \r\n" + gbk_name + "\r\n");
   EXPECT_EQ(Saved("Guilds/龙门.txt"), "+Sama\r\n");
   EXPECT_FALSE(os::DirExists(save_ / "GuildBase/Guilds/a"));
+  EXPECT_EQ(guilds_.unnamable(/*primary=*/false), (std::vector<std::string>{"a/b", "..", "\x81 "}));
+  EXPECT_EQ(guilds_.unnamable(/*primary=*/true).size(), 2u);
+  Run();  // a new run counts afresh
+  EXPECT_EQ(guilds_.unnamable(/*primary=*/false), std::vector<std::string>{});
+}
+
+// A member or settings file is found by its long name only, as the folder lists it: a guild
+// listed under the short (8.3) name that the file system gives another guild's file
+// ("ABCDEF~1.txt" of "ABCDEFGHIJ.txt" on Windows) has no files, of either set, as where there
+// are no such names (Linux); its member search ends the run as for any missing member file.
+TEST_F(GuildMergeTest, AGuildNamedAsTheShortNameOfAnotherGuildsFileHasNoFiles) {
+  auto alias_in = [](const testing::TestDir& dir) {
+    Write(dir, "Guilds/ABCDEFGHIJ.txt", "+Sam\n");
+    Write(dir, "Guilds/ABCDEFGHIJ.ini", "[Guild]\n");
+    const std::string short_name = testing::ShortNameOf(dir / os::Native("Guilds/ABCDEFGHIJ.txt"));
+#if defined(_WIN32)
+    EXPECT_FALSE(short_name.empty()) << "the file system gives no short names";
+#endif
+    return short_name.empty() ? std::string("ABCDEF~1")
+                              : short_name.substr(0, short_name.rfind('.'));
+  };
+  auto saved_files = [&] {
+    return os::ListDir(save_ / os::Native("GuildBase/Guilds/"))
+        .value_or(std::vector<os::DirEntry>{});
+  };
+  const std::string primary_alias = alias_in(primary_);
+  Write(primary_, "GuildList.txt", primary_alias + "\r\n");
+  Run();
+  EXPECT_TRUE(saved_files().empty());
+  EXPECT_EQ(Saved("GuildList.txt"), primary_alias + "\r\n");
+
+  const std::string secondary_alias = alias_in(secondary_);
+  Write(primary_, "GuildList.txt", "");
+  Write(secondary_, "GuildList.txt", secondary_alias + "\r\n");
+  Run();
+  try {
+    guilds_.RenameGuildMember("Sam", "Sama");
+    ADD_FAILURE() << "the member was found through the other name";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(secondary_alias + ".txt"), std::string::npos) << e.what();
+  }
+  guilds_.MergeSecondaryGuilds(renames_);
+  EXPECT_TRUE(saved_files().empty());
+  EXPECT_EQ(Saved("GuildList.txt"), secondary_alias + "\r\n");
 }
 
 TEST_F(GuildMergeTest, PrepareCreatesTheStorageFolderAndFailsWithoutSaveFolder) {

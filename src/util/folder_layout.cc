@@ -163,7 +163,7 @@ void RemoveListed(const std::string& root, const LayoutListing& listing) {
 std::string FirstFewPaths(const std::vector<std::string>& paths, size_t shown) {
   std::string text;
   for (size_t i = 0; i < paths.size() && i < shown; ++i) {
-    text += (i == 0 ? "" : ", ") + paths[i];
+    text += (i == 0 ? "" : ", ") + os::Native(paths[i]);
   }
   if (paths.size() > shown) text += " ... (共 " + std::to_string(paths.size()) + " 个)";
   return text;

@@ -61,7 +61,8 @@ LayoutListing ListAgainstLayout(const std::string& root, const FolderLayout& lay
 // the first file or folder that could not be deleted (or that became a link).
 void RemoveListed(const std::string& root, const LayoutListing& listing);
 
-// The first `shown` paths, comma-separated, and how many there are in all when there are more.
+// The first `shown` relative paths, comma-separated, each in this platform's form (the folder
+// they lie in is shown before them), and how many there are in all when there are more.
 std::string FirstFewPaths(const std::vector<std::string>& paths, size_t shown = 5);
 
 }  // namespace zun

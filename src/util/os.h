@@ -141,7 +141,8 @@ bool CanCreateIn(const std::string& folder, std::string* reason = nullptr);
 
 // One entry of a folder. kFile: a regular file; kLink: a symbolic link (a reparse point on
 // Windows) or an entry whose kind the listing could not tell, to be judged by a path lookup
-// when it matters; kOther: a device, pipe or socket, and any entry with a device name.
+// when it matters; kOther: a device, pipe or socket, and any entry whose name is not one plain
+// name (a device name, a separator in it: see util/plain_name.h), never joined to its folder.
 struct DirEntry {
   enum class Kind { kFile, kDir, kLink, kOther };
   std::string name;

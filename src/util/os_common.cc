@@ -10,6 +10,7 @@
 #include "util/gbk.h"
 #include "util/held_files.h"
 #include "util/os.h"
+#include "util/plain_name.h"
 #include "util/written_digests.h"
 
 namespace zun::os {
@@ -67,6 +68,12 @@ bool IsDeviceName(std::string_view name) {
   if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
   // Superscript one, two and three (UTF-8).
   return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of("/\\") != std::string_view::npos) return false;
+  return !IsDeviceName(name);
 }
 
 bool NamesDevice(std::string_view path) {

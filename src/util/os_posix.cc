@@ -26,6 +26,7 @@
 #include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
+#include "util/plain_name.h"
 #include "util/sha256.h"
 #include "util/written_digests.h"
 
@@ -453,7 +454,8 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     const std::filesystem::directory_entry& entry = *it;
     std::error_code kind_ec;
     DirEntry::Kind kind = DirEntry::Kind::kOther;
-    if (IsDeviceName(entry.path().filename().string())) {
+    std::string name = entry.path().filename().string();
+    if (!IsPlainName(name)) {
       kind = DirEntry::Kind::kOther;
     } else if (entry.is_symlink(kind_ec) || kind_ec) {
       kind = DirEntry::Kind::kLink;
@@ -462,7 +464,7 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     } else if (entry.is_regular_file(kind_ec)) {
       kind = DirEntry::Kind::kFile;
     }
-    entries.push_back({entry.path().filename().string(), kind});
+    entries.push_back({std::move(name), kind});
   }
   if (ec) {
     if (reason) *reason = ec.message();

@@ -23,6 +23,7 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/lock_record.h"
+#include "util/plain_name.h"
 
 #if !defined(_WIN32)
 #include <cstdio>
@@ -432,6 +433,42 @@ TEST(OsDeviceNameTest, APathNamingADeviceIsNeverOpened) {
     EXPECT_EQ(e.kind, os::DirEntry::Kind::kOther) << e.name;
   }
 }
+
+// A name listed from a folder is joined to the folder's path only when it is one plain name. The
+// answers are the same on both platforms: a "\" would be part of one name on Linux, but on Windows
+// (and through wine's view of a Linux folder) it separates folders, so that "..\..\x" leads two
+// folders up; and a device name is never opened on either (see APathNamingADeviceIsNeverOpened).
+TEST(OsPlainNameTest, OnlyOnePlainNameMayBeJoinedToItsFolder) {
+  const struct {
+    const char* name;
+    bool plain;
+  } cases[] = {
+      {"a", true},        {"a.DB", true},     {"冰云x.DB", true}, {"a..b", true},
+      {"...", true},      {".hidden", true},  {"", false},        {".", false},
+      {"..", false},      {"a\\b", false},    {"a/b", false},     {"..\\..\\x", false},
+      {"../x", false},    {"a\\", false},     {"CON", false},     {"con.txt", false},
+      {"COM1.DB", false}, {"CONOUT$", false}, {"CONX", true},     {"COM10.DB", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::IsPlainName(c.name), c.plain) << c.name;
+}
+
+#if !defined(_WIN32)
+// Linux lets any byte but "/" stand in a name: such a name is listed, but as an entry that is
+// never joined to its folder (kOther), whatever it is.
+TEST(OsPlainNameTest, ANameThatIsNotPlainIsListedAsNothingToOpen) {
+  testing::TestDir dir;
+  for (const char* name : {"..\\..\\Zun.DB", "a\\b"}) os::WriteWholeFile(dir / name, "x");
+  ASSERT_TRUE(os::CreateDir(dir / "sub\\dir"));
+  os::WriteWholeFile(dir / "plain.DB", "x");
+  const auto entries = os::ListDir(dir.path());
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 4u);
+  for (const os::DirEntry& e : *entries) {
+    EXPECT_EQ(e.kind, e.name == "plain.DB" ? os::DirEntry::Kind::kFile : os::DirEntry::Kind::kOther)
+        << e.name;
+  }
+}
+#endif
 
 #if defined(_WIN32)
 TEST(OsWindowsTest, LetterCaseDoesNotTellPathsApart) {

@@ -25,6 +25,7 @@
 #include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
+#include "util/plain_name.h"
 #include "util/sha256.h"
 #include "util/wide_text.h"
 #include "util/written_digests.h"
@@ -315,7 +316,11 @@ bool CreateDirs(const std::string& path, std::string* reason) {
   if (!parent.empty() && parent != trimmed && !DirExists(parent) && !CreateDirs(parent, reason)) {
     return false;
   }
-  if (CreateDir(trimmed) || DirExists(trimmed)) return true;
+  if (CreateDir(trimmed)) return true;
+  // The reason of the failed create, not of the look that follows ("file not found").
+  const DWORD error = GetLastError();
+  if (DirExists(trimmed)) return true;  // made meanwhile
+  SetLastError(error);
   if (reason) *reason = LastErrorText();
   return false;
 }
@@ -507,7 +512,9 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     const std::wstring_view name(data.cFileName);
     if (name == L"." || name == L"..") continue;
     DirEntry::Kind kind = DirEntry::Kind::kFile;
-    if (IsDeviceName(Narrow(name))) {
+    std::string narrow = Narrow(name);
+    // Through wine a Linux folder can list "..\..\x": such a name would lead elsewhere.
+    if (!IsPlainName(narrow)) {
       kind = DirEntry::Kind::kOther;
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       kind = DirEntry::Kind::kLink;
@@ -516,7 +523,7 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
       kind = DirEntry::Kind::kOther;
     }
-    entries.push_back({Narrow(name), kind});
+    entries.push_back({std::move(narrow), kind});
   } while (FindNextFileW(h, &data));
   const DWORD error = GetLastError();
   FindClose(h);
@@ -902,6 +909,9 @@ HANDLE OpenLockFile(const std::wstring& path, DWORD disposition) {
 std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
   const std::string path = folder + kLockFileName;
   const std::wstring wide = Wide(path);
+  // The last failure of the attempts, for the message when none succeeds: a folder that may not
+  // be written refuses the new file with "access denied" every time.
+  std::string last_failure;
   for (int attempt = 0; attempt < 100; ++attempt) {
     HANDLE h = OpenLockFile(wide, CREATE_NEW);
     if (h != INVALID_HANDLE_VALUE) {
@@ -916,7 +926,11 @@ std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
     }
     DWORD error = GetLastError();
     // A file on its way out (its holder just ended) refuses every open with "access denied".
-    if (error == ERROR_ACCESS_DENIED && !FileExists(path)) continue;
+    if (error == ERROR_ACCESS_DENIED && !FileExists(path)) {
+      SetLastError(error);
+      last_failure = "无法创建锁文件: " + path + " (" + LastErrorText() + ")";
+      continue;
+    }
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
         error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
       SetLastError(error);
@@ -926,9 +940,10 @@ std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
     if (h == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       if (error == ERROR_SHARING_VIOLATION) return nullptr;
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) continue;
       SetLastError(error);
-      throw Error("无法打开锁文件: " + path + " (" + LastErrorText() + ")");
+      last_failure = "无法打开锁文件: " + path + " (" + LastErrorText() + ")";
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) continue;
+      throw Error(last_failure);
     }
     if (!LockHolderIsGone(ReadAll(h), AgeSeconds(h))) {
       CloseHandle(h);
@@ -941,7 +956,7 @@ std::unique_ptr<FolderLock> FolderLock::TryLock(const std::string& folder) {
     }
     return std::unique_ptr<FolderLock>(new FolderLock(reinterpret_cast<intptr_t>(h), path));
   }
-  throw Error("无法锁定目录: " + folder);
+  throw Error(last_failure.empty() ? "无法锁定目录: " + folder : last_failure);
 }
 
 bool FolderLock::IsHeld(const std::string& folder) {

@@ -100,6 +100,8 @@ class Audit {
   void CheckGuilds();
   void CheckPaidList();
 
+  // An entry of `folder` whose name is not one plain name (os::IsPlainName): named, never opened.
+  void ReportNameNotPlain(const std::string& folder, const std::string& name);
   // Adds a finding, or a note for a reference to nothing in a merge result.
   // In a merge result, a finding that the merge leaves behind by design (`leftover`, or a kind
   // that refers to something no longer in the set) is kept as a note.

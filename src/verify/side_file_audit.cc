@@ -16,6 +16,7 @@
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/path_name.h"
+#include "util/plain_name.h"
 #include "util/split_field.h"
 #include "util/text_file.h"
 #include "verify/audit.h"
@@ -42,8 +43,15 @@ void Audit::ReadStorageFiles() {
   std::string reason;
   const auto entries = os::ListDir(paths_.storage_dir, &reason);
   if (!entries) throw Error("无法读取目录: " + paths_.storage_dir + " (" + reason + ")");
+  // A folder checked below the save folder had its odd names reported there.
+  const bool not_plain_reported =
+      !paths_.save_dir.empty() && paths_.storage_dir.starts_with(paths_.save_dir);
   for (const os::DirEntry& entry : *entries) {
     const std::string& name = entry.name;
+    if (!os::IsPlainName(name)) {
+      if (!not_plain_reported) ReportNameNotPlain(paths_.storage_dir, name);
+      continue;
+    }
     if (name.size() <= 3 || !name.ends_with(".DB")) continue;
     // A link counts by what it leads to, as a path lookup would.
     if (entry.kind == os::DirEntry::Kind::kFile ||

@@ -13,7 +13,9 @@
 #include "sidedata/record_file.h"
 #include "sidedata/stall_goods.h"
 #include "util/error.h"
+#include "util/gbk.h"
 #include "util/os.h"
+#include "util/plain_name.h"
 #include "util/sha256.h"
 #include "util/source_snapshot.h"
 #include "util/text_file.h"
@@ -96,17 +98,21 @@ bool InMergeOutputPlace(const std::string& relative) {
 }
 
 // Every file below `folder` (ending with a separator), as paths relative to it written with "/",
-// as the completion record names them.
+// as the completion record names them. An entry whose name is not one plain name goes to
+// `not_plain` instead, as the folder it lies in and its name.
 void ListFilesBelow(const std::string& folder, const std::string& prefix,
-                    std::vector<std::string>& out) {
+                    std::vector<std::string>& out,
+                    std::vector<std::pair<std::string, std::string>>& not_plain) {
   std::string reason;
   const std::string here = folder + os::Native(prefix);
   auto entries = os::ListDir(here, &reason);
   if (!entries) throw Error("无法读取目录: " + here + " (" + reason + ")");
   // A link is listed as a file of its own: nothing outside the folder is read through it.
   for (const os::DirEntry& e : *entries) {
-    if (e.kind == os::DirEntry::Kind::kDir) {
-      ListFilesBelow(folder, prefix + e.name + "/", out);
+    if (!os::IsPlainName(e.name)) {
+      not_plain.emplace_back(here, e.name);
+    } else if (e.kind == os::DirEntry::Kind::kDir) {
+      ListFilesBelow(folder, prefix + e.name + "/", out, not_plain);
     } else {
       out.push_back(prefix + e.name);
     }
@@ -155,6 +161,8 @@ const char* FindingKindId(FindingKind kind) {
       return "file-changed";
     case FindingKind::kFileNotRecorded:
       return "file-not-recorded";
+    case FindingKind::kNameNotPlain:
+      return "name-not-plain";
   }
   return "unknown";
 }
@@ -250,7 +258,10 @@ bool Audit::CheckRunRecord() {
     host_.ProcessEvents();
   }
   std::vector<std::string> present;
-  ListFilesBelow(save, "", present);
+  std::vector<std::pair<std::string, std::string>> not_plain;
+  ListFilesBelow(save, "", present, not_plain);
+  std::sort(not_plain.begin(), not_plain.end());
+  for (const auto& [folder, name] : not_plain) ReportNameNotPlain(folder, name);
   std::sort(present.begin(), present.end());
   for (const std::string& rel : present) {
     if (InMergeOutputPlace(rel) && !recorded.contains(rel)) {
@@ -259,6 +270,12 @@ bool Audit::CheckRunRecord() {
     }
   }
   return true;
+}
+
+void Audit::ReportNameNotPlain(const std::string& folder, const std::string& name) {
+  Report(FindingKind::kNameNotPlain, folder, -1, "", "",
+         "名字不是一个普通的文件名 (含路径分隔符, 或是设备名), 不会打开: \"" +
+             EscapeControls(name) + "\"");
 }
 
 void Audit::Report(FindingKind kind, const std::string& file, int64_t record, std::string name,

@@ -68,8 +68,11 @@ enum class FindingKind {
   kRunIncomplete,          // a save directory without a completion record
   kFileChanged,            // a file the completion record lists, missing or changed since
   kFileNotRecorded,        // a file a merge writes that the completion record does not list
+  // An entry of a storage or save folder whose name is not one plain file name ("..\x.DB", "a/b",
+  // a device name): never opened, as it would name another file or a device.
+  kNameNotPlain,
 };
-inline constexpr size_t kFindingKindCount = 19;
+inline constexpr size_t kFindingKindCount = 20;
 
 // A stable identifier for JSON and the report ("duplicate-serial").
 const char* FindingKindId(FindingKind kind);

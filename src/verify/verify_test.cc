@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -590,6 +591,36 @@ TEST_F(VerifyMergeResultTest, TheCompletionRecordProvesTheFolder) {
     EXPECT_EQ(r.counts.characters, 0);  // not audited
   }
 }
+
+#if !defined(_WIN32)
+// A name listed from a folder that is not one plain name (Linux lets a name hold "\\"; wine's
+// view of such a folder hands it to the Windows build, where it leads up and out of the folder)
+// is named as a finding, and nothing is read by it: not the file of that name in a merge result,
+// nor what the name would lead to from a source storage folder.
+TEST_F(VerifyMergeResultTest, ANameThatIsNotPlainIsAFindingAndNothingIsReadByIt) {
+  Account(primary, "pa");
+  Character(primary, "pa", "Hero");
+  os::CreateDir(dir / "p/storage");
+  settings.PrimaryStoraPath = dir / "p/storage/";
+  ASSERT_EQ(Run(), TMergeEngine::Outcome::kCompleted);
+  const std::string& save = settings.SavePath;
+  // Each would fail the audit if opened: it is no storage file.
+  os::WriteWholeFile(save + "无限仓库/..\\..\\p\\Zun.DB", "not a storage file");
+  // Made without the layer, which creates no file of a device name.
+  std::fclose(std::fopen((save + "CON.DB").c_str(), "w"));
+  os::WriteWholeFile(dir / "p/storage/..\\..\\save\\Zun.DB", "not a storage file");
+  VerifyResult r = Verify(DataSetInFolder(save));
+  EXPECT_THAT(Describe(r.findings, dir),
+              ElementsAre("name-not-plain save/ -1  ", "name-not-plain save/无限仓库/ -1  "));
+  ASSERT_EQ(r.findings.size(), 2u);
+  EXPECT_THAT(r.findings[0].detail, HasSubstr("\"CON.DB\""));
+  EXPECT_THAT(r.findings[1].detail, HasSubstr("\"..\\..\\p\\Zun.DB\""));
+
+  r = Verify(DataSetFromSettings(settings, SettingsSet::kPrimary));
+  EXPECT_THAT(Describe(r.findings, dir), ElementsAre("name-not-plain p/storage/ -1  "));
+  EXPECT_EQ(r.counts.storage_files, 0);
+}
+#endif
 
 // A rerun that is stopped part-way has removed the earlier completed result and leaves only its
 // own half-written databases and the mark of a run under way: the folder is incomplete.
