@@ -373,41 +373,35 @@ std::string HtmlEscape(std::string_view text) {
 
 namespace {
 
-// The characters whose storage files the run could not carry because of their names, by set.
-std::string UnnamableStorageList(const MergeStats& st) {
-  if (st.primary.storage_names_unusable.empty() && st.secondary.storage_names_unusable.empty()) {
-    return {};
-  }
-  std::string out =
-      "<div id=\"storage-unnamable\"><h3>Storage files not carried: the name cannot name a "
-      "file</h3><p class=\"meta\">The characters keep their records; Windows cannot hold a file "
-      "of these names, so neither build copies one.</p><ul class=\"files\">";
+// The names, by set, whose files the run could not carry because Windows cannot hold a file of
+// such a name: `id` and `intro` say whose files they are.
+std::string UnnamableList(const MergeStats& st, std::vector<std::string> SetStats::*names,
+                          const char* id, const char* intro) {
+  if ((st.primary.*names).empty() && (st.secondary.*names).empty()) return {};
+  std::string out = fmt::format("<div id=\"{}\">{}<ul class=\"files\">", id, intro);
   for (const auto& [set, stats] :
        {std::pair{"primary", &st.primary}, {"secondary", &st.secondary}}) {
-    for (const std::string& name : stats->storage_names_unusable) {
+    for (const std::string& name : stats->*names) {
       out += "<li>" + Esc(set) + " <code>" + EscGbk(name) + "</code></li>";
     }
   }
   return out + "</ul></div>";
 }
 
-// The guilds whose member and settings files the run could not carry because of their names.
+std::string UnnamableStorageList(const MergeStats& st) {
+  return UnnamableList(
+      st, &SetStats::storage_names_unusable, "storage-unnamable",
+      "<h3>Storage files not carried: the name cannot name a file</h3><p class=\"meta\">The "
+      "characters keep their records; Windows cannot hold a file of these names, so neither build "
+      "copies one.</p>");
+}
+
 std::string UnnamableGuildList(const MergeStats& st) {
-  if (st.primary.guild_names_unusable.empty() && st.secondary.guild_names_unusable.empty()) {
-    return {};
-  }
-  std::string out =
-      "<div id=\"guild-unnamable\"><h3>Guild member and settings files not carried: the name "
-      "cannot name a file</h3><p class=\"meta\">The guilds keep their lines in the merged list "
-      "without members; Windows cannot hold a file of these names, so neither build copies "
-      "one.</p><ul class=\"files\">";
-  for (const auto& [set, stats] :
-       {std::pair{"primary", &st.primary}, {"secondary", &st.secondary}}) {
-    for (const std::string& name : stats->guild_names_unusable) {
-      out += "<li>" + Esc(set) + " <code>" + EscGbk(name) + "</code></li>";
-    }
-  }
-  return out + "</ul></div>";
+  return UnnamableList(
+      st, &SetStats::guild_names_unusable, "guild-unnamable",
+      "<h3>Guild member and settings files not carried: the name cannot name a file</h3><p "
+      "class=\"meta\">The guilds keep their lines in the merged list without members; Windows "
+      "cannot hold a file of these names, so neither build copies one.</p>");
 }
 
 }  // namespace
