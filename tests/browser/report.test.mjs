@@ -71,7 +71,7 @@ test('the merge report shows the sets, the reasons, the counters, the stages and
     .locator('#chart-sets rect.bar')
     .evaluateAll((bars) => bars.map((b) => Number(b.getAttribute('height'))));
   assert.ok(heights.every((h) => h > 0), `every set holds something: ${heights}`);
-  assert.equal(await page.locator('#chart-dropped rect.bar').count(), 26);
+  assert.equal(await page.locator('#chart-dropped rect.bar').count(), 28);
   assert.equal(await page.locator('#chart-serials rect.bar').count(), 2);
   assert.match(await page.locator('#serial-ranges').textContent(), /ItemNumber handed out \[0, \d+\)/);
   assert.ok((await page.locator('#chart-stages rect.bar').count()) >= 10);
