@@ -16,8 +16,6 @@
 #    as they are, and the uninstaller removes what was installed and keeps them and the folder;
 #  - an uninstaller started through drive Z: (another spelling of its folder) removes the
 #    shortcut and the uninstall entry too.
-#  - the uninstaller while the window runs removes nothing and fails (the operator is asked to
-#    close the program first); after the window is closed it removes all of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -197,27 +195,6 @@ check_uninstalled "uninstall with operator files"
 [ "$(listing "$dir")" = "$(printf '%s\n' "${operator[@]}" | LC_ALL=C sort)" ] ||
   fail "uninstall with operator files: the program folder holds: $(listing "$dir" | tr '\n' ' ')"
 [ "$(operator_sums)" = "$kept" ] || fail "the uninstaller changed the operator's files"
-
-# The uninstaller while the window runs: a running program's file cannot be removed, so the
-# uninstaller asks the operator to close it first; a silent one fails at once (exit code 2, run
-# in place to see its own exit code) and removes nothing. Once the window is closed it removes
-# all of it.
-instdir=$default_instdir dir=$(unix_path "$instdir")
-install C.UTF-8
-check_installed "install before an uninstall while the window runs" "$english"
-xvfb-run -a env WINEDEBUG=-all wine "$instdir\\zunmerge-gui.exe" >/dev/null 2>&1 &
-gui=$!
-sleep 5  # the window is up, its file mapped
-rc=0
-win "$dir/uninstall.exe" /S "_?=$instdir" || rc=$?
-[ "$rc" = 2 ] || fail "the uninstaller while the window runs ended with exit code $rc, not 2"
-check_installed "an uninstall while the window runs" "$english"
-# Closes the window: the only program of this prefix now.
-wineserver -k
-wait "$gui" || true
-uninstall
-check_uninstalled "uninstall after the window was closed"
-[ ! -e "$dir" ] || fail "uninstall after the window was closed: the program folder is still there"
 
 # An uninstaller started through another spelling of its folder (wine's drive Z:, the root of
 # the Unix file system) removes the shortcut and the uninstall entry all the same. The folder's

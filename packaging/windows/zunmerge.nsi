@@ -62,10 +62,6 @@ LangString KeptText ${LANG_SIMPCHINESE} "程序文件夹中还有其他文件(�
 LangString KeptText ${LANG_ENGLISH} "The program folder holds other files (!Config.ini, repair output, ...); kept:"
 LangString InUseText ${LANG_SIMPCHINESE} "无法删除(正在使用?):"
 LangString InUseText ${LANG_ENGLISH} "Could not remove (in use?):"
-LangString CloseFirstText ${LANG_SIMPCHINESE} "zunmerge 正在运行。请先关闭 zunmerge 窗口和命令行,再点“重试”;点“取消”则不卸载任何文件。"
-LangString CloseFirstText ${LANG_ENGLISH} "zunmerge is running. Close the zunmerge window and command line first, then press Retry; Cancel uninstalls nothing."
-LangString NotRemovedText ${LANG_SIMPCHINESE} "有程序文件无法删除,卸载没有完成。卸载程序、快捷方式和卸载信息已保留:关闭 zunmerge 后请再次卸载。"
-LangString NotRemovedText ${LANG_ENGLISH} "Some program files could not be removed: the uninstall did not complete. The uninstaller, the shortcut and the uninstall entry are kept: close zunmerge and uninstall again."
 
 ; No copyright line: the project states none.
 !pragma warning disable 9100
@@ -116,47 +112,10 @@ SectionEnd
   ${EndIf}
 !macroend
 
-; Sets VAR to "yes" when FILE is the file of a program running now (Windows lets nobody write or
-; delete it then), else "no".
-!macro IfRunning FILE VAR
-  StrCpy ${VAR} "no"
-  ${If} ${FileExists} "${FILE}"
-    ClearErrors
-    FileOpen $R9 "${FILE}" a
-    ${If} ${Errors}
-      StrCpy ${VAR} "yes"
-    ${Else}
-      FileClose $R9
-    ${EndIf}
-  ${EndIf}
-!macroend
-
 Section "Uninstall"
-  ; A running window or command line keeps its file: the operator closes it first, or nothing is
-  ; uninstalled (a silent uninstall then fails at once).
-  check_running:
-  !insertmacro IfRunning "$INSTDIR\zunmerge-gui.exe" $0
-  !insertmacro IfRunning "$INSTDIR\zunmerge.exe" $1
-  ${If} $0 == "yes"
-  ${OrIf} $1 == "yes"
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(CloseFirstText)" /SD IDCANCEL IDRETRY check_running
-    DetailPrint "$(CloseFirstText)"
-    SetErrorLevel 2
-    Abort
-  ${EndIf}
-
   !insertmacro RemoveInstalled "$INSTDIR\zunmerge-gui.exe"
   !insertmacro RemoveInstalled "$INSTDIR\zunmerge.exe"
   !insertmacro RemoveInstalled "$INSTDIR\README.txt"
-  ; Started in the meantime: the uninstall fails, keeping what lets the operator try again.
-  ${If} ${FileExists} "$INSTDIR\zunmerge-gui.exe"
-  ${OrIf} ${FileExists} "$INSTDIR\zunmerge.exe"
-  ${OrIf} ${FileExists} "$INSTDIR\README.txt"
-    MessageBox MB_OK|MB_ICONSTOP "$(NotRemovedText)" /SD IDOK
-    DetailPrint "$(NotRemovedText)"
-    SetErrorLevel 2
-    Abort
-  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
 
   ; The shortcut and the entry belong to this copy when the entry names this folder (or is
