@@ -474,8 +474,7 @@ std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
   // The folder may not exist yet: the room is that of its nearest existing parent.
   std::string at = os::AbsolutePath(options.out_dir);
   while (!at.empty() && !os::DirExists(at)) {
-    while (at.size() > 1 && os::IsSeparator(at.back())) at.pop_back();
-    at = os::DirName(at);
+    at = os::DirName(os::WithoutSeparator(at));
   }
   const std::optional<uint64_t> free = os::FreeSpace(at.empty() ? "." : at);
   const uint64_t need =

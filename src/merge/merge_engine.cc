@@ -177,9 +177,10 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
   setup_file_.AddFile(settings.SetupPath);
   // The reader takes the first of two counters and the end of the run replaces only that line:
   // which one the server goes by is not for the run to guess.
-  if (std::optional<std::string> content = os::ReadWholeFile(settings.SetupPath)) {
+  const std::optional<std::string> setup_content = os::ReadWholeFile(settings.SetupPath);
+  if (setup_content) {
     if (std::optional<RepeatedName> twice =
-            FindRepeatedKey(*content, "Setup", {"ItemNumber", "ItemNumberEx"})) {
+            FindRepeatedKey(*setup_content, "Setup", {"ItemNumber", "ItemNumberEx"})) {
       host_.ShowError(settings.SetupPath + ": [" + twice->section + "] " + twice->key +
                       " 出现了两次 (第 " + std::to_string(twice->first_line) + " 行和第 " +
                       std::to_string(twice->second_line) + " 行), 请只保留一行");
@@ -194,7 +195,7 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
       host_.ShowError("无法找到!Setup.txt");
       return Outcome::kRejected;
     }
-    IniFile setup = IniFile::Load(settings.SetupPath);
+    IniFile setup = setup_content ? IniFile(*setup_content) : IniFile::Load(settings.SetupPath);
     SerialCounters read;
     read.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", read.ItemNumber);
     read.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", read.ItemNumberEx);

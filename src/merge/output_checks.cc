@@ -44,12 +44,6 @@ std::optional<std::string> CheckOutputsApart(const TMergeSettings& s,
 
 namespace {
 
-// The path without its trailing separators.
-std::string Trimmed(std::string path) {
-  while (path.size() > 1 && os::IsSeparator(path.back())) path.pop_back();
-  return path;
-}
-
 // A counter file that is another name (a hard link) of a file inside a source side folder: the
 // run would read the file as a guild member or storage file and then replace it. Each side
 // folder of every set is looked through, its subfolders a few levels down.
@@ -92,7 +86,7 @@ std::optional<std::string> CheckRunOutputs(const TMergeSettings& s) {
   if (auto fault = OutputFolderFault(s.SavePath, "保存目录")) return fault;
   // "merged" as the counter file beside "merged/" as the save directory: the run would create
   // the folder where the counter file is to be written.
-  if (!s.SetupPath.empty() && (os::SamePath(s.SetupPath, Trimmed(s.SavePath)) ||
+  if (!s.SetupPath.empty() && (os::SamePath(s.SetupPath, os::WithoutSeparator(s.SavePath)) ||
                                os::IsSameOrInside(s.SavePath, s.SetupPath))) {
     return "!Setup.txt不能是保存目录或保存目录之上的目录: " + s.SetupPath;
   }

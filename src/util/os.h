@@ -28,6 +28,8 @@ char Separator();
 bool IsSeparator(char c);
 // A folder path completed with Separator() unless it is empty or already ends with a separator.
 std::string WithSeparator(std::string folder);
+// The path without the separators it ends with; a path of separators only keeps its first ("/").
+std::string WithoutSeparator(std::string path);
 // A relative path written with "/" ("GuildBase/Guilds/") in this platform's form.
 std::string Native(std::string_view relative);
 // A relative path in this platform's form written with "/" again, as files that both platforms

@@ -20,6 +20,11 @@ std::string WithSeparator(std::string folder) {
   return folder;
 }
 
+std::string WithoutSeparator(std::string path) {
+  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  return path;
+}
+
 std::string Native(std::string_view relative) {
   std::string path(relative);
   std::replace(path.begin(), path.end(), '/', Separator());

@@ -14,12 +14,6 @@ std::string Named(std::string_view what, const std::string& path) {
   return std::string(what) + ": " + path;
 }
 
-// The path without its trailing separators ("/" stays "/").
-std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && os::IsSeparator(path.back())) path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 std::optional<std::string> OutputFileFault(const std::string& path, std::string_view what) {
@@ -51,10 +45,10 @@ std::optional<std::string> OutputFileFault(const std::string& path, std::string_
 std::optional<std::string> OutputFolderFault(const std::string& path, std::string_view what) {
   if (path.empty()) return std::string(what) + "的路径不能为空";
   // The folder itself, then each folder above it until one exists.
-  for (std::string at = WithoutTrailingSeparators(path); !at.empty();) {
+  for (std::string at = os::WithoutSeparator(path); !at.empty();) {
     if (os::IsLinkLoop(at)) return std::string(what) + "是循环的符号链接: " + at;
     const EntryType type = os::TypeOf(at, Links::kFollow);
-    const bool itself = at == WithoutTrailingSeparators(path);
+    const bool itself = at == os::WithoutSeparator(path);
     switch (type) {
       case EntryType::kFolder:
         return std::nullopt;
@@ -70,7 +64,7 @@ std::optional<std::string> OutputFolderFault(const std::string& path, std::strin
       case EntryType::kMissing:
         break;
     }
-    const std::string parent = WithoutTrailingSeparators(os::DirName(at));
+    const std::string parent = os::WithoutSeparator(os::DirName(at));
     if (parent == at) break;
     at = parent;
   }
