@@ -32,7 +32,7 @@ std::string ServerKeys(const std::string& prefix, const std::string& d) {
          prefix + "LimitPath=" + d + "LimitItem.txt\n";
 }
 
-// A save folder read as the primary set of the next step, as the README tells the operator.
+// A save folder read as the primary set of the next step, as docs/plans.md tells the operator.
 std::string ResultKeys(const std::string& save) {
   return "PrimaryIdPath=" + save + "ID.DB\nPrimaryHumPath=" + save +
          "Hum.DB\nPrimaryZunPath=" + save + "Zun.DB\nPrimaryGuildPath=" + save +
