@@ -1,11 +1,14 @@
 #include "db/db_store.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "db/store_file.h"
 #include "db/store_io.h"
+#include "util/bytes.h"
+#include "util/counted_string.h"
 #include "util/error.h"
 #include "util/host.h"
 #include "util/os.h"
@@ -105,8 +108,93 @@ void DbStore::OriginAt(int64_t offset, size_t n, const void* as_read, RecordOrig
   }
 }
 
-void DbStore::WriteRecordBytes(int64_t offset, const void* bytes, size_t n,
-                               const RecordOrigin* origin) {
+bool DbStore::LoadIndexFile(
+    const IndexFileLayout& layout,
+    const std::function<bool(BufferedReader<>&, const TIndexFileHeader&)>& more) {
+  const std::string index_path = path_ + ".idx";
+  TIndexFileHeader index_header;
+  std::unique_ptr<os::File> index;
+  if (os::FileExists(index_path)) index = os::File::Open(index_path, os::File::Mode::kRead);
+  bool trusted = index != nullptr;
+  if (trusted) index->ReadAt(0, index_header.data(), TIndexFileHeader::kSize);
+  // A missing source database is an empty one: there is nothing an index could describe.
+  if (trusted && mode_ == StoreMode::kSource && !os::FileExists(path_)) trusted = false;
+  const IndexFileClaim claim = layout.claim(index_header);
+
+  if (trusted) {
+    if (Open()) {
+      TDbFileHeader db_header;
+      if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) < TDbFileHeader::kSize) {
+        trusted = false;
+      } else if (claim.record_count != db_header.RecordCount() || !claim.own_description ||
+                 claim.last_index != db_header.LastIndex()) {
+        trusted = false;
+      } else if (claim.last_index >= 0) {
+        std::vector<uint8_t> last(layout.record_size);
+        const int64_t offset =
+            RecordOffset(static_cast<int64_t>(layout.record_size), claim.last_index);
+        if (file_->ReadAt(offset, last.data(), last.size()) == last.size() &&
+            claim.last_write_time != DecodeDouble(last.data() + layout.update_time_at)) {
+          trusted = false;
+        }
+      }
+    }
+    Close();
+  }
+
+  if (trusted) {
+    BufferedReader reader(*index, TIndexFileHeader::kSize, kScanBufferSize);
+    std::vector<uint8_t> entry(layout.entry_size);
+    for (int32_t i = 0; trusted && i < claim.name_count; ++i) {
+      if (!reader.ReadEntry(entry.data(), entry.size())) {
+        trusted = false;
+      } else {
+        names_.Append(ReadCounted(entry, 0), DecodeInt32(entry.data() + layout.number_at));
+      }
+    }
+    if (trusted && more) trusted = more(reader, index_header);
+  }
+  index.reset();
+  if (!trusted) names_.Clear();
+  return trusted;
+}
+
+bool DbStore::ScanRecords(uint8_t* buffer, size_t record_size, size_t head,
+                          const std::function<void(int32_t n)>& each) {
+  if (Open()) {
+    TDbFileHeader db_header;
+    if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
+      std::optional<BufferedReader<StoreBytes>> whole;
+      if (head == record_size) whole.emplace(*file_, kDbHeaderSize, kScanBufferSize);
+      for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
+        const bool read = whole ? whole->ReadEntry(buffer, head)
+                                : file_->ReadAt(RecordOffset(static_cast<int64_t>(record_size), n),
+                                                buffer, head) == head;
+        if (!read) break;
+        each(n);
+        env_.host->ProcessEvents();
+        if (env_.host->IsTerminating()) {
+          Close();
+          return false;
+        }
+      }
+    }
+  }
+  Close();
+  return true;
+}
+
+int32_t DbStore::AppendSlot() {
+  const int32_t n = header_.RecordCount();
+  header_.SetRecordCount(NextRecordNumber(n));
+  return n;
+}
+
+void DbStore::WriteHeaderAndRecord(int64_t offset, const void* bytes, size_t n,
+                                   const RecordOrigin* origin) {
+  header_.SetUpdateTime(env_.clock->Now());
+  file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
+  header_in_sync_ = true;
   if (origin) {
     file_->WriteFrom(offset, bytes, n, *origin);
   } else {

@@ -1,5 +1,6 @@
 #include "db/hum_db.h"
 
+#include <optional>
 #include <utility>
 
 #include "db/store_io.h"
@@ -12,11 +13,6 @@ namespace {
 constexpr int64_t kRecordSize = TCharIndexRecord::kSize;
 
 void NewHeader(TDbFileHeader& header) { header.SetDescription(Gbk("VOR引擎数据库 2009/11/20")); }
-
-// A record whose slot is in use: not deleted and filed under a name.
-bool IsLive(const TCharIndexRecord& record) {
-  return record.Deleted() == 0 && !record.KeyName().empty();
-}
 
 }  // namespace
 
@@ -48,27 +44,11 @@ void TFileHumDB::OriginOf(int32_t n, const TCharIndexRecord& as_read, RecordOrig
 }
 
 bool TFileHumDB::AddRecord(const TCharIndexRecord& record, const RecordOrigin* origin) {
-  if (mode_ == StoreMode::kSource || !open_) return false;
-  std::string key = record.KeyName();
-  if (FindName(key) >= 0) return false;
-  TDbFileHeader saved = header_;
-  int32_t n = header_.RecordCount();
-  header_.SetRecordCount(NextRecordNumber(n));
-  bool written;
-  try {
-    written = WriteRecord(n, record, /*add_mode=*/true, origin);
-  } catch (...) {
-    // The file may hold part of the write; the next open reads its header again.
-    header_ = saved;
-    header_in_sync_ = false;
-    throw;
-  }
-  if (!written) {
-    header_ = saved;
-    return false;
-  }
-  names_.AddSorted(key, n);
-  accounts_.AddEntry(record.AccountName(), record.CharName(), n);
+  const std::optional<int32_t> n = AddNamed(
+      record.KeyName(), [this] { return AppendSlot(); },
+      [&](int32_t n) { return WriteRecord(n, record, /*add_mode=*/true, origin); });
+  if (!n) return false;
+  accounts_.AddEntry(record.AccountName(), record.CharName(), *n);
   return true;
 }
 
@@ -76,21 +56,11 @@ bool TFileHumDB::WriteRecord(int32_t n, const TCharIndexRecord& record, bool add
                              const RecordOrigin* origin) {
   int64_t offset = RecordOffset(kRecordSize, n);
   if (offset < 0) return false;
-  // At or past the end of the file the read would find nothing, so it is not made.
-  if (add_mode && offset < file_->Size()) {
-    TCharIndexRecord present;
-    if (file_->ReadAt(offset, present.data(), TCharIndexRecord::kSize) == TCharIndexRecord::kSize &&
-        IsLive(present)) {
-      return false;
-    }
-  }
+  if (add_mode && LiveRecordAt<TCharIndexRecord>(offset)) return false;
   TCharIndexRecord copy = record;
   copy.SetDeleted(0);
   copy.SetUpdateTime(env_.clock->Now());
-  header_.SetUpdateTime(env_.clock->Now());
-  file_->WriteAt(0, header_.data(), TDbFileHeader::kSize);
-  header_in_sync_ = true;
-  WriteRecordBytes(offset, copy.data(), TCharIndexRecord::kSize, origin);
+  WriteHeaderAndRecord(offset, copy.data(), TCharIndexRecord::kSize, origin);
   return true;
 }
 
@@ -99,24 +69,13 @@ void TFileHumDB::LoadIndex() {
   accounts_.Clear();
   // The account index is built after the scan, in record order.
   std::vector<TQuickIDEntry> scanned;
-  if (Open()) {
-    TDbFileHeader db_header;
-    if (file_->ReadAt(0, db_header.data(), TDbFileHeader::kSize) == TDbFileHeader::kSize) {
-      BufferedReader reader(*file_, kDbHeaderSize, kScanBufferSize);
-      TCharIndexRecord record;
-      for (int32_t n = 0; n < db_header.RecordCount(); ++n) {
-        if (!reader.ReadEntry(record.data(), TCharIndexRecord::kSize)) break;
+  TCharIndexRecord record;
+  const bool whole =
+      ScanRecords(record.data(), kRecordSize, TCharIndexRecord::kSize, [&](int32_t n) {
         names_.Append(record.KeyName(), n);
         scanned.push_back({record.AccountName(), record.CharName(), n});
-        env_.host->ProcessEvents();
-        if (env_.host->IsTerminating()) {
-          Close();
-          return;
-        }
-      }
-    }
-  }
-  Close();
+      });
+  if (!whole) return;
   for (size_t i = 0; i < scanned.size(); ++i) {
     accounts_.AddEntry(scanned[i].account, scanned[i].char_name, scanned[i].record);
     if (i % 100 == 0) env_.host->ProcessEvents();

@@ -35,8 +35,6 @@ class TFileIDDB : public DbStore {
   bool WriteRecord(int32_t n, const TAccountRecord& record, const RecordOrigin* origin);
   bool LoadIndex();
   void RebuildIndex();
-
-  std::string index_path_;
 };
 
 }  // namespace zun

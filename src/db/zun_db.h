@@ -57,7 +57,6 @@ class TFileDB : public DbStore {
   bool LoadIndex();
   void RebuildIndex();
 
-  std::string index_path_;
   std::deque<int32_t> free_list_;
 };
 

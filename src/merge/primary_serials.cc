@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "db/database_reader.h"
 #include "db/records.h"
 #include "db/storage_file.h"
 #include "sidedata/market.h"
@@ -13,7 +14,6 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
-#include "verify/database_reader.h"
 
 namespace zun {
 namespace {

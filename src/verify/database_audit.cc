@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "db/database_reader.h"
 #include "db/mud_util.h"
 #include "db/records.h"
 #include "db/serial_counters.h"
@@ -12,7 +13,6 @@
 #include "util/ini_file.h"
 #include "util/os.h"
 #include "verify/audit.h"
-#include "verify/database_reader.h"
 
 namespace zun {
 namespace {

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <set>
 
+#include "db/database_reader.h"
 #include "db/records.h"
 #include "merge/output_names.h"
 #include "sidedata/market.h"
@@ -20,7 +21,6 @@
 #include "util/source_snapshot.h"
 #include "util/text_file.h"
 #include "verify/audit.h"
-#include "verify/database_reader.h"
 
 namespace zun {
 namespace {

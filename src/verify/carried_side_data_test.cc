@@ -1,6 +1,7 @@
 // Stall goods, market records and time-limited lines travel only with the character or item
 // they belong to: what a dropped character left behind never passes to a newcomer, and no two
-// items of the result share a serial.
+// items of the result share a serial. The audit of verify checks each result as well, so these
+// merge tests live with it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
