@@ -51,7 +51,7 @@ const std::vector<std::string>& RandomNames() {
 StoreEnv Env() {
   static FixedClock clock(45000.5);
   static NullHost host;
-  return {&clock, &host};
+  return {&clock, &host, &testing::Files()};
 }
 
 // (1) The output stores' name index: AddSorted into an index nothing was loaded into.

@@ -62,7 +62,7 @@ void BM_StallItemsOfSeller(benchmark::State& state) {
   }
   os::WriteWholeFile(dir / "BaiTan.Sell", content);
   StallList list;
-  list.Load(dir / "BaiTan.Sell");
+  list.Load(testing::Files(), dir / "BaiTan.Sell");
   int k = 0;
   for (auto _ : state) {
     int items = 0;
@@ -103,7 +103,7 @@ void BM_StorageFileExists(benchmark::State& state) {
     }
   }
   const bool stat_each = state.range(0) != 0;
-  FolderListing listing(folder);
+  FolderListing listing(testing::Files(), folder);
   int k = 0;
   for (auto _ : state) {
     // One character in ten has a file.

@@ -13,6 +13,7 @@
 #include "db/records.h"
 #include "fuzz_input.h"
 #include "repair/check_repair.h"
+#include "testing/test_dir.h"
 #include "util/clock.h"
 #include "util/error.h"
 #include "util/host.h"
@@ -47,7 +48,8 @@ void Run(std::string_view coded) {
   if (check.outcome == CheckOutcome::kNotCharacterData) {
     // What the check calls no character database, the repair refuses before it writes anything.
     try {
-      RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host}, /*durable=*/false);
+      RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host, &testing::Files()},
+                          /*durable=*/false);
       Fail("repaired a file the check calls no character database");
     } catch (const Error&) {
     }
@@ -55,8 +57,8 @@ void Run(std::string_view coded) {
     if (!Snapshot(root + "out").empty()) Fail("a refused repair wrote into its folder");
     return;
   }
-  RepairResult repair =
-      RepairCharacterData(source, root + "out/", StoreEnv{&clock, &host}, /*durable=*/false);
+  RepairResult repair = RepairCharacterData(
+      source, root + "out/", StoreEnv{&clock, &host, &testing::Files()}, /*durable=*/false);
   ExpectSameTree(before, Snapshot(root + "src"), "source folder");
   if (repair.kept + repair.dropped() != repair.records_read) Fail("records lost in the count");
   ExpectRecords(root + "out/Zun.db", TCharDataRecord::kSize, repair.kept);

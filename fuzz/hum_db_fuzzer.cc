@@ -17,6 +17,7 @@
 #include "db/hum_db.h"
 #include "db/records.h"
 #include "fuzz_input.h"
+#include "testing/test_dir.h"
 #include "util/clock.h"
 #include "util/error.h"
 #include "util/host.h"
@@ -49,7 +50,7 @@ void Run(const Parts& in) {
   if (present) PutFile(source, bytes);
   FixedClock clock(46000.5);
   NullHost host;
-  StoreEnv env{&clock, &host};
+  StoreEnv env{&clock, &host, &testing::Files()};
 
   std::vector<TCharIndexRecord> records = Scanned(bytes);
   {

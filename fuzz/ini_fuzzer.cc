@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/error.h"
 #include "util/ini_file.h"
@@ -88,7 +89,7 @@ void Run(const Parts& in) {
     }
     const std::string path = Scratch::Fresh() + "setup.ini";
     if (!content.empty()) PutFile(path, content);
-    WriteIniString(path, section, key, value, /*sync=*/false);
+    WriteIniString(testing::Files(), path, section, key, value, /*sync=*/false);
     if (os::ReadWholeFile(path) != updated) Fail("WriteIniString wrote other bytes");
   }
   if (in[4].size() >= 4) {

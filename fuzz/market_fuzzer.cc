@@ -17,6 +17,7 @@
 #include "db/serial_counters.h"
 #include "fuzz_input.h"
 #include "sidedata/market.h"
+#include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/error.h"
 #include "util/os.h"
@@ -85,7 +86,7 @@ void Run(const Parts& in) {
       intake.draw = [&](int32_t serial) { return counters.DrawForMarket(serial); };
     }
     for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
-      market.Load(file, folders[set], set == 1, intake);
+      market.Load(testing::Files(), file, folders[set], set == 1, intake);
       market.MarkAllCarried(file, set == 1);
     }
   }
@@ -118,7 +119,7 @@ void Run(const Parts& in) {
       !(market.gold_records(false) == primary_gold)) {
     Fail("a rename changed a primary record");
   }
-  market.SaveSellOffFiles(root + "save/");
+  market.SaveSellOffFiles(testing::Files(), root + "save/");
   ExpectSaved(root + "save/UserSellOff.sell", market.sell_records(false),
               market.sell_records(true));
   ExpectSaved(root + "save/UserSellOff.gold", market.gold_records(false),

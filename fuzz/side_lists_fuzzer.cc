@@ -12,6 +12,7 @@
 #include "fuzz_input.h"
 #include "sidedata/limit_items.h"
 #include "sidedata/paid_list.h"
+#include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/error.h"
 #include "util/split_field.h"
@@ -66,11 +67,11 @@ void Run(const Parts& in) {
   PlainPaidList plain_paid;
   if (!in[0].empty()) {
     PutFile(root + "LimitItem.txt", in[0]);
-    limit.LoadReplace(root + "LimitItem.txt");
+    limit.LoadReplace(testing::Files(), root + "LimitItem.txt");
   }
   if (!in[1].empty()) {
     PutFile(root + "paid.txt", in[1]);
-    paid.LoadReplace(root + "paid.txt");
+    paid.LoadReplace(testing::Files(), root + "paid.txt");
   }
   plain_limit.lines = SplitLines(in[0]);
   plain_paid.lines = SplitLines(in[1]);

@@ -15,6 +15,7 @@
 
 #include "fuzz_input.h"
 #include "sidedata/stall_goods.h"
+#include "testing/test_dir.h"
 #include "util/bytes.h"
 #include "util/counted_string.h"
 #include "util/error.h"
@@ -55,7 +56,7 @@ void Run(const Parts& in) {
     std::string content = ZeroRunDecode(in[set]);
     if (!in[set].empty()) PutFile(path, content);
     want[set] = Expected(content);
-    lists[set].Load(path);
+    lists[set].Load(testing::Files(), path);
     if (!(lists[set].records() == want[set])) Fail("a list does not hold the file's records");
   }
   auto before = Snapshot(root + "src");
@@ -84,7 +85,7 @@ void Run(const Parts& in) {
       Fail("renamed records are found under the new name");
     }
   }
-  SaveStallFile(root + "save/", lists[0], lists[1]);
+  SaveStallFile(testing::Files(), root + "save/", lists[0], lists[1]);
   std::string saved(4, '\0');
   EncodeInt32(reinterpret_cast<uint8_t*>(saved.data()),
               static_cast<int32_t>(lists[0].size() + lists[1].size()));

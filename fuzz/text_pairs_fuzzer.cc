@@ -12,6 +12,7 @@
 
 #include "fuzz_input.h"
 #include "sidedata/text_merge.h"
+#include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/settings_text.h"
@@ -67,7 +68,7 @@ void Run(std::string_view content) {
     kept.primary.push_back(pairs.primary[k]);
     kept.secondary.push_back(pairs.secondary[k]);
   }
-  kept.Save(root + "Saved.ini");
+  kept.Save(testing::Files(), root + "Saved.ini");
   TextPairs again = TextPairs::Load(root + "Saved.ini");
   if (again.primary != kept.primary || again.secondary != kept.secondary) {
     Fail("text pairs do not survive a save and a load");

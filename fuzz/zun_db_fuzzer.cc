@@ -22,6 +22,7 @@
 #include "db/store_env.h"
 #include "db/zun_db.h"
 #include "fuzz_input.h"
+#include "testing/test_dir.h"
 #include "util/clock.h"
 #include "util/counted_string.h"
 #include "util/error.h"
@@ -75,7 +76,7 @@ void Run(const Parts& in) {
   auto source_before = Snapshot(root + "src");
   FixedClock clock(46000.5);
   NullHost host;
-  StoreEnv env{&clock, &host};
+  StoreEnv env{&clock, &host, &testing::Files()};
   std::vector<TCharDataRecord> records = Scanned(db_bytes);
 
   {

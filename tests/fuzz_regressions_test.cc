@@ -30,7 +30,7 @@ TEST(TextPairsRegressionTest, PathsWhoseGbkLooksLikeUtf8SurviveSaveAndLoad) {
   TextPairs pairs;
   pairs.primary = {"/a/注.txt", "/a/行会.txt"};
   pairs.secondary = {"/b/注.txt", "/b/行会.txt"};
-  pairs.Save(dir / "Config.ini");
+  pairs.Save(testing::Files(), dir / "Config.ini");
   TextPairs loaded = TextPairs::Load(dir / "Config.ini");
   EXPECT_EQ(loaded.primary, pairs.primary);
   EXPECT_EQ(loaded.secondary, pairs.secondary);
@@ -41,7 +41,7 @@ TEST(TextPairsRegressionTest, PathsThatReadBackAsThemselvesAreStillSavedAsGbk) {
   TextPairs pairs;
   pairs.primary = {"/a/行会.txt"};
   pairs.secondary = {"/b/x.txt"};
-  pairs.Save(dir / "Config.ini");
+  pairs.Save(testing::Files(), dir / "Config.ini");
   EXPECT_EQ(os::ReadWholeFile(dir / "Config.ini"), "/a/\xD0\xD0\xBB\xE1.txt|<==|/b/x.txt\r\n");
 }
 

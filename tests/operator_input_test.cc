@@ -336,7 +336,8 @@ TEST_F(OperatorInputTest, SpecialFilesNamedByTheDataEndTheRunNamingThem) {
   std::vector<std::string> stored;
   for (const auto& entry : fs::directory_iterator(storage)) stored.push_back(entry.path());
   ASSERT_FALSE(stored.empty());
-  const std::string guild = GbkToUtf8(LoadLines(S("GuildBase/GuildList.txt")).at(0)).value();
+  const std::string guild =
+      GbkToUtf8(LoadLines(testing::Files(), S("GuildBase/GuildList.txt")).at(0)).value();
   const std::string member_file = S("GuildBase/Guilds/") + guild + ".txt";
   struct Case {
     const char* name;

@@ -13,6 +13,7 @@
 
 #include "e2e_support.h"
 #include "testing/merge_fixture.h"
+#include "testing/test_dir.h"
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/text_file.h"
@@ -102,7 +103,7 @@ TEST_F(PathSafetyTest, GuildNamesThatCannotBeFileNamesHaveNoMemberFiles) {
   // another folder, or are not names at all.
   const Lines guilds = {"../../../../evil", "sub/../../x", "..", ".", kNul, "a\\b", "\x81", "Good"};
   for (const char* set : {"p/guild/", "s/guild/"}) {
-    SaveLines(base + set + "GuildList.txt", guilds);
+    SaveLines(testing::Files(), base + set + "GuildList.txt", guilds);
     std::filesystem::create_directories(base + set + "Guilds/sub");
     for (const char* bait : {"Guilds/Good.txt", "Guilds/Good.ini", "Guilds/sub/x.txt", "x.txt",
                              "Guilds/a.txt", "Guilds/...txt"}) {

@@ -19,6 +19,7 @@
 #include "merge/run_record.h"
 #include "merge/run_settings.h"
 #include "testing/merge_fixture.h"
+#include "testing/test_dir.h"
 #include "util/lock_record.h"
 #include "util/os.h"
 #include "util/text_file.h"
@@ -89,8 +90,8 @@ class SaveFolderTest : public MergeFixture {
     WriteZunDb(other.SecondlyZunPath, {});
     // Its serial stands far above the counters of the fixture's run.
     os::WriteWholeFile(other.PrimaryStoraPath + "Ba.DB", StorageOf(900000));
-    SaveLines(other.PrimaryGuildPath + "GuildList.txt", {"Old"});
-    SaveLines(other.PrimaryGuildPath + "Guilds/Old.txt", {"+Ba"});
+    SaveLines(testing::Files(), other.PrimaryGuildPath + "GuildList.txt", {"Old"});
+    SaveLines(testing::Files(), other.PrimaryGuildPath + "Guilds/Old.txt", {"+Ba"});
     os::WriteWholeFile(o + "p/old.txt", "Ba\r\n");
     RecordingHost h;
     FixedClock c{Now()};

@@ -143,7 +143,7 @@ TEST_F(SourcesUntouchedTest, CheckAndRepairOnlyReadTheirDatabase) {
   for (const char* set : {"primary/", "secondary/"}) {
     const std::string zun = sample.dir + set + "Zun.DB";
     CheckCharacterData(zun);
-    RepairCharacterData(zun, dir / "repaired/", StoreEnv{&clock, &host});
+    RepairCharacterData(zun, dir / "repaired/", StoreEnv{&clock, &host, &testing::Files()});
   }
   EXPECT_THAT(TreeDifferences(before, Sources()), IsEmpty());
 }

@@ -12,6 +12,7 @@
 #include "repair/check_repair.h"
 #include "util/clock.h"
 #include "util/date_stamp.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/host.h"
@@ -103,7 +104,8 @@ int RunRepair(const RepairOptions& o) {
   NullHost host;
   RepairResult r;
   try {
-    r = RepairCharacterData(o.path, folder, StoreEnv{clock.get(), &host}, !o.no_sync);
+    DiskEnv files(RepairFence(folder));
+    r = RepairCharacterData(o.path, folder, StoreEnv{clock.get(), &host, &files}, !o.no_sync);
   } catch (const Error& e) {
     std::cerr << "修复出错: " << EscapeControls(e.what()) << "\n";
     return kExitFileError;

@@ -21,11 +21,12 @@
 #include "samples/sample_servers.h"
 #include "settings_encoding_option.h"
 #include "util/clock.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
-#include "util/text_file.h"
 #include "util/output_path.h"
+#include "util/text_file.h"
 #include "verify/data_set.h"
 #include "verify/dry_run.h"
 #include "verify/verify.h"
@@ -261,7 +262,9 @@ void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeS
   input.secondary = CountDataSet(DataSetFromSettings(settings, SettingsSet::kSecondary));
   input.result_audit = &audit;
   input.plan_steps = &engine.plan_steps();
-  WriteOutputFile(o.report, MergeReportHtml(input), /*sync=*/!o.no_sync);
+  // The report and its temporary file are all this write may change.
+  DiskEnv report_file(Fence().AllowReplacedFile(o.report));
+  WriteOutputFile(report_file, o.report, MergeReportHtml(input), /*sync=*/!o.no_sync);
 }
 
 // The operator's files that the command reads besides the sources: no output may be one.

@@ -13,6 +13,7 @@
 #include "merge/settings.h"
 #include "report_html.h"
 #include "settings_encoding_option.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
@@ -299,7 +300,10 @@ int RunVerify(const VerifyCommandOptions& o) {
   }
   if (!o.report.empty()) {
     try {
-      WriteOutputFile(o.report, VerifyReportHtml(title, paths, result), /*sync=*/false);
+      // The report and its temporary file are all this write may change.
+      DiskEnv report_file(Fence().AllowReplacedFile(o.report));
+      WriteOutputFile(report_file, o.report, VerifyReportHtml(title, paths, result),
+                      /*sync=*/false);
     } catch (const Error& e) {
       std::cerr << "无法写入报告: " << EscapeControls(e.what()) << "\n";
       return kExitTrouble;

@@ -11,6 +11,7 @@
 #include "repair/check_repair.h"
 #include "report_viewer.h"
 #include "sidedata/text_merge.h"
+#include "util/disk_env.h"
 #include "util/os.h"
 
 namespace zun::form {
@@ -210,7 +211,9 @@ void MainForm::OnAddPairClicked() {
 
 void MainForm::OnSavePairsClicked() {
   try {
-    engine_->text_pairs().Save(program_dir_ + kTextPairsFile);
+    // The window's own list beside the program: no run's fence applies.
+    DiskEnv files = DiskEnv::Unfenced();
+    engine_->text_pairs().Save(files, program_dir_ + kTextPairsFile);
   } catch (const std::exception& e) {
     view_.ShowError(e.what());
   }
@@ -257,7 +260,9 @@ void MainForm::OnRepairClicked() {
     return;
   }
   try {
-    RepairResult result = RepairCharacterData(path, program_dir_, {&clock_, &repair_host_});
+    // The repair may change nothing but its output folder.
+    DiskEnv files(RepairFence(program_dir_));
+    RepairResult result = RepairCharacterData(path, program_dir_, {&clock_, &repair_host_, &files});
     // The program's folder may be one the operator never sees (an installation under the
     // user's hidden application data): it is named.
     const std::string done = RepairDoneMessage(program_dir_);

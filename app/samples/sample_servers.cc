@@ -15,6 +15,7 @@
 #include "merge/plan_settings.h"
 #include "merge/run_settings.h"
 #include "util/bytes.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/folder_layout.h"
 #include "util/gbk.h"
@@ -32,8 +33,8 @@ constexpr const char* kClock = "2026-12-12 12:00:00";
 // Appends to a file through a large buffer; every write is checked.
 class BufferedWriter {
  public:
-  explicit BufferedWriter(const std::string& path) : path_(path) {
-    file_ = os::File::Open(path, os::File::Mode::kCreate);
+  BufferedWriter(Env& env, const std::string& path) : path_(path) {
+    file_ = env.Open(path, os::File::Mode::kCreate);
     if (!file_) throw Error("无法创建文件: " + path + " (" + os::LastErrorText() + ")");
     buffer_.reserve(kFlushAt + 8192);
   }
@@ -143,7 +144,8 @@ struct Character {
 };
 
 struct SetWriter {
-  std::string dir;  // ends with a separator
+  Env* env = nullptr;  // every file of the sample goes through it
+  std::string dir;     // ends with a separator
   Draw draw;
   TDateStamp now;
   int32_t next_serial = 1000;
@@ -167,7 +169,8 @@ struct SetWriter {
 
   static int32_t SerialCountersBoundary() { return 1073741823; }
 
-  SetWriter(std::string d, uint32_t seed, TDateStamp n) : dir(std::move(d)), draw(seed), now(n) {}
+  SetWriter(Env& e, std::string d, uint32_t seed, TDateStamp n)
+      : env(&e), dir(std::move(d)), draw(seed), now(n) {}
 
   int32_t NewSerial() {
     if (draw.Percent(2)) return next_serial_ex++;
@@ -229,7 +232,7 @@ struct SetWriter {
           rec += std::string(4, '\0');
           content += rec;
         }
-        os::WriteWholeFile(storage_dir + *native + ".DB", content);
+        env->WriteWholeFile(storage_dir + *native + ".DB", content);
       }
     }
     if (draw.Percent(10)) quests.push_back(c.name);
@@ -243,9 +246,9 @@ struct SetWriter {
   }
 };
 
-void Mkdirs(const std::string& path) {
+void Mkdirs(Env& env, const std::string& path) {
   std::string reason;
-  if (!os::CreateDirs(path, &reason)) throw Error("无法创建目录: " + path + " (" + reason + ")");
+  if (!env.CreateDirs(path, &reason)) throw Error("无法创建目录: " + path + " (" + reason + ")");
 }
 
 // Writes one set: its accounts are `account_ids` with the characters that follow them. Answers
@@ -255,19 +258,20 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
                  const std::vector<std::vector<std::string>>& special_characters,
                  int64_t first_char_id, const std::vector<std::string>& guild_names) {
   const std::string& dir = w.dir;
-  Mkdirs(dir + "Market_Storage");
-  Mkdirs(dir + "Market_SellOff");
-  Mkdirs(dir + os::Native("GuildBase/Guilds"));
-  Mkdirs(dir + "text");
+  Env& env = *w.env;
+  Mkdirs(env, dir + "Market_Storage");
+  Mkdirs(env, dir + "Market_SellOff");
+  Mkdirs(env, dir + os::Native("GuildBase/Guilds"));
+  Mkdirs(env, dir + "text");
 
   const std::string db_description = Gbk("VOR引擎数据库 2009/11/20");
   const int64_t total_accounts = static_cast<int64_t>(special_accounts.size() + account_ids.size());
-  BufferedWriter id_db(dir + "ID.DB");
+  BufferedWriter id_db(env, dir + "ID.DB");
   WriteDbHeader(id_db, Gbk("Dasu游戏ID数据库文件 2005/04/20"), static_cast<int32_t>(total_accounts),
                 w.now, -1);
   // Hum.DB and Zun.DB counts are known only at the end: their headers are patched.
-  BufferedWriter hum_db(dir + "Hum.DB");
-  BufferedWriter zun_db(dir + "Zun.DB");
+  BufferedWriter hum_db(env, dir + "Hum.DB");
+  BufferedWriter zun_db(env, dir + "Zun.DB");
   WriteDbHeader(hum_db, db_description, 0, w.now, 0);
   WriteDbHeader(zun_db, db_description, 0, w.now, 0);
 
@@ -361,28 +365,28 @@ int64_t WriteSet(SetWriter& w, const std::vector<int64_t>& account_ids,
       members[w.draw.Below(static_cast<uint32_t>(guild_names.size()))].push_back("+" + c.name);
     }
   }
-  SaveLines(dir + os::Native("GuildBase/GuildList.txt"), guild_list);
+  SaveLines(env, dir + os::Native("GuildBase/GuildList.txt"), guild_list);
   for (size_t g = 0; g < guild_names.size(); ++g) {
     auto native = FileNameFromGbk(guild_names[g]);
     if (!native) continue;
-    SaveLines(dir + os::Native("GuildBase/Guilds/") + *native + ".txt", members[g]);
-    SaveLines(dir + os::Native("GuildBase/Guilds/") + *native + ".ini",
+    SaveLines(env, dir + os::Native("GuildBase/Guilds/") + *native + ".txt", members[g]);
+    SaveLines(env, dir + os::Native("GuildBase/Guilds/") + *native + ".ini",
               {"[Guild]", "Level=" + std::to_string(1 + w.draw.Below(5))});
   }
 
   auto count_first = [&](const std::string& path, int32_t n, const std::string& records) {
     std::string content(4, '\0');
     EncodeInt32(reinterpret_cast<uint8_t*>(content.data()), n);
-    os::WriteWholeFile(path, content + records);
+    env.WriteWholeFile(path, content + records);
   };
   count_first(dir + "BaiTan.Sell", w.stall_count, w.stall_records);
   count_first(dir + os::Native("Market_SellOff/UserSellOff.sell"), w.sell_count, w.sell_records);
   count_first(dir + os::Native("Market_SellOff/UserSellOff.gold"), w.gold_count, w.gold_records);
-  SaveLines(dir + "LimitItem.txt", w.limit_lines);
-  SaveLines(dir + "付费列表.txt", w.paid_lines);
-  SaveLines(dir + os::Native("text/任务.txt"), w.quests);
-  SaveLines(dir + os::Native("text/称号.txt"), w.titles);
-  SaveLines(dir + os::Native("text/备注.txt"), w.notes);
+  SaveLines(env, dir + "LimitItem.txt", w.limit_lines);
+  SaveLines(env, dir + "付费列表.txt", w.paid_lines);
+  SaveLines(env, dir + os::Native("text/任务.txt"), w.quests);
+  SaveLines(env, dir + os::Native("text/称号.txt"), w.titles);
+  SaveLines(env, dir + os::Native("text/备注.txt"), w.notes);
   w.ReleaseLists();
   return char_id;
 }
@@ -439,13 +443,13 @@ std::optional<std::string> ForeignInSampleFolder(const std::string& out,
 
 // Removes an earlier sample's sets and files, so that none of them mixes into the new one. Its
 // merge result in merged/ stays: the next merge into it replaces it as a whole.
-void RemoveEarlierSample(const std::string& out) {
+void RemoveEarlierSample(Env& env, const std::string& out) {
   LayoutListing earlier = ListAgainstLayout(out, SampleLayout());
   if (auto message = ForeignInSampleFolder(out, earlier)) throw Error(*message);
   for (auto* list : {&earlier.files, &earlier.folders}) {
     std::erase_if(*list, [](const std::string& p) { return p.starts_with(kMergedFolder); });
   }
-  RemoveListed(out, earlier);
+  RemoveListed(env, out, earlier);
 }
 
 // A text-pair file's text with the UTF-8 mark: the file names in it (任务.txt, ...) would read as
@@ -487,10 +491,12 @@ std::optional<std::string> CheckRoomForSample(const SampleOptions& options) {
 
 SampleResult GenerateSampleServers(const SampleOptions& options) {
   const std::string out = os::WithSeparator(os::AbsolutePath(options.out_dir));
-  RemoveEarlierSample(out);
-  Mkdirs(out);
+  // The sample's folder is all the generator may change.
+  DiskEnv env(Fence().AllowTree(out));
+  RemoveEarlierSample(env, out);
+  Mkdirs(env, out);
   // Marked first: a sample cut short is still known as one.
-  os::WriteWholeFile(out + kSampleMark, "zunmerge gen\r\n");
+  env.WriteWholeFile(out + kSampleMark, "zunmerge gen\r\n");
   const TDateStamp now = *ParseDateStamp(kClock);
   const int64_t n = std::max<int64_t>(options.accounts, 0);
 
@@ -531,8 +537,8 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
     s_guilds.push_back("knights");
   }
 
-  SetWriter primary(out + os::Native("primary/"), options.seed * 2 + 1, now);
-  SetWriter secondary(out + os::Native("secondary/"), options.seed * 2 + 2, now);
+  SetWriter primary(env, out + os::Native("primary/"), options.seed * 2 + 1, now);
+  SetWriter secondary(env, out + os::Native("secondary/"), options.seed * 2 + 2, now);
   secondary.next_serial = 1500;  // overlapping serials: the reason the secondary set is renumbered
   const int64_t primary_next_id = WriteSet(primary, primary_ids, p_special, p_chars, 0, p_guilds);
   const int64_t secondary_first_char = primary_next_id - primary_next_id / 10;
@@ -546,7 +552,8 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
   int64_t first_account = n - n / 10;
   std::vector<std::string> guilds_before = s_guilds;
   for (int k = 3; k <= options.sets; ++k) {
-    more.push_back(std::make_unique<SetWriter>(out + os::Native("set" + std::to_string(k) + "/"),
+    more.push_back(std::make_unique<SetWriter>(env,
+                                               out + os::Native("set" + std::to_string(k) + "/"),
                                                options.seed * 2 + static_cast<uint32_t>(k), now));
     more.back()->next_serial = 1500 * (k - 1);
     first_account += n - n / 10;
@@ -569,8 +576,9 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
     item_number = std::max(item_number, w->next_serial);
     item_number_ex = std::max(item_number_ex, w->next_serial_ex);
   }
-  SaveLines(out + "!Setup.txt", {"[Setup]", "ItemNumber=" + std::to_string(item_number),
-                                 "ItemNumberEx=" + std::to_string(item_number_ex)});
+  SaveLines(env, out + "!Setup.txt",
+            {"[Setup]", "ItemNumber=" + std::to_string(item_number),
+             "ItemNumberEx=" + std::to_string(item_number_ex)});
 
   TMergeSettings s;
   const std::string pd = out + os::Native("primary/"), sd = out + os::Native("secondary/");
@@ -613,16 +621,16 @@ SampleResult GenerateSampleServers(const SampleOptions& options) {
                           os::Native("text/") + f);
     }
     set.TextPairsPath = out + "text-pairs-set" + std::to_string(k) + ".txt";
-    os::WriteWholeFile(set.TextPairsPath, MarkedUtf8(JoinLines(set_pairs)));
+    env.WriteWholeFile(set.TextPairsPath, MarkedUtf8(JoinLines(set_pairs)));
     s.MoreSets.push_back(std::move(set));
   }
-  os::WriteWholeFile(out + "run.ini", FormatRunSettings(s));
+  env.WriteWholeFile(out + "run.ini", FormatRunSettings(s));
 
   Lines pairs;
   for (const char* f : {"任务.txt", "称号.txt", "备注.txt"}) {
     pairs.push_back(pd + os::Native("text/") + f + "|<==|" + sd + os::Native("text/") + f);
   }
-  os::WriteWholeFile(out + "text-pairs.txt", MarkedUtf8(JoinLines(pairs)));
+  env.WriteWholeFile(out + "text-pairs.txt", MarkedUtf8(JoinLines(pairs)));
 
   SampleResult r;
   r.run_ini = out + "run.ini";

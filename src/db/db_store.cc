@@ -51,7 +51,7 @@ DbStore::DbStore(std::string path, StoreMode mode, StoreEnv env, void (*new_head
 
 DbStore::~DbStore() = default;
 
-bool DbStore::Exists() const { return held_ ? held_->created() : os::FileExists(path_); }
+bool DbStore::Exists() const { return held_ ? held_->created() : env_.files->FileExists(path_); }
 
 bool DbStore::OpenFile(os::File::Mode mode) {
   if (held_) {
@@ -59,7 +59,7 @@ bool DbStore::OpenFile(os::File::Mode mode) {
     file_ = held_;
     return true;
   }
-  auto file = os::File::Open(path_, mode);
+  auto file = env_.files->Open(path_, mode);
   if (!file) return false;
   file_ = std::make_unique<StoreFile>(std::move(file));
   if (defer_writes_) file_->DeferWrites();
@@ -114,11 +114,13 @@ bool DbStore::LoadIndexFile(
   const std::string index_path = path_ + ".idx";
   TIndexFileHeader index_header;
   std::unique_ptr<os::File> index;
-  if (os::FileExists(index_path)) index = os::File::Open(index_path, os::File::Mode::kRead);
+  if (env_.files->FileExists(index_path)) {
+    index = env_.files->Open(index_path, os::File::Mode::kRead);
+  }
   bool trusted = index != nullptr;
   if (trusted) index->ReadAt(0, index_header.data(), TIndexFileHeader::kSize);
   // A missing source database is an empty one: there is nothing an index could describe.
-  if (trusted && mode_ == StoreMode::kSource && !os::FileExists(path_)) trusted = false;
+  if (trusted && mode_ == StoreMode::kSource && !env_.files->FileExists(path_)) trusted = false;
   const IndexFileClaim claim = layout.claim(index_header);
 
   if (trusted) {
@@ -212,7 +214,7 @@ void DbStore::CloseFile() {
   std::shared_ptr<StoreBytes> closing = std::move(file_);
   header_in_sync_ = false;
   open_ = false;
-  WrittenDigests* book = mode_ == StoreMode::kSource ? nullptr : WrittenDigests::Current();
+  WrittenDigests* book = mode_ == StoreMode::kSource ? nullptr : env_.files->digests();
   if (!book) {
     closing->Close();
     return;

@@ -65,7 +65,7 @@ class DbStore {
   void Flush();
   // Flush(), then closes the file, checked (a delayed write error throws zun::Error naming the
   // file). The next Open() opens the file again. An output store notes the closed file's size
-  // and SHA-256 in the thread's book of written digests when one lives (util/written_digests.h).
+  // and SHA-256 in its Env's book of written digests when it keeps one (util/written_digests.h).
   void CloseFile();
 
   const TDbFileHeader& header() const { return header_; }

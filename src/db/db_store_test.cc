@@ -17,6 +17,7 @@
 #include "testing/bytes.h"
 #include "testing/db_builder.h"
 #include "testing/test_dir.h"
+#include "util/disk_env.h"
 #include "util/os.h"
 #include "util/sha256.h"
 #include "util/written_digests.h"
@@ -80,7 +81,7 @@ template <typename Kind>
 class DbStoreTest : public ::testing::Test {
  protected:
   std::string db() { return dir_ / Kind::kFile; }
-  StoreEnv env() { return {&clock_, &host_}; }
+  StoreEnv env() { return {&clock_, &host_, &testing::Files()}; }
 
   TestDir dir_;
   StepClock clock_{100.0};
@@ -93,7 +94,8 @@ TYPED_TEST_SUITE(DbStoreTest, StoreKinds);
 TYPED_TEST(DbStoreTest, ScanStopsWhenTheApplicationCloses) {
   TypeParam::Write(this->db(), {"c", "a", "b"});
   CountingHost closing(2);
-  auto store = TypeParam::Make(this->db(), StoreMode::kSource, {&this->clock_, &closing});
+  auto store =
+      TypeParam::Make(this->db(), StoreMode::kSource, {&this->clock_, &closing, &testing::Files()});
   EXPECT_EQ(closing.events(), 2);
   EXPECT_EQ(store->names().Count(), 2);
   EXPECT_LT(store->FindName("b"), 0);
@@ -120,8 +122,11 @@ TYPED_TEST(DbStoreTest, RefusesATakenNameInAnotherCaseAndAddsOnlyWhileOpen) {
 // A store that wrote its file notes the digest of the bytes the file ends with (its header
 // rewritten with every add, so the first bytes changed after they were first written).
 TYPED_TEST(DbStoreTest, OutputStoreNotesTheDigestOfItsFinalBytes) {
-  WrittenDigests book;
-  auto store = TypeParam::Make(this->db(), StoreMode::kOutput, this->env());
+  DiskEnv files(Fence::Open(), DiskEnv::Digests::kKeep);
+  const WrittenDigests& book = *files.digests();
+  StoreEnv env = this->env();
+  env.files = &files;
+  auto store = TypeParam::Make(this->db(), StoreMode::kOutput, env);
   ASSERT_TRUE(store->Open());
   store->DeferWrites();
   for (const char* name : {"a", "b", "c"}) {
@@ -165,8 +170,11 @@ TYPED_TEST(SourceStoreTest, NeverCreatesOrWrites) {
 
 TYPED_TEST(SourceStoreTest, NotesNoDigest) {
   TypeParam::Write(this->db(), {"Hero"});
-  WrittenDigests book;
-  auto store = TypeParam::Make(this->db(), StoreMode::kSource, this->env());
+  DiskEnv files(Fence::Open(), DiskEnv::Digests::kKeep);
+  const WrittenDigests& book = *files.digests();
+  StoreEnv env = this->env();
+  env.files = &files;
+  auto store = TypeParam::Make(this->db(), StoreMode::kSource, env);
   ASSERT_TRUE(store->Open());
   store->Close();
   store->CloseFile();

@@ -8,6 +8,7 @@
 
 #include "db/byte_runs.h"
 #include "db/store_file.h"
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 
@@ -20,9 +21,10 @@ using Runs = ByteRuns<2>;
 
 }  // namespace
 
-HeldDatabase::HeldDatabase(std::string path, size_t header_size, size_t record_size,
+HeldDatabase::HeldDatabase(Env& files, std::string path, size_t header_size, size_t record_size,
                            size_t head_size)
-    : path_(std::move(path)),
+    : files_(files),
+      path_(std::move(path)),
       header_size_(header_size),
       record_size_(record_size),
       head_size_(std::min(head_size, record_size)) {
@@ -68,7 +70,7 @@ void HeldDatabase::ReadRaw(const Slot& slot, size_t from, size_t n, uint8_t* raw
     std::unique_ptr<StoreFile>& file = source_files_[static_cast<size_t>(slot.source)];
     if (!file) {
       const std::string& source = source_paths_[static_cast<size_t>(slot.source)];
-      auto opened = os::File::Open(source, os::File::Mode::kRead);
+      auto opened = files_.Open(source, os::File::Mode::kRead);
       if (!opened) throw Error("无法读取文件: " + source + " (" + os::LastErrorText() + ")");
       file = std::make_unique<StoreFile>(std::move(opened));
     }

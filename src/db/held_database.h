@@ -19,13 +19,17 @@
 namespace zun {
 
 class StoreFile;
+class Env;
 
 class HeldDatabase final : public StoreBytes {
  public:
   // `path` names it in messages. Its bytes are a header of `header_size` bytes and records of
   // `record_size` bytes (at most 65,535) after it. The first `head_size` bytes of each record are
   // kept at hand: a scan that reads only them (a name index being built) reads no file.
-  HeldDatabase(std::string path, size_t header_size, size_t record_size, size_t head_size = 0);
+  // The sources its records refer to are opened through `files` (to read only), which must
+  // outlive it.
+  HeldDatabase(Env& files, std::string path, size_t header_size, size_t record_size,
+               size_t head_size = 0);
   ~HeldDatabase() override;
 
   // Whether it was created: until then it is a missing file.
@@ -71,6 +75,7 @@ class HeldDatabase final : public StoreBytes {
   int32_t SourceIndex(const std::string& path);
   Slot& SlotFor(size_t n);
 
+  Env& files_;
   std::string path_;
   size_t header_size_;
   size_t record_size_;

@@ -68,7 +68,7 @@ TEST(HeldDatabaseTest, ReadsAnswerAsAFileWrittenTheSameWay) {
 
   for (int round = 0; round < 30; ++round) {
     // Heads kept at hand answer reads within them as the records do.
-    auto first = std::make_shared<HeldDatabase>("first", kHeader, kRecord, 12);
+    auto first = std::make_shared<HeldDatabase>(testing::Files(), "first", kHeader, kRecord, 12);
     EXPECT_FALSE(first->created());
     first->Create();
     std::string model;
@@ -103,7 +103,7 @@ TEST(HeldDatabaseTest, ReadsAnswerAsAFileWrittenTheSameWay) {
     ASSERT_EQ(Read(*first, 0, model.size() + 5), model);
 
     // The next step: records of the first, read whole, written (changed or not) into a second.
-    HeldDatabase second("second", kHeader, kRecord, 5);
+    HeldDatabase second(testing::Files(), "second", kHeader, kRecord, 5);
     second.Create();
     std::string second_model;
     const size_t records = (model.size() - std::min(model.size(), kHeader)) / kRecord;
@@ -138,7 +138,7 @@ TEST(HeldDatabaseTest, ARecordHoldsOnlyTheBytesThatDifferFromItsOrigin) {
   os::WriteWholeFile(path, source);
   RecordOrigin origin{path, 0, std::vector<uint8_t>(source.begin(), source.end())};
 
-  HeldDatabase held("held", kHeader, record);
+  HeldDatabase held(testing::Files(), "held", kHeader, record);
   held.Create();
   held.WriteFrom(kHeader, source.data(), record, origin);
   EXPECT_EQ(held.patch_bytes(), 0u);
@@ -159,7 +159,7 @@ TEST(HeldDatabaseTest, ASourceThatIsGoneIsAnErrorNamingIt) {
   TestDir dir;
   const std::string path = dir / "gone.DB";
   RecordOrigin origin{path, 0, std::vector<uint8_t>(kRecord, 1)};
-  HeldDatabase held("held", kHeader, kRecord);
+  HeldDatabase held(testing::Files(), "held", kHeader, kRecord);
   held.Create();
   const std::string bytes(kRecord, '\2');
   held.WriteFrom(kHeader, bytes.data(), kRecord, origin);

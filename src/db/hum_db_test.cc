@@ -29,7 +29,7 @@ std::vector<std::string> Names(const std::vector<TQuickIDEntry>& list) {
 
 class TFileHumDBTest : public ::testing::Test {
  protected:
-  StoreEnv env() { return {&clock_, &host_}; }
+  StoreEnv env() { return {&clock_, &host_, &testing::Files()}; }
   std::string db() { return dir_ / "Hum.DB"; }
 
   TestDir dir_;
@@ -106,7 +106,7 @@ TEST_F(TFileHumDBTest, TheAccountIndexHoldsNothingOfAStoppedScanOrARefusedAdd) {
   testing::WriteHumDb(db(), {MakeCharIndex("b", "x", 1.0), MakeCharIndex("a", "x", 1.0),
                              MakeCharIndex("c", "x", 1.0)});
   CountingHost closing(2);
-  TFileHumDB stopped(db(), StoreMode::kSource, {&clock_, &closing});
+  TFileHumDB stopped(db(), StoreMode::kSource, {&clock_, &closing, &testing::Files()});
   std::vector<TQuickIDEntry> list;
   EXPECT_EQ(stopped.FindAccount("x", list), 0);
 

@@ -24,7 +24,7 @@ using testing::TestDir;
 
 class TFileIDDBTest : public ::testing::Test {
  protected:
-  StoreEnv env() { return {&clock_, &host_}; }
+  StoreEnv env() { return {&clock_, &host_, &testing::Files()}; }
   std::string db() { return dir_ / "ID.DB"; }
   std::string idx() { return dir_ / "ID.DB.idx"; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "util/clock.h"
+#include "util/env.h"
 #include "util/host.h"
 
 namespace zun {
@@ -18,6 +19,7 @@ enum class IndexFileUse { kTrustWhenConsistent, kIgnore };
 struct StoreEnv {
   const Clock* clock;  // "now" for every stamp a write sets
   Host* host;          // scans at creation yield to it and stop when it is terminating
+  Env* files;          // every file a store opens, and the book its closed outputs are noted in
 };
 
 }  // namespace zun

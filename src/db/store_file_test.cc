@@ -35,7 +35,6 @@ std::unique_ptr<StoreFile> OpenStoreFile(const std::string& path, os::File::Mode
   return std::make_unique<StoreFile>(std::move(file));
 }
 
-
 // Random mixes of header rewrites, appends, rewrites in place, writes past the end and reads
 // (front to back and scattered): every read, the size and, after Flush, the file answer as if
 // each write had gone straight to the file; before Flush the file may lag behind.
@@ -204,7 +203,7 @@ TEST(StoreFileTest, AFailingBackgroundWriteIsThrownLaterAndDropsTheLaterWrites) 
 // writes: once flushed, both files hold the same bytes, and both stores gave the same answers.
 class DeferredStoreTest : public ::testing::Test {
  protected:
-  StoreEnv env(StepClock& clock) { return {&clock, &host_}; }
+  StoreEnv env(StepClock& clock) { return {&clock, &host_, &testing::Files()}; }
 
   // Runs `work(store)` on a store over a copy of `original` at path a (direct) and b (deferred),
   // each with a clock of its own, and compares the files and the answers.

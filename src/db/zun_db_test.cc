@@ -40,7 +40,7 @@ TCharDataRecord Deleted(TCharDataRecord r) {
 
 class TFileDBTest : public ::testing::Test {
  protected:
-  StoreEnv env() { return {&clock_, &host_}; }
+  StoreEnv env() { return {&clock_, &host_, &testing::Files()}; }
   std::string db() { return dir_ / "Zun.DB"; }
   std::string idx() { return dir_ / "Zun.DB.idx"; }
   int32_t RecordOf(const TFileDB& store, std::string_view name) {

@@ -156,7 +156,7 @@ std::string TMergeEngine::ReadStorage(const std::string& source) {
         held_primary_.storage->Read(std::string_view(source).substr(held_folder.size()), origin);
     if (!content) throw Error("无法读取无限仓库文件: " + source + " (文件不存在)");
   } else {
-    content = ReadNotingOrigin(source, origin);
+    content = ReadNotingOrigin(*env_, source, origin);
     if (!content) throw Error("无法读取无限仓库文件: " + source + " (" + os::LastErrorText() + ")");
   }
   if (origin) run_->storage_origin_of = source;
@@ -180,7 +180,7 @@ std::string TMergeEngine::StorageSource(Set set, const std::string& char_name,
   } else {
     // The source folder is only read during the run: one listing answers for every character.
     std::optional<FolderListing>& listing = run_->storage_folder[static_cast<int>(set)];
-    if (!listing) listing.emplace(folder);
+    if (!listing) listing.emplace(*env_, folder);
     if (!listing->FileExists(*name + ".DB")) return {};
   }
   if (StorageTarget(target_name).empty()) {
@@ -198,7 +198,7 @@ std::string TMergeEngine::StorageTarget(const std::string& target_name) {
   const std::string folder = settings_.SavePath + os::Native("无限仓库/");
   // Without the storage folder in the save directory the copy fails; that is not an error.
   std::optional<bool>& exists = run_->storage_target_folder;
-  if (!exists) exists = os::DirExists(folder);
+  if (!exists) exists = env_->DirExists(folder);
   if (!*exists) return {};
   auto name = FileNameFromGbk(target_name);
   if (!name) return {};
@@ -229,7 +229,7 @@ void TMergeEngine::CarryStorage(const std::string& source, std::string& storage_
     held->Put(std::string_view(target).substr(folder.size()), storage_bytes,
               from_source ? &run_->storage_origin : nullptr);
   } else {
-    os::WriteWholeFile(target, storage_bytes);
+    env_->WriteWholeFile(target, storage_bytes);
     run_files_.push_back(target);
   }
   ++stats.storage_files;

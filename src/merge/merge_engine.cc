@@ -18,11 +18,13 @@
 #include "merge/path_checks.h"
 #include "merge/plan_checks.h"
 #include "merge/primary_serials.h"
+#include "merge/run_fence.h"
 #include "merge/run_record.h"
 #include "merge/run_settings.h"
 #include "merge/run_state.h"
 #include "merge/save_folder.h"
 #include "merge/sets_apart.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
@@ -216,9 +218,15 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
     return Outcome::kRejected;
   }
   checkpoints_.Check();
-  if (!os::DirExists(settings.SavePath)) {
+  // From here on every file the run changes lies within its fence: the save folder and the
+  // counter file. Every file the run writes is digested as it is written, for the completion
+  // record.
+  DiskEnv disk(RunFence(settings),
+               write_record_ ? DiskEnv::Digests::kKeep : DiskEnv::Digests::kNone);
+  const UseEnv use_env(env_, disk);
+  if (!env_->DirExists(settings.SavePath)) {
     std::string reason;
-    if (!os::CreateDirs(settings.SavePath, &reason)) {
+    if (!env_->CreateDirs(settings.SavePath, &reason)) {
       throw Error("无法创建保存目录: " + settings.SavePath + " (" + reason + ")");
     }
   }
@@ -247,7 +255,7 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
   checkpoints_.Check();
   try {
     checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
-      foreign = RemoveEarlierResult(settings, durable_, lock_file_before);
+      foreign = RemoveEarlierResult(*env_, settings, durable_, lock_file_before);
     });
   } catch (const Cancelled&) {
     host_.CloseMainWindow();
@@ -258,13 +266,8 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
     return Outcome::kRejected;
   }
   host_.SetStatus("正在分析原始数据...");
-  // Two names of one file (an 8.3 short name) end the run instead of replacing what it wrote.
-  const os::RunOutputFiles outputs;
-  // Every file the run writes is digested as it is written, for the completion record.
-  std::optional<WrittenDigests> written;
   if (write_record_) {
-    written.emplace();
-    os::WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
+    env_->WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }
 
   settings_ = std::move(settings);
@@ -380,15 +383,16 @@ void TMergeEngine::StartRunState() {
   for (auto* list : {&limit_items_[0], &limit_items_[1]}) list->BeginRun();
   for (auto* list : {&stalls_[0], &stalls_[1]}) list->BeginRun();
   for (auto* list : {&paid_lists_[0], &paid_lists_[1]}) list->BeginRun();
-  guilds_.BeginRun({s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath,
+  guilds_.BeginRun(*env_,
+                   {s.PrimaryGuildPath, s.SecondlyGuildPath, s.PrimaryStoraPath, s.SavePath,
                     held_primary_.guilds.get(), held_result_.guilds.get()},
                    &checkpoints_);
-  text_merge_.BeginRun(s.SavePath, text_pairs_, &checkpoints_);
+  text_merge_.BeginRun(*env_, s.SavePath, text_pairs_, &checkpoints_);
 }
 
 bool TMergeEngine::AccountsThere(int set) const {
   if (set == 0 && held_primary_.id) return held_primary_.id->created();
-  return os::FileExists(IdPath(set));
+  return env_->FileExists(IdPath(set));
 }
 
 void TMergeEngine::ReadAccountHeaders() {
@@ -397,7 +401,7 @@ void TMergeEngine::ReadAccountHeaders() {
     if (!AccountsThere(set)) continue;
     if (set == 0 && held_primary_.id) {
       run_->account_file[set] = held_primary_.id;
-    } else if (auto file = os::File::Open(IdPath(set), os::File::Mode::kRead)) {
+    } else if (auto file = env_->Open(IdPath(set), os::File::Mode::kRead)) {
       run_->account_file[set] = std::make_shared<StoreFile>(std::move(file));
     }
     if (run_->account_file[set]) {
@@ -417,19 +421,19 @@ void TMergeEngine::ReadAccountHeaders() {
 void TMergeEngine::LoadSideLists() {
   for (int set = 0; set < 2; ++set) {
     const SourceSet paths = SetOf(settings_, set);
-    if (!paths.LimitPath.empty() && os::FileExists(paths.LimitPath)) {
-      limit_items_[set].LoadReplace(paths.LimitPath);
+    if (!paths.LimitPath.empty() && env_->FileExists(paths.LimitPath)) {
+      limit_items_[set].LoadReplace(*env_, paths.LimitPath);
     }
-    if (!paths.StallPath.empty()) stalls_[set].Load(paths.StallPath);
+    if (!paths.StallPath.empty()) stalls_[set].Load(*env_, paths.StallPath);
     if (paths.IdPath.empty() || !AccountsThere(set)) continue;
     const std::string paid = PaidListOf(paths);
-    if (os::FileExists(paid)) paid_lists_[set].LoadReplace(paid);
+    if (env_->FileExists(paid)) paid_lists_[set].LoadReplace(*env_, paid);
   }
 }
 
 void TMergeEngine::OpenDatabases() {
   const TMergeSettings& s = settings_;
-  StoreEnv env{&clock_, &checkpoints_.paced_host()};
+  StoreEnv env{&clock_, &checkpoints_.paced_host(), env_};
   run_->out_hum = std::make_unique<TFileHumDB>(s.SavePath + "Hum.DB", StoreMode::kOutput, env,
                                                held_result_.hum);
   // The run deleted these databases; an index file left beside one describes another file.
@@ -462,7 +466,7 @@ void TMergeEngine::OpenSecondarySources() {
   run_->src_hum.reset();
   run_->src_zun.reset();
   host_.SetStatus("开始合并从库数据...");
-  StoreEnv env{&clock_, &checkpoints_.paced_host()};
+  StoreEnv env{&clock_, &checkpoints_.paced_host(), env_};
   run_->src_hum = std::make_unique<TFileHumDB>(settings_.SecondlyHumPath, StoreMode::kSource, env);
   run_->src_zun = std::make_unique<TFileDB>(settings_.SecondlyZunPath, StoreMode::kSource, env);
 }
@@ -482,7 +486,7 @@ void TMergeEngine::SaveMarketFiles() {
       market_.DropUncarried(SellOffMarket::kSell, /*from_secondary=*/true);
   stats_.secondary.gold_records_left_out +=
       market_.DropUncarried(SellOffMarket::kGold, /*from_secondary=*/true);
-  market_.SaveSellOffFiles(save);
+  market_.SaveSellOffFiles(*env_, save);
   NoteWritten(save + "UserSellOff.sell");
   NoteWritten(save + "UserSellOff.gold");
 }
@@ -548,7 +552,7 @@ void TMergeEngine::LoadMarket() {
     };
   }
   for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
-    const int64_t kept_out = market_.Load(file, s.PrimarySellPath, false, primary);
+    const int64_t kept_out = market_.Load(*env_, file, s.PrimarySellPath, false, primary);
     (file == SellOffMarket::kSell ? stats_.primary.sell_records_left_out
                                   : stats_.primary.gold_records_left_out) += kept_out;
     market_.MarkAllCarried(file, false);
@@ -568,7 +572,7 @@ void TMergeEngine::LoadMarket() {
       market_limit_lines_[file].push_back(line.value_or(kNoLine));
       return new_serial;
     };
-    market_.Load(file, s.SecondlySellPath, true, secondary);
+    market_.Load(*env_, file, s.SecondlySellPath, true, secondary);
   }
 }
 
@@ -582,15 +586,15 @@ void TMergeEngine::WriteJoinedSideFiles() {
   if (!limit_items_[1].empty()) limit_items_[0].AppendLines(limit_items_[1]);
   if (!limit_items_[0].empty()) {
     std::string path = s.SavePath + "LimitItem.txt";
-    limit_items_[0].Save(path);
+    limit_items_[0].Save(*env_, path);
     NoteWritten(path);
   }
-  SaveStallFile(s.SavePath, stalls_[0], stalls_[1]);
+  SaveStallFile(*env_, s.SavePath, stalls_[0], stalls_[1]);
   NoteWritten(s.SavePath + "BaiTan.Sell");
   if (!paid_lists_[1].lines().empty()) paid_lists_[0].AppendLines(paid_lists_[1].lines());
   if (!paid_lists_[0].lines().empty()) {
     std::string path = s.SavePath + "付费列表.txt";
-    SaveLines(path, paid_lists_[0].lines());
+    SaveLines(*env_, path, paid_lists_[0].lines());
     NoteWritten(path);
   }
 }

@@ -34,6 +34,8 @@
 #include "sidedata/text_merge.h"
 #include "util/checkpoints.h"
 #include "util/clock.h"
+#include "util/env.h"
+#include "util/held_files.h"
 #include "util/host.h"
 #include "util/random.h"
 #include "util/source_snapshot.h"
@@ -140,6 +142,9 @@ class TMergeEngine {
     // instead of read from files; and, for a step before the last, where the step's own merged
     // databases are held instead of written.
     HeldResult primary, result;
+    // The small files of the steps before the last, held in memory at their scratch folders
+    // (util/held_files.h): the step reads and writes them there, the disk below the rest.
+    os::HeldFiles* small_files = nullptr;
     std::function<void()> before_completion;
     std::function<std::string(std::string step_record)> record;
   };
@@ -158,6 +163,7 @@ class TMergeEngine {
 
  private:
   struct RunState;  // the open files and stores of the run under way
+  class UseEnv;     // makes an Env the run's (env_) for its own life
   enum class Set { kPrimary = 0, kSecondary = 1 };
 
   // The side entries a character takes along: claimed while the character is prepared, and
@@ -305,6 +311,10 @@ class TMergeEngine {
   }
 
   Host& host_;
+  // What the run under way does to files: every loader, writer and store of the run is handed
+  // it. A run makes its own (a DiskEnv fenced to the run's outputs; a plan's step holds its small
+  // files in memory over one) and clears this when it ends; nullptr between runs.
+  Env* env_ = nullptr;
   // Every stage's pace of event hand-overs and its cancel checks.
   Checkpoints checkpoints_{host_};
   const Clock& clock_;

@@ -10,11 +10,13 @@
 #include "merge/merge_engine.h"
 #include "merge/output_names.h"
 #include "merge/plan_checks.h"
+#include "merge/run_fence.h"
+#include "merge/run_state.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/folder_layout.h"
 #include "util/held_files.h"
 #include "util/os.h"
-#include "util/written_digests.h"
 
 namespace zun {
 
@@ -32,15 +34,15 @@ SourceSet ResultAsPrimary(const std::string& save, std::string name) {
   return set;
 }
 
-void RemovePlanScratch(const std::string& folder) {
-  if (os::TypeOf(folder, os::Links::kDoNotFollow) == os::EntryType::kMissing) return;
+void RemovePlanScratch(Env& env, const std::string& folder) {
+  if (env.TypeOf(folder, os::Links::kDoNotFollow) == os::EntryType::kMissing) return;
   const LayoutListing listing = ListAgainstLayout(folder, SaveFolderLayout());
   if (!listing.foreign.empty()) {
     throw Error("合并的临时文件夹中有不属于合并的文件, 未删除: " + folder + " (" +
                 FirstFewPaths(listing.foreign, 3) + ")");
   }
-  RemoveListed(folder, listing);
-  if (!os::RemoveEmptyDir(folder)) {
+  RemoveListed(env, folder, listing);
+  if (!env.RemoveEmptyDir(folder)) {
     throw Error("无法删除合并的临时文件夹: " + folder + " (" + os::LastErrorText() + ")");
   }
 }
@@ -159,9 +161,10 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
   // databases, storage and guild folders refer to the sources they were read from; its small
   // files (side lists, market and text files, reports) are held whole at the path the result
   // stands for, a scratch folder that never reaches the disk.
+  // The sources the held results refer to are only read, through an Env that may change nothing.
+  DiskEnv reading{Fence()};
   HeldResult held;
   os::HeldFiles small_files;
-  const os::HeldFiles::Lend lend(&small_files);
   for (size_t k = 1; k < sets.size(); ++k) {
     const bool last = k + 1 == sets.size();
     PlanStep step;
@@ -171,19 +174,21 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     step.character_renames = character_lines;
     step.guild_renames = guild_lines;
     step.primary = held;
+    step.small_files = &small_files;
     if (!last) {
       const std::string& into = step.settings.SavePath;
-      step.result.id =
-          std::make_shared<HeldDatabase>(into + "ID.DB", kDbHeaderSize, TAccountRecord::kSize);
-      step.result.hum =
-          std::make_shared<HeldDatabase>(into + "Hum.DB", kDbHeaderSize, TCharIndexRecord::kSize);
+      step.result.id = std::make_shared<HeldDatabase>(reading, into + "ID.DB", kDbHeaderSize,
+                                                      TAccountRecord::kSize);
+      step.result.hum = std::make_shared<HeldDatabase>(reading, into + "Hum.DB", kDbHeaderSize,
+                                                       TCharIndexRecord::kSize);
       // The next step builds the character name index from each record's prefix.
-      step.result.zun = std::make_shared<HeldDatabase>(
-          into + "Zun.DB", kDbHeaderSize, TCharDataRecord::kSize, TCharDataRecord::kPrefixSize);
-      step.result.storage = std::make_shared<HeldFolder>(into + os::Native("无限仓库/"));
+      step.result.zun =
+          std::make_shared<HeldDatabase>(reading, into + "Zun.DB", kDbHeaderSize,
+                                         TCharDataRecord::kSize, TCharDataRecord::kPrefixSize);
+      step.result.storage = std::make_shared<HeldFolder>(reading, into + os::Native("无限仓库/"));
       // Without a primary guild folder a step makes no guild folder of its own.
       if (!step.settings.PrimaryGuildPath.empty()) {
-        step.result.guilds = std::make_shared<HeldFolder>(into + os::Native("GuildBase/"));
+        step.result.guilds = std::make_shared<HeldFolder>(reading, into + os::Native("GuildBase/"));
       }
     }
     host_.SetStatus("第 " + std::to_string(k) + " 步: 合并 " + sets[k].Name + "...");
@@ -199,10 +204,10 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       step.setup_file = setup_file_;
       // The primary of the last step was read to its end: nothing of the steps before outlives
       // the run, nor does a scratch folder a plan run that was killed left behind.
-      step.before_completion = [&scratch, &small_files] {
+      step.before_completion = [this, &scratch, &small_files] {
         for (const std::string& folder : scratch) {
           small_files.Release(folder);
-          RemovePlanScratch(folder);
+          RemovePlanScratch(*env_, folder);
         }
       };
       step.record = [&, k](std::string step_record) {
@@ -222,12 +227,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
       // The scratch folder of two steps before is taken anew.
       small_files.Hold(step.settings.SavePath);
     }
-    // A step before the last writes nothing that enters the completion record: none of its files
-    // is digested.
-    std::optional<WrittenDigests::Lend> no_book;
-    if (!last) no_book.emplace(nullptr);
     const bool done = engine.RunPlanStep(step);
-    no_book.reset();
     if (!done) return false;
     if (last) {
       // Taken again when the host saw it before the counter file: the summary gains the stages
@@ -276,9 +276,19 @@ void TMergeEngine::TakeLastStep(TMergeEngine& engine, const PlanStep& step,
 
 bool TMergeEngine::RunPlanStep(PlanStep step) {
   NormalizeFolderPaths(step.settings);
-  if (!os::DirExists(step.settings.SavePath)) {
+  // Only the last step changes the disk, within the plan's fence, and its files are digested for
+  // the completion record; a step before it writes into memory only (its small files held, its
+  // databases and folders held results), and a change it would make on disk is refused. Two
+  // names of one file are looked for among the step's own files, as a run of its own would.
+  const bool last = step.sources != nullptr;
+  DiskEnv disk(last ? RunFence(step.settings) : Fence(),
+               last && write_record_ ? DiskEnv::Digests::kKeep : DiskEnv::Digests::kNone);
+  os::HeldFiles no_held;
+  os::HeldFilesEnv step_env(step.small_files ? *step.small_files : no_held, disk);
+  const UseEnv use_env(env_, step_env);
+  if (!env_->DirExists(step.settings.SavePath)) {
     std::string reason;
-    if (!os::CreateDirs(step.settings.SavePath, &reason)) {
+    if (!env_->CreateDirs(step.settings.SavePath, &reason)) {
       throw Error("无法创建保存目录: " + step.settings.SavePath + " (" + reason + ")");
     }
   }
@@ -293,8 +303,6 @@ bool TMergeEngine::RunPlanStep(PlanStep step) {
   stats_.item_number_ex_start = counters_.ItemNumberEx;
   market_.Clear();
   run_files_.clear();
-  // Two names of one file are looked for among the step's own files, as a run of its own would.
-  const os::RunOutputFiles outputs;
   checkpoints_.Begin();
   try {
     RunMerge();

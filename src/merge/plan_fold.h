@@ -23,6 +23,8 @@
 
 namespace zun {
 
+class Env;
+
 // The scratch folders of a plan's steps below the save folder, used in turn: the paths the results
 // held in memory stand for (earlier versions wrote them, and a killed run left one behind).
 inline constexpr const char* kPlanScratchFolders[] = {"zunmerge-plan-a/", "zunmerge-plan-b/"};
@@ -76,6 +78,6 @@ std::string PlanRecordJson(const std::string& step_record, const std::vector<Sou
 // Removes a scratch folder of a plan with everything in it from the disk (nothing when it does
 // not exist), as an earlier version's killed run left it; throws zun::Error naming what could not
 // be deleted.
-void RemovePlanScratch(const std::string& folder);
+void RemovePlanScratch(Env& env, const std::string& folder);
 
 }  // namespace zun

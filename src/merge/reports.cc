@@ -13,7 +13,7 @@ void TMergeEngine::WriteRenameReports() {
   };
   for (const auto& [name, lines] : reports) {
     std::string path = settings_.SavePath + name;
-    SaveLines(path, *lines);
+    SaveLines(*env_, path, *lines);
     NoteWritten(path);
   }
   // The counter file is listed with the reports, as it always was; it is replaced only as the

@@ -89,8 +89,8 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
                            character_renames_.size(), guild_renames_.size(), std::move(digests));
     if (plan_record_) record = plan_record_(std::move(record));
     checkpoints_.RunBlocking([&](const std::atomic<bool>&) {
-      record_file =
-          std::make_unique<FileReplacement>(settings_.SavePath + kRunRecordName, record, durable_);
+      record_file = std::make_unique<FileReplacement>(*env_, settings_.SavePath + kRunRecordName,
+                                                      record, durable_);
     });
   }
   if (before_counter_file_) before_counter_file_(PendingCompletion{record, counters});
@@ -101,14 +101,14 @@ void TMergeEngine::CompleteRun(const SourceSnapshot& sources) {
   });
   if (record_file) {
     // The record now proves the folder; a mark left by a failed delete goes with the next run.
-    os::DeleteFile(settings_.SavePath + kMergeRunIncomplete);
+    env_->DeleteFile(settings_.SavePath + kMergeRunIncomplete);
     stage_done("completion record");
   }
 }
 
 RunRecordFile TMergeEngine::WrittenDigest(const std::string& relative) const {
   const std::string path = settings_.SavePath + os::Native(relative);
-  const WrittenDigests* book = WrittenDigests::Current();
+  const WrittenDigests* book = env_->digests();
   std::optional<FileDigest> digest = book ? book->Find(path) : std::nullopt;
   // Every writer of the run digests what it writes; a file without a digest was changed by a
   // way that does not, and the record would vouch for bytes nobody looked at.
@@ -134,14 +134,14 @@ void TMergeEngine::SyncRunOutput(const std::vector<std::string>& relative_files)
   // file syncs (a storage file per character); where the platform has none, each file and
   // folder is synced, and a cancel is honoured between two of them.
   checkpoints_.RunBlocking([&](const std::atomic<bool>& stop_asked) {
-    if (os::SyncFileSystem(save)) return;
+    if (env_->SyncFileSystem(save)) return;
     for (const std::string& rel : relative_files) {
       if (stop_asked) return;
-      os::SyncFile(save + os::Native(rel));
+      env_->SyncFile(save + os::Native(rel));
     }
     for (const std::string& folder : folders) {
       if (stop_asked) return;
-      os::SyncFolder(folder);
+      env_->SyncFolder(folder);
     }
   });
   stats_.files_synced = static_cast<int64_t>(relative_files.size());
@@ -152,7 +152,7 @@ std::string TMergeEngine::CounterFileBytes() {
   // A counter file that changed since the run started is somebody else's write, which the run
   // must not overwrite.
   setup_file_.CheckUnchanged("合并");
-  return IniStringsWritten(settings_.SetupPath, "Setup",
+  return IniStringsWritten(*env_, settings_.SetupPath, "Setup",
                            {{"ItemNumber", std::to_string(counters_.ItemNumber)},
                             {"ItemNumberEx", std::to_string(counters_.ItemNumberEx)}});
 }
@@ -161,7 +161,7 @@ void TMergeEngine::ReplaceCounterFile(const std::string& bytes) {
   // Looked at again right before: the record and the report took a moment.
   setup_file_.CheckUnchanged("合并");
   // Both counters in one replacement of the file, forced to disk with its folder.
-  ReplaceWholeFile(settings_.SetupPath, bytes, durable_);
+  ReplaceWholeFile(*env_, settings_.SetupPath, bytes, durable_);
 }
 
 }  // namespace zun

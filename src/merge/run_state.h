@@ -17,6 +17,19 @@
 
 namespace zun {
 
+// Makes `env` the engine's run Env (TMergeEngine::env_) for its own life.
+class TMergeEngine::UseEnv {
+ public:
+  UseEnv(Env*& slot, Env& env) : slot_(slot), outer_(slot) { slot_ = &env; }
+  ~UseEnv() { slot_ = outer_; }
+  UseEnv(const UseEnv&) = delete;
+  UseEnv& operator=(const UseEnv&) = delete;
+
+ private:
+  Env*& slot_;
+  Env* outer_;
+};
+
 struct TMergeEngine::RunState {
   // The source account tables, read front to back by the passes, with their headers.
   std::shared_ptr<StoreBytes> account_file[2];

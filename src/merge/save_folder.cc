@@ -4,6 +4,7 @@
 #include <set>
 
 #include "merge/output_names.h"
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 
@@ -62,7 +63,7 @@ std::optional<std::string> CheckSaveFolder(const TMergeSettings& s,
       save, ListAgainstLayout(save, SaveFolderLayout(), KeptInSaveFolder(s), each_entry));
 }
 
-std::optional<std::string> RemoveEarlierResult(const TMergeSettings& s, bool durable,
+std::optional<std::string> RemoveEarlierResult(Env& env, const TMergeSettings& s, bool durable,
                                                bool lock_file_before) {
   const std::string& save = s.SavePath;
   std::set<std::string> keep = KeptInSaveFolder(s);
@@ -73,13 +74,13 @@ std::optional<std::string> RemoveEarlierResult(const TMergeSettings& s, bool dur
   auto record = std::find(earlier.files.begin(), earlier.files.end(), kRunRecordName);
   if (record != earlier.files.end()) {
     const std::string path = save + kRunRecordName;
-    if (!os::DeleteFile(path)) {
+    if (!env.DeleteFile(path)) {
       throw Error("无法删除旧的运行记录: " + path + " (" + os::LastErrorText() + ")");
     }
     earlier.files.erase(record);
-    if (durable) os::SyncFolder(save);
+    if (durable) env.SyncFolder(save);
   }
-  RemoveListed(save, earlier);
+  RemoveListed(env, save, earlier);
   return std::nullopt;
 }
 

@@ -13,6 +13,8 @@
 
 namespace zun {
 
+class Env;
+
 // The operator's message when the save folder may not take a result: a file-system root, the
 // home folder, a folder holding anything a merge does not write (a file of another name, a
 // folder a merge never makes, a link, a device), or a folder that holds names a merge writes
@@ -33,7 +35,8 @@ std::optional<std::string> CheckSaveFolder(const TMergeSettings& settings,
 // meanwhile holds anything else. Throws zun::Error naming the file that could not be deleted.
 // `durable`: the removal of the record is forced to disk before anything else goes.
 // `lock_file_before`: the folder held a lock file before this run took the lock, a run's mark.
-std::optional<std::string> RemoveEarlierResult(const TMergeSettings& settings, bool durable,
-                                               bool lock_file_before);
+// Every deletion goes through `env`.
+std::optional<std::string> RemoveEarlierResult(Env& env, const TMergeSettings& settings,
+                                               bool durable, bool lock_file_before);
 
 }  // namespace zun

@@ -9,6 +9,7 @@
 #include "db/records.h"
 #include "db/zun_db.h"
 #include "util/buffered_reader.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/os.h"
 #include "util/source_snapshot.h"
@@ -20,8 +21,8 @@ namespace {
 // hundred system calls, not one per 6987-byte record.
 constexpr size_t kSourceBufferSize = 4 << 20;
 
-std::unique_ptr<os::File> OpenSource(const std::string& path) {
-  auto file = os::File::Open(path, os::File::Mode::kRead);
+std::unique_ptr<os::File> OpenSource(Env& files, const std::string& path) {
+  auto file = files.Open(path, os::File::Mode::kRead);
   if (!file) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   return file;
 }
@@ -69,9 +70,9 @@ TCharIndexRecord BuildIndexRecord(const TCharDataRecord& data, TDateStamp now) {
   return index;
 }
 
-void DeleteOutput(const std::string& path) {
-  if (!os::FileExists(path)) return;
-  if (!os::DeleteFile(path)) {
+void DeleteOutput(Env& files, const std::string& path) {
+  if (!files.FileExists(path)) return;
+  if (!files.DeleteFile(path)) {
     throw Error("无法删除文件: " + path + " (" + os::LastErrorText() + ")");
   }
 }
@@ -130,7 +131,8 @@ CheckResult CheckCharacterData(const std::string& path) {
   if (path.empty() || os::TypeOf(path, os::Links::kFollow) == os::EntryType::kMissing) {
     return result;
   }
-  auto file = OpenSource(path);
+  DiskEnv reading{Fence()};
+  auto file = OpenSource(reading, path);
   std::optional<DbFileFault> fault = CheckCharDataDbFile(*file);
   if (fault && fault->kind == DbFileFault::Kind::kNotThisKind) {
     result.outcome = CheckOutcome::kNotCharacterData;
@@ -173,7 +175,8 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
                                  StoreEnv env, bool durable) {
   SourceSnapshot source_state;
   source_state.AddFile(path, /*database=*/true);
-  auto source = OpenSource(path);
+  Env& files = *env.files;
+  auto source = OpenSource(files, path);
   // Records read from a file of another kind or with a damaged header would be copied as
   // characters; a file cut short is copied as far as it goes.
   std::optional<DbFileFault> fault = CheckCharDataDbFile(*source);
@@ -204,14 +207,14 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
     throw Error("输出目录被另一个正在运行的合并或修复锁定 (" +
                 std::string(os::FolderLock::kLockFileName) + "): " + folder);
   }
-  DeleteOutput(zun_path);
-  DeleteOutput(hum_path);
+  DeleteOutput(files, zun_path);
+  DeleteOutput(files, hum_path);
 
   // Creating the stores creates both files empty.
   TFileDB data_store(zun_path, StoreMode::kOutput, env, IndexFileUse::kIgnore);
   TFileHumDB index_store(hum_path, StoreMode::kOutput, env);
   for (const std::string* out : {&zun_path, &hum_path}) {
-    if (!os::FileExists(*out)) throw Error("无法创建文件: " + *out);
+    if (!files.FileExists(*out)) throw Error("无法创建文件: " + *out);
   }
 
   // The stores take one add after another: their writes are batched in memory and reach the
@@ -226,12 +229,18 @@ RepairResult RepairCharacterData(const std::string& path, const std::string& out
   index_store.CloseFile();
   source->Close();
   if (durable) {
-    os::SyncFile(zun_path);
-    os::SyncFile(hum_path);
-    os::SyncFolder(folder);
+    files.SyncFile(zun_path);
+    files.SyncFile(hum_path);
+    files.SyncFolder(folder);
   }
   source_state.CheckUnchanged("修复");
   return result;
+}
+
+Fence RepairFence(const std::string& output_folder) {
+  Fence fence;
+  fence.AllowTree(output_folder.empty() ? "./" : output_folder);
+  return fence;
 }
 
 std::string CutShortSummary(const RepairResult& result) {

@@ -9,6 +9,7 @@
 
 #include "db/header_check.h"
 #include "db/store_env.h"
+#include "util/disk_env.h"
 
 namespace zun {
 
@@ -77,7 +78,8 @@ struct RepairResult {
 // a new `output_folder` + "Zun.db", and a character index record built from it into a new
 // `output_folder` + "Hum.db". `output_folder` is "" or ends with "/". Existing Zun.db and Hum.db
 // there are replaced; other files in the folder are not touched. Every stamp comes from
-// env.clock, so a FixedClock makes the output the same byte for byte from run to run.
+// env.clock, so a FixedClock makes the output the same byte for byte from run to run. Every file
+// goes through env.files (a run's Env is fenced to the output folder: RepairFence).
 //
 // The repair locks the output folder (os::FolderLock) before it deletes anything: a second
 // repair into the same folder, in this process or another, is refused with zun::Error naming the
@@ -95,6 +97,8 @@ struct RepairResult {
 // during the repair.
 RepairResult RepairCharacterData(const std::string& path, const std::string& output_folder,
                                  StoreEnv env, bool durable = true);
+// The places a repair into `output_folder` may change: the folder's tree.
+Fence RepairFence(const std::string& output_folder);
 
 // The repair summary's line about a source cut short: what the file holds and how the record it
 // ends inside was filled and kept. Empty when the source held every counted record.

@@ -238,7 +238,7 @@ class RepairTest : public ::testing::Test {
   std::string source_ = src_dir_ / "Zun.DB";
   FixedClock clock_{kNow};
   NullHost host_;
-  StoreEnv env_{&clock_, &host_};
+  StoreEnv env_{&clock_, &host_, &testing::Files()};
 };
 
 TEST_F(RepairTest, KeepsOnlySoundRecords) {
@@ -531,7 +531,8 @@ TEST_F(RepairTest, ASourceThatChangesDuringTheRepairIsAnError) {
   os::WriteWholeFile(source_, ZunDbBytes({MakeCharData("Aa", "acct", 1)}));
   AppendingClock clock(source_);
   try {
-    RepairCharacterData(source_, out_.path(), StoreEnv{&clock, &host_}, /*durable=*/false);
+    RepairCharacterData(source_, out_.path(), StoreEnv{&clock, &host_, &testing::Files()},
+                        /*durable=*/false);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(source_), std::string::npos) << e.what();

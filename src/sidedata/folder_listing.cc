@@ -1,16 +1,17 @@
 #include "sidedata/folder_listing.h"
 
+#include "util/env.h"
 #include "util/os.h"
 #include "util/plain_name.h"
 
 namespace zun {
 
-FolderListing::FolderListing(std::string prefix) : prefix_(std::move(prefix)) {
+FolderListing::FolderListing(Env& env, std::string prefix) : env_(env), prefix_(std::move(prefix)) {
   folder_ = os::DirName(prefix_);
   stem_ = prefix_.substr(folder_.size());
   const std::string stem_key = os::FileNameKey(stem_);
 
-  const auto entries = os::ListDir(folder_);
+  const auto entries = env_.ListDir(folder_);
   // A listing cut short by an error cannot tell that a name is absent.
   if (!entries) return;
   for (const os::DirEntry& entry : *entries) {
@@ -40,12 +41,12 @@ int FolderListing::FindFileKey(std::string_view key, uint32_t hash) const {
 bool FolderListing::FileExists(std::string_view name) const {
   const std::string path = prefix_ + std::string(name);
   if (os::NamesDevice(path)) return false;
-  if (!listed_) return os::FileExists(path);
+  if (!listed_) return env_.FileExists(path);
   const std::string key = os::FileNameKey(stem_ + std::string(name));
   if (FindFileKey(key, ByteHash(key)) >= 0) return true;
   if (links_.empty()) return false;
   const auto link = links_.find(key);
-  return link != links_.end() && os::FileExists(folder_ + link->second);
+  return link != links_.end() && env_.FileExists(folder_ + link->second);
 }
 
 }  // namespace zun

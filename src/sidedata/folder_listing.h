@@ -17,12 +17,15 @@
 
 namespace zun {
 
+class Env;
+
 class FolderListing {
  public:
   // Lists the folder that holds the paths `prefix` + name: normally `prefix` is a folder path
   // ending with a separator; a prefix that does not end with one names files beside it whose
   // names start with its last part, as plain string concatenation does.
-  explicit FolderListing(std::string prefix);
+  // `env` must outlive the listing.
+  FolderListing(Env& env, std::string prefix);
 
   // Whether `prefix` + name (a `name` without a separator) opens as a file: the answer of
   // os::FileExists (a file, or anything else that is not a folder), except that an entry with a
@@ -34,6 +37,7 @@ class FolderListing {
   const std::string& prefix() const { return prefix_; }
 
  private:
+  Env& env_;
   std::string prefix_;
   std::string folder_;   // the folder listed, "" for the working folder
   std::string stem_;     // the part of prefix_ after its last separator

@@ -38,19 +38,19 @@ TEST(FolderListingTest, AnswersAsALookupOfEachPath) {
 #endif
 
   for (const std::string& prefix : {folder, dir / "storage", dir / "missing/"}) {
-    FolderListing listing(prefix);
+    FolderListing listing(testing::Files(), prefix);
     for (const char* name : names) {
       EXPECT_EQ(listing.FileExists(name), os::FileExists(prefix + name)) << prefix << name;
     }
   }
-  FolderListing listing(folder);
+  FolderListing listing(testing::Files(), folder);
   EXPECT_TRUE(listing.FileExists("Hero.DB"));
   EXPECT_FALSE(listing.FileExists("Folder.DB"));
 #if !defined(_WIN32)
   EXPECT_TRUE(listing.FileExists("LinkToFile.DB"));
   EXPECT_FALSE(listing.FileExists("Dangling.DB"));
 #endif
-  EXPECT_TRUE(FolderListing(dir / "storage").FileExists("Beside.DB"));
+  EXPECT_TRUE(FolderListing(testing::Files(), dir / "storage").FileExists("Beside.DB"));
 }
 
 // A storage file is found as the file system finds it: by its exact name on Linux, without
@@ -68,7 +68,7 @@ TEST(FolderListingTest, NamesMatchAsTheFileSystemFindsThem) {
 #else
   constexpr bool kCaseCounts = true;
 #endif
-  FolderListing listing(folder);
+  FolderListing listing(testing::Files(), folder);
   EXPECT_TRUE(listing.FileExists("Hero.DB"));
   EXPECT_TRUE(listing.FileExists("ZORI.DB"));
   EXPECT_EQ(listing.FileExists("hero.DB"), !kCaseCounts);
@@ -78,8 +78,8 @@ TEST(FolderListingTest, NamesMatchAsTheFileSystemFindsThem) {
   EXPECT_FALSE(listing.FileExists("Xivi.DB.bak"));
   // A prefix naming files beside it matches its last part the same way.
   os::WriteWholeFile(dir / "BesideHero.DB", "x");
-  EXPECT_EQ(FolderListing(dir / "besidE").FileExists("hero.db"), !kCaseCounts);
-  EXPECT_TRUE(FolderListing(dir / "Beside").FileExists("Hero.DB"));
+  EXPECT_EQ(FolderListing(testing::Files(), dir / "besidE").FileExists("hero.db"), !kCaseCounts);
+  EXPECT_TRUE(FolderListing(testing::Files(), dir / "Beside").FileExists("Hero.DB"));
 }
 
 // A folder of many files (a storage folder of a large server) answers for each of them, and for
@@ -93,7 +93,7 @@ TEST(FolderListingTest, AFolderOfManyFilesAnswersForEachName) {
     names.push_back((i % 3 == 0 ? "英雄" : "Hero") + std::to_string(i) + ".DB");
     os::WriteWholeFile(folder + names.back(), "x");
   }
-  FolderListing listing(folder);
+  FolderListing listing(testing::Files(), folder);
   for (const std::string& name : names) {
     EXPECT_TRUE(listing.FileExists(name)) << name;
     for (const std::string& near : {name + "x", "x" + name, name.substr(0, name.size() - 1),
@@ -117,7 +117,7 @@ TEST(FolderListingTest, DeviceNamesAreNeverFiles) {
     ASSERT_EQ(std::rename((folder + "plain").c_str(), (folder + name).c_str()), 0);
   }
 #endif
-  FolderListing listing(folder);
+  FolderListing listing(testing::Files(), folder);
   for (const char* name : {"COM1.DB", "con.DB", "CONIN$.DB", "conout$", "LPT3.DB", "nul"}) {
     EXPECT_FALSE(listing.FileExists(name)) << name;
   }

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 #include "util/path_name.h"
@@ -12,18 +13,18 @@ namespace {
 constexpr size_t kMemberNameLimit = 255;
 constexpr char kSuffixLetters[] = "abcdefghijklmnopqrstuvwxyz";
 
-void EnsureDir(const std::string& path) {
-  if (os::DirExists(path)) return;
-  if (!os::CreateDir(path)) {
+void EnsureDir(Env& env, const std::string& path) {
+  if (env.DirExists(path)) return;
+  if (!env.CreateDir(path)) {
     throw Error("无法创建目录: " + path + " (" + os::LastErrorText() + ")");
   }
 }
 
 // A guild file in a folder on disk: nullopt when it is missing; throws zun::Error when it is there
 // but cannot be read. With `origin`, its bytes are noted there as read at `path`.
-std::optional<std::string> ReadGuildFile(const std::string& path, FileOrigin* origin) {
-  std::optional<std::string> content = ReadNotingOrigin(path, origin);
-  if (!content && os::TypeOf(path, os::Links::kFollow) != os::EntryType::kMissing) {
+std::optional<std::string> ReadGuildFile(Env& env, const std::string& path, FileOrigin* origin) {
+  std::optional<std::string> content = ReadNotingOrigin(env, path, origin);
+  if (!content && env.TypeOf(path, os::Links::kFollow) != os::EntryType::kMissing) {
     throw Error("无法读取行会文件: " + path + " (" + os::LastErrorText() + ")");
   }
   return content;
@@ -36,12 +37,12 @@ const char kGuildList[] = "GuildList.txt";
 std::optional<std::string> GuildMerge::ReadPrimary(const std::string& relative,
                                                    FileOrigin* origin) const {
   if (folders_.held_primary) return folders_.held_primary->Read(relative, origin);
-  return ReadGuildFile(folders_.PrimaryGuildPath + relative, origin);
+  return ReadGuildFile(*env_, folders_.PrimaryGuildPath + relative, origin);
 }
 
 bool GuildMerge::MergedHas(const std::string& relative) const {
   if (folders_.held_result) return folders_.held_result->Has(relative);
-  return os::FileExists(folders_.SavePath + os::Native("GuildBase/") + relative);
+  return env_->FileExists(folders_.SavePath + os::Native("GuildBase/") + relative);
 }
 
 void GuildMerge::WriteMerged(const std::string& relative, std::string_view bytes,
@@ -51,7 +52,7 @@ void GuildMerge::WriteMerged(const std::string& relative, std::string_view bytes
     return;
   }
   const std::string path = folders_.SavePath + os::Native("GuildBase/") + relative;
-  os::WriteWholeFile(path, bytes);
+  env_->WriteWholeFile(path, bytes);
   written_.push_back(path);
 }
 
@@ -59,7 +60,7 @@ bool GuildMerge::SourceLists(bool primary, const std::string& relative) {
   std::optional<FolderListing>& listing = listings_[primary ? 0 : 1];
   if (!listing) {
     const std::string& folder = primary ? folders_.PrimaryGuildPath : folders_.SecondlyGuildPath;
-    listing.emplace(folder + os::DirName(relative));
+    listing.emplace(*env_, folder + os::DirName(relative));
   }
   return listing->FileExists(os::BaseName(relative));
 }
@@ -71,13 +72,14 @@ bool GuildMerge::CopyGuildFile(bool primary, const std::string& source, const st
   FileOrigin* noted = folders_.held_result ? &origin : nullptr;
   const std::optional<std::string> content =
       primary ? ReadPrimary(source, noted)
-              : ReadGuildFile(folders_.SecondlyGuildPath + source, noted);
+              : ReadGuildFile(*env_, folders_.SecondlyGuildPath + source, noted);
   if (!content) return false;
   WriteMerged(target, *content, noted);
   return true;
 }
 
-void GuildMerge::BeginRun(const GuildFolders& folders, Checkpoints* checkpoints) {
+void GuildMerge::BeginRun(Env& env, const GuildFolders& folders, Checkpoints* checkpoints) {
+  env_ = &env;
   folders_ = folders;
   checkpoints_ = checkpoints;
   indexed_ = false;
@@ -93,20 +95,20 @@ void GuildMerge::BeginRun(const GuildFolders& folders, Checkpoints* checkpoints)
 
 void GuildMerge::PrepareSideFolders() {
   const std::string& save = folders_.SavePath;
-  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(save + os::Native("无限仓库/"));
+  if (!folders_.PrimaryStoraPath.empty()) EnsureDir(*env_, save + os::Native("无限仓库/"));
   if (!folders_.PrimaryGuildPath.empty() && !folders_.held_result) {
-    EnsureDir(save + os::Native("GuildBase/"));
-    EnsureDir(save + os::Native("GuildBase/Guilds/"));
+    EnsureDir(*env_, save + os::Native("GuildBase/"));
+    EnsureDir(*env_, save + os::Native("GuildBase/Guilds/"));
   }
   // An empty PrimaryGuildPath names "GuildList.txt" in the working folder, as any folder path
   // is simply prefixed.
   const bool listed = folders_.held_primary
                           ? folders_.held_primary->Has(kGuildList)
-                          : os::FileExists(folders_.PrimaryGuildPath + kGuildList);
+                          : env_->FileExists(folders_.PrimaryGuildPath + kGuildList);
   if (!listed) return;
   Lines guilds = folders_.held_primary
                      ? SplitLines(folders_.held_primary->Read(kGuildList).value_or(""))
-                     : LoadLines(folders_.PrimaryGuildPath + kGuildList);
+                     : LoadLines(*env_, folders_.PrimaryGuildPath + kGuildList);
   for (const std::string& guild : guilds) {
     if (checkpoints_) checkpoints_->Check();
     if (guild.empty()) continue;
@@ -126,8 +128,8 @@ void GuildMerge::PrepareSideFolders() {
 void GuildMerge::EnsureSecondaryIndex() {
   if (indexed_) return;
   const std::string list_path = folders_.SecondlyGuildPath + "GuildList.txt";
-  if (os::FileExists(list_path)) {
-    Lines guilds = LoadLines(list_path);
+  if (env_->FileExists(list_path)) {
+    Lines guilds = LoadLines(*env_, list_path);
     has_secondary_list_ = true;
     for (const std::string& guild : guilds) {
       if (checkpoints_) checkpoints_->Check();
@@ -147,7 +149,7 @@ void GuildMerge::EnsureSecondaryIndex() {
         continue;
       }
       try {
-        file.lines = LoadLines(file.path);
+        file.lines = LoadLines(*env_, file.path);
       } catch (const Error& e) {
         // Raised only when a search reaches this guild.
         file.missing = true;
@@ -184,16 +186,16 @@ void GuildMerge::RenameGuildMember(std::string_view old_name, std::string_view n
 
 void GuildMerge::MergeSecondaryGuilds(Lines& guild_renames) {
   const std::string secondary_list_path = folders_.SecondlyGuildPath + "GuildList.txt";
-  if (!os::FileExists(secondary_list_path)) return;
+  if (!env_->FileExists(secondary_list_path)) return;
   // Secondary guilds join only a merged list that the preparation of this run wrote.
   if (!MergedHas(kGuildList)) return;
   Lines merged;
   if (folders_.held_result) {
     merged = SplitLines(folders_.held_result->Read(kGuildList).value_or(""));
   } else {
-    merged = LoadLines(folders_.SavePath + os::Native("GuildBase/GuildList.txt"));
+    merged = LoadLines(*env_, folders_.SavePath + os::Native("GuildBase/GuildList.txt"));
   }
-  Lines secondary = LoadLines(secondary_list_path);
+  Lines secondary = LoadLines(*env_, secondary_list_path);
   // A name is taken when it is in the merged list, or when its files would be the files of a
   // listed guild where letter case does not count ("beta" beside "Beta"): on Windows the copy
   // would replace that guild's members.

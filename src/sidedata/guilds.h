@@ -51,7 +51,8 @@ class GuildMerge {
  public:
   // Starts a run with its folders; forgets the working copies of the
   // previous run. The stages pass `checkpoints` (when given) at every guild they handle.
-  void BeginRun(const GuildFolders& folders, Checkpoints* checkpoints = nullptr);
+  // Every file of the run goes through `env`, which must outlive the run.
+  void BeginRun(Env& env, const GuildFolders& folders, Checkpoints* checkpoints = nullptr);
 
   // Creates SavePath + "无限仓库/" (when PrimaryStoraPath is given) and SavePath + "GuildBase/" and
   // "GuildBase/Guilds/" (when PrimaryGuildPath is given) where missing; then, when
@@ -124,6 +125,7 @@ class GuildMerge {
   // name `relative` (relative to the guild folder: "Guilds/" + name + ext, in native form).
   bool SourceLists(bool primary, const std::string& relative);
 
+  Env* env_ = nullptr;
   GuildFolders folders_;
   Checkpoints* checkpoints_ = nullptr;
   bool indexed_ = false;

@@ -32,7 +32,7 @@ class GuildMergeTest : public ::testing::Test {
     return content ? *content : "<missing>";
   }
   void Run() {
-    guilds_.BeginRun(folders_);
+    guilds_.BeginRun(testing::Files(), folders_);
     guilds_.PrepareSideFolders();
   }
 
@@ -247,7 +247,7 @@ TEST_F(GuildMergeTest, PrepareCreatesTheStorageFolderAndFailsWithoutSaveFolder) 
   EXPECT_TRUE(os::DirExists(save_ / "GuildBase/Guilds"));
 
   folders_.SavePath = save_ / "missing/";
-  guilds_.BeginRun(folders_);
+  guilds_.BeginRun(testing::Files(), folders_);
   EXPECT_THROW(guilds_.PrepareSideFolders(), Error);
 }
 

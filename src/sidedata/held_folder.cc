@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "db/byte_runs.h"
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 
@@ -19,8 +20,8 @@ const uint8_t* Bytes(std::string_view s) { return reinterpret_cast<const uint8_t
 
 }  // namespace
 
-std::optional<std::string> ReadNotingOrigin(const std::string& path, FileOrigin* origin) {
-  std::optional<std::string> content = os::ReadWholeFile(path);
+std::optional<std::string> ReadNotingOrigin(Env& env, const std::string& path, FileOrigin* origin) {
+  std::optional<std::string> content = env.ReadWholeFile(path);
   if (content && origin) {
     origin->path = path;
     origin->raw = *content;
@@ -28,7 +29,7 @@ std::optional<std::string> ReadNotingOrigin(const std::string& path, FileOrigin*
   return content;
 }
 
-HeldFolder::HeldFolder(std::string path) : path_(std::move(path)) {}
+HeldFolder::HeldFolder(Env& env, std::string path) : env_(env), path_(std::move(path)) {}
 
 void HeldFolder::Put(std::string_view name, std::string_view bytes, const FileOrigin* origin) {
   if (bytes.size() > UINT32_MAX) throw Error("文件过大, 无法合并: " + path_ + std::string(name));
@@ -61,7 +62,7 @@ std::optional<std::string> HeldFolder::Read(std::string_view name, FileOrigin* o
   std::string raw;
   if (entry.source >= 0) {
     const std::string& source = sources_[static_cast<size_t>(entry.source)];
-    auto content = os::ReadWholeFile(source);
+    auto content = env_.ReadWholeFile(source);
     if (!content) throw Error("无法读取文件: " + source + " (" + os::LastErrorText() + ")");
     raw = std::move(*content);
   }

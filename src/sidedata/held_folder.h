@@ -16,6 +16,8 @@
 
 namespace zun {
 
+class Env;
+
 // Where the bytes of a file come from.
 struct FileOrigin {
   std::string path;  // the file on disk they were read from; "" for none
@@ -24,12 +26,13 @@ struct FileOrigin {
 
 // The bytes of the file on disk at `path` (os::ReadWholeFile), nullopt when it cannot be read;
 // with `origin`, they are also noted there as read at `path`.
-std::optional<std::string> ReadNotingOrigin(const std::string& path, FileOrigin* origin);
+std::optional<std::string> ReadNotingOrigin(Env& env, const std::string& path, FileOrigin* origin);
 
 class HeldFolder {
  public:
   // `path`: the folder it stands for, ending with a separator; it names it in messages.
-  explicit HeldFolder(std::string path);
+  // The sources its files refer to are read through `env`, which must outlive it.
+  HeldFolder(Env& env, std::string path);
 
   const std::string& path() const { return path_; }
 
@@ -45,6 +48,7 @@ class HeldFolder {
   size_t patch_bytes() const { return patches_.size(); }
 
  private:
+  Env& env_;
   struct Entry {
     int32_t source = -1;  // in sources_; -1: the file's bytes start as zeros
     uint64_t size = 0;

@@ -39,7 +39,7 @@ TEST(HeldFolderTest, FilesReadBackAsTheyWerePut) {
       {"empty.DB", "", &origin},
       {"new.DB", std::string("\0\0abc\0", 6), nullptr},
   };
-  HeldFolder held(dir / "held/");
+  HeldFolder held(testing::Files(), dir / "held/");
   for (const Case& c : cases) held.Put(c.name, c.bytes, c.origin);
   for (const Case& c : cases) {
     EXPECT_TRUE(held.Has(c.name)) << c.name;
@@ -57,7 +57,7 @@ TEST(HeldFolderTest, FilesReadBackAsTheyWerePut) {
   EXPECT_EQ(held.Read("changed.DB"), "again");
 
   // The next step's folder, made from this one's files.
-  HeldFolder next(dir / "next/");
+  HeldFolder next(testing::Files(), dir / "next/");
   FileOrigin carried;
   ASSERT_EQ(held.Read("longer.DB", &carried), source + "tail");
   EXPECT_EQ(carried.path, path);
@@ -71,7 +71,7 @@ TEST(HeldFolderTest, AnOriginThatIsGoneIsAnErrorNamingIt) {
   TestDir dir;
   const std::string path = dir / "gone.DB";
   const FileOrigin origin{path, "abc"};
-  HeldFolder held(dir / "held/");
+  HeldFolder held(testing::Files(), dir / "held/");
   held.Put("a.DB", "abd", &origin);
   try {
     held.Read("a.DB");

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "util/env.h"
 #include "util/os.h"
 #include "util/split_field.h"
 #include "util/text_file.h"
@@ -20,8 +21,8 @@ std::optional<int32_t> LimitLineSerial(std::string_view line) {
   return serial;
 }
 
-void LimitItemList::LoadReplace(const std::string& path) {
-  const std::string content = LoadText(path);
+void LimitItemList::LoadReplace(Env& env, const std::string& path) {
+  const std::string content = LoadText(env, path);
   // Sized once: the lines' bytes are at most the file's, and counting them costs one pass.
   size_t count = 0;
   ForEachLine(content, [&](size_t, size_t) { ++count; });
@@ -44,13 +45,13 @@ Lines LimitItemList::lines() const {
   return out;
 }
 
-void LimitItemList::Save(const std::string& path) const {
+void LimitItemList::Save(Env& env, const std::string& path) const {
   std::string content;
   for (size_t i = 0; i < lines_.size(); ++i) {
     content += line(i);
     content += "\r\n";
   }
-  os::WriteWholeFile(path, content);
+  env.WriteWholeFile(path, content);
 }
 
 void LimitItemList::BeginRun() {

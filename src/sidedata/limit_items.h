@@ -16,6 +16,8 @@
 
 namespace zun {
 
+class Env;
+
 // The serial a time-limited line names: its first field (blank/tab dividers) read as a decimal
 // signed 32-bit number, leading zeros and a leading "-" allowed, as a server reads it. nullopt
 // when the field is no such number: the line names no item.
@@ -30,7 +32,7 @@ class LimitItemList {
  public:
   // Replaces the content with the file's lines; throws zun::Error naming the file when it cannot
   // be read (the list is then unchanged).
-  void LoadReplace(const std::string& path);
+  void LoadReplace(Env& env, const std::string& path);
 
   // Starts a run: every line takes part in the searches again, and none is carried yet.
   void BeginRun();
@@ -74,7 +76,7 @@ class LimitItemList {
   std::string_view line(size_t i) const { return text_.Get(lines_[i]); }
   Lines lines() const;
   // Writes the lines as SaveLines does; throws zun::Error naming the file when it cannot.
-  void Save(const std::string& path) const;
+  void Save(Env& env, const std::string& path) const;
 
  private:
   void EnsureIndex();

@@ -106,10 +106,10 @@ TEST(LimitItemListTest, LoadReplaceTakesTheFileAndKeepsTheListWhenUnreadable) {
   os::WriteWholeFile(dir / "LimitItem.txt", "10 a\r\n11\tb\n12 c");
   LimitItemList list;
   list.AppendLines({"old"});
-  list.LoadReplace(dir / "LimitItem.txt");
+  list.LoadReplace(testing::Files(), dir / "LimitItem.txt");
   EXPECT_EQ(list.lines(), (Lines{"10 a", "11\tb", "12 c"}));
 
-  EXPECT_THROW(list.LoadReplace(dir / "missing.txt"), Error);
+  EXPECT_THROW(list.LoadReplace(testing::Files(), dir / "missing.txt"), Error);
   EXPECT_EQ(list.lines(), (Lines{"10 a", "11\tb", "12 c"}));
 
   list.RemapLimitItemSerial(11, 4);
@@ -122,7 +122,7 @@ TEST(LimitItemListTest, SaveWritesTheLinesAfterRewritesDropsAndJoins) {
   testing::TestDir dir;
   os::WriteWholeFile(dir / "LimitItem.txt", "10 a\r\nnote\r20\tb\n30 c\n\n40 d");
   LimitItemList list;
-  list.LoadReplace(dir / "LimitItem.txt");
+  list.LoadReplace(testing::Files(), dir / "LimitItem.txt");
   // A shorter text takes the place of the old one; a longer one, or the old text brought back
   // after it, must leave the neighbouring lines whole.
   const std::optional<size_t> undone = list.RemapLimitItemSerial(20, 2);
@@ -142,7 +142,7 @@ TEST(LimitItemListTest, SaveWritesTheLinesAfterRewritesDropsAndJoins) {
   list.AppendLines(other);
   EXPECT_EQ(list.size(), 5u);
   EXPECT_EQ(list.line(0), "123456 a");
-  list.Save(dir / "saved.txt");
+  list.Save(testing::Files(), dir / "saved.txt");
   EXPECT_EQ(os::ReadWholeFile(dir / "saved.txt"), "123456 a\r\nnote\r\n\r\n40 d\r\n5 e\r\n");
 }
 
@@ -153,7 +153,7 @@ TEST(LimitItemListTest, LoadReplaceForgetsRewritesOfTheOldContent) {
   list.AppendLines({"1 x"});
   list.BeginRun();
   list.RemapLimitItemSerial(1, 2);
-  list.LoadReplace(dir / "LimitItem.txt");
+  list.LoadReplace(testing::Files(), dir / "LimitItem.txt");
   list.RemapLimitItemSerial(1, 3);
   EXPECT_EQ(list.lines(), Lines{"3 a"});
 }

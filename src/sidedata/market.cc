@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "sidedata/record_file.h"
+#include "util/env.h"
 #include "util/os.h"
 
 namespace zun {
@@ -20,11 +21,11 @@ void SellOffMarket::Clear() {
   }
 }
 
-int64_t SellOffMarket::Load(File file, const std::string& folder, bool from_secondary,
+int64_t SellOffMarket::Load(Env& env, File file, const std::string& folder, bool from_secondary,
                             const Intake& intake) {
   const std::string path = folder + kFileNames[file];
-  if (!os::FileExists(path)) return 0;
-  std::optional<std::string> content = os::ReadWholeFile(path);
+  if (!env.FileExists(path)) return 0;
+  std::optional<std::string> content = env.ReadWholeFile(path);
   if (!content) return 0;
   SellerRecords<TSellOffRecord>& records = records_[file][from_secondary];
   int64_t kept_out = 0;
@@ -45,7 +46,7 @@ int64_t SellOffMarket::Load(File file, const std::string& folder, bool from_seco
 
 namespace {
 
-void SaveRecords(const std::string& path, const std::vector<TSellOffRecord>& primary,
+void SaveRecords(Env& env, const std::string& path, const std::vector<TSellOffRecord>& primary,
                  const std::vector<TSellOffRecord>& secondary) {
   std::string bytes;
   bytes.reserve((primary.size() + secondary.size()) * TSellOffRecord::kSize);
@@ -54,18 +55,18 @@ void SaveRecords(const std::string& path, const std::vector<TSellOffRecord>& pri
       bytes.append(reinterpret_cast<const char*>(record.data()), TSellOffRecord::kSize);
     }
   }
-  SaveCountedRecords(path, primary.size() + secondary.size(), bytes);
+  SaveCountedRecords(env, path, primary.size() + secondary.size(), bytes);
 }
 
 }  // namespace
 
-void SellOffMarket::SaveSellOffFiles(const std::string& save_path) {
+void SellOffMarket::SaveSellOffFiles(Env& env, const std::string& save_path) {
   // Both old files go before either new one is written.
   for (const char* name : kFileNames) {
-    if (os::FileExists(save_path + name)) os::DeleteFile(save_path + name);
+    if (env.FileExists(save_path + name)) env.DeleteFile(save_path + name);
   }
   for (File file : {kSell, kGold}) {
-    SaveRecords(save_path + kFileNames[file], records(file, false), records(file, true));
+    SaveRecords(env, save_path + kFileNames[file], records(file, false), records(file, true));
   }
 }
 

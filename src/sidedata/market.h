@@ -15,6 +15,8 @@
 
 namespace zun {
 
+class Env;
+
 // TSellOffRecord, 87 bytes: the seller (counted string, capacity 14) at 0, bytes 15 to 30
 // carried unchanged, one TItemRecord at 31, bytes 83 to 86 carried unchanged.
 class TSellOffRecord : public FixedRecord<87> {
@@ -50,7 +52,8 @@ class SellOffMarket {
   // of one set. A missing or unreadable file, or one shorter than its count, adds nothing; a
   // record cut short at the end or with ItemKind 0 is dropped. Answers how many whole records
   // with an item `intake.keep` kept out.
-  int64_t Load(File file, const std::string& folder, bool from_secondary, const Intake& intake);
+  int64_t Load(Env& env, File file, const std::string& folder, bool from_secondary,
+               const Intake& intake);
 
   // Takes every secondary record of seller `old_name` (byte-exact) not taken in this run, gives
   // it `new_name` (cut to 14 bytes) and answers their positions. Primary records are never
@@ -78,7 +81,7 @@ class SellOffMarket {
 
   // Writes save_path + "UserSellOff.sell" and save_path + "UserSellOff.gold" anew, each with the
   // primary set's records first. Throws zun::Error naming the file that cannot be written.
-  void SaveSellOffFiles(const std::string& save_path);
+  void SaveSellOffFiles(Env& env, const std::string& save_path);
 
   const std::vector<TSellOffRecord>& records(File file, bool from_secondary) const {
     return records_[file][from_secondary].records();

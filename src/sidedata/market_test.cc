@@ -60,11 +60,11 @@ class MarketTest : public ::testing::Test {
     secondary.draw = [this](int32_t serial) { return counters_.DrawForMarket(serial); };
     if (renumber_primary) primary.draw = secondary.draw;
     for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
-      kept_out_ += market_.Load(file, primary_.path(), false, primary);
+      kept_out_ += market_.Load(testing::Files(), file, primary_.path(), false, primary);
       market_.MarkAllCarried(file, false);
     }
     for (SellOffMarket::File file : {SellOffMarket::kSell, SellOffMarket::kGold}) {
-      kept_out_ += market_.Load(file, secondary_.path(), true, secondary);
+      kept_out_ += market_.Load(testing::Files(), file, secondary_.path(), true, secondary);
       market_.MarkAllCarried(file, true);
     }
   }
@@ -89,7 +89,7 @@ TEST_F(MarketTest, DroppedAndCutShortRecords) {
   EXPECT_EQ(Sellers(market_.sell_records(false)), (std::vector<std::string>{"a", "b", "d", "e"}));
   EXPECT_EQ(Sellers(market_.sell_records(true)), (std::vector<std::string>{"g", "h", "i"}));
 
-  market_.SaveSellOffFiles(save_.path());
+  market_.SaveSellOffFiles(testing::Files(), save_.path());
   std::string sell = *os::ReadWholeFile(save_ / "UserSellOff.sell");
   ASSERT_EQ(sell.size(), 4u + 7 * 87);
   EXPECT_EQ(DecodeInt32(reinterpret_cast<const uint8_t*>(sell.data())), 7);
@@ -145,7 +145,7 @@ TEST_F(MarketTest, RenamesEverySecondaryRecordOnceAndNeverPrimaryOnes) {
   EXPECT_EQ(Sellers(market_.sell_records(false)), std::vector<std::string>{"Sam"});
   EXPECT_EQ(Sellers(market_.gold_records(false)), std::vector<std::string>{"Sam"});
 
-  market_.SaveSellOffFiles(save_.path());
+  market_.SaveSellOffFiles(testing::Files(), save_.path());
   // Renamed records: length byte and name change, every other byte is carried.
   std::string renamed = SellBytes("Sam", 3, 1);
   renamed[0] = 4;
@@ -181,8 +181,10 @@ TEST_F(MarketTest, KeptOutAndUncarriedRecordsAreLeftOut) {
   primary.keep = [](std::string_view seller) { return seller == "Ann"; };
   SellOffMarket::Intake secondary;
   secondary.draw = [this](int32_t serial) { return counters_.DrawForMarket(serial); };
-  EXPECT_EQ(market_.Load(SellOffMarket::kSell, primary_.path(), false, primary), 2);
-  EXPECT_EQ(market_.Load(SellOffMarket::kGold, secondary_.path(), true, secondary), 0);
+  EXPECT_EQ(market_.Load(testing::Files(), SellOffMarket::kSell, primary_.path(), false, primary),
+            2);
+  EXPECT_EQ(
+      market_.Load(testing::Files(), SellOffMarket::kGold, secondary_.path(), true, secondary), 0);
   EXPECT_EQ(Serials(market_.sell_records(false)), std::vector<int32_t>{1});
   EXPECT_EQ(Serials(market_.gold_records(true)), (std::vector<int32_t>{100, 101, 102}));
 
@@ -192,7 +194,7 @@ TEST_F(MarketTest, KeptOutAndUncarriedRecordsAreLeftOut) {
   }
   EXPECT_EQ(market_.DropUncarried(SellOffMarket::kGold, true), 1);
   EXPECT_EQ(market_.DropUncarried(SellOffMarket::kSell, false), 0);
-  market_.SaveSellOffFiles(save_.path());
+  market_.SaveSellOffFiles(testing::Files(), save_.path());
   std::string gold = *os::ReadWholeFile(save_ / "UserSellOff.gold");
   ASSERT_EQ(gold.size(), 4u + 2 * 87);
   EXPECT_EQ(Sellers(market_.gold_records(true)), (std::vector<std::string>{"Samb", "Samb"}));

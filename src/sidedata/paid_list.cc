@@ -21,8 +21,8 @@ std::string FoldCase(std::string_view text) {
 
 }  // namespace
 
-void PaidList::LoadReplace(const std::string& path) {
-  lines_ = LoadLines(path);
+void PaidList::LoadReplace(Env& env, const std::string& path) {
+  lines_ = LoadLines(env, path);
   renamed_.assign(lines_.size(), false);
   indexed_ = false;
 }

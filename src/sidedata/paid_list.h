@@ -13,6 +13,8 @@
 
 namespace zun {
 
+class Env;
+
 // The paid list of a set: "付费列表.txt" in the folder of its account database.
 std::string PaidListPath(const std::string& id_db_path);
 
@@ -20,7 +22,7 @@ class PaidList {
  public:
   // Replaces the content with the file's lines; throws zun::Error naming the file when it cannot
   // be read (the list is then unchanged).
-  void LoadReplace(const std::string& path);
+  void LoadReplace(Env& env, const std::string& path);
 
   // Starts a run: every line takes part in the searches again.
   void BeginRun();

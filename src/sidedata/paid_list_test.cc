@@ -61,8 +61,8 @@ TEST(PaidListTest, LoadReplaceAndAppend) {
   os::WriteWholeFile(dir / "paid.txt", "a,1\nb,2\r\n");
   PaidList list;
   list.AppendLines({"old"});
-  list.LoadReplace(dir / "paid.txt");
-  EXPECT_THROW(list.LoadReplace(dir / "missing.txt"), Error);
+  list.LoadReplace(testing::Files(), dir / "paid.txt");
+  EXPECT_THROW(list.LoadReplace(testing::Files(), dir / "missing.txt"), Error);
   list.AppendLines({"c,3"});
   list.RenamePaidAccount("C", "d");
   EXPECT_EQ(list.lines(), (Lines{"a,1", "b,2", "d,3"}));

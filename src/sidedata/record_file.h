@@ -11,6 +11,8 @@
 
 namespace zun {
 
+class Env;
+
 // The number of whole records of `record_size` bytes that `content` (a whole file) yields: the
 // stored count, limited to the records actually present; 0 when the file is shorter than its
 // count field or the count is not positive.
@@ -24,6 +26,6 @@ inline const uint8_t* RecordAt(std::string_view content, size_t record_size, siz
 // Replaces the file at `path` (deleted first when it exists) by the count and the records
 // (`records` holds `count` records back to back). Throws zun::Error naming the file when it
 // cannot be written.
-void SaveCountedRecords(const std::string& path, size_t count, std::string_view records);
+void SaveCountedRecords(Env& env, const std::string& path, size_t count, std::string_view records);
 
 }  // namespace zun

@@ -4,14 +4,15 @@
 #include <optional>
 
 #include "sidedata/record_file.h"
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 
 namespace zun {
 
-void StallList::Load(const std::string& path) {
-  if (!os::FileExists(path)) return;
-  std::optional<std::string> content = os::ReadWholeFile(path);
+void StallList::Load(Env& env, const std::string& path) {
+  if (!env.FileExists(path)) return;
+  std::optional<std::string> content = env.ReadWholeFile(path);
   if (!content) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   size_t count = WholeRecordCount(*content, TStallRecord::kSize);
   for (size_t i = 0; i < count; ++i) {
@@ -26,7 +27,7 @@ void StallList::ForEachItemOfSeller(std::string_view seller,
   records_.ForEachOfSeller(seller, [&](TStallRecord& record) { fn(record.Item()); });
 }
 
-void SaveStallFile(const std::string& save_path, const StallList& primary,
+void SaveStallFile(Env& env, const std::string& save_path, const StallList& primary,
                    const StallList& secondary) {
   std::string bytes;
   bytes.reserve((primary.size() + secondary.size()) * TStallRecord::kSize);
@@ -35,7 +36,7 @@ void SaveStallFile(const std::string& save_path, const StallList& primary,
       bytes.append(reinterpret_cast<const char*>(record.data()), TStallRecord::kSize);
     }
   }
-  SaveCountedRecords(save_path + "BaiTan.Sell", primary.size() + secondary.size(), bytes);
+  SaveCountedRecords(env, save_path + "BaiTan.Sell", primary.size() + secondary.size(), bytes);
 }
 
 }  // namespace zun

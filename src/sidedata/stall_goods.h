@@ -14,6 +14,8 @@
 
 namespace zun {
 
+class Env;
+
 // TStallRecord, 76 bytes: the seller (counted string, capacity 14) at 0, bytes 15 to 23 carried
 // unchanged, one TItemRecord at 24.
 class TStallRecord : public FixedRecord<76> {
@@ -31,7 +33,7 @@ class StallList {
  public:
   // Appends the whole records of a stall goods file. A missing file adds nothing; a file that
   // exists but cannot be opened throws zun::Error naming it. The file is only read.
-  void Load(const std::string& path);
+  void Load(Env& env, const std::string& path);
 
   // Starts a run: forgets which records this run took or carried.
   void BeginRun() { records_.BeginRun(); }
@@ -67,7 +69,7 @@ class StallList {
 
 // Writes save_path + "BaiTan.Sell" anew: the records of the primary list, then those of the
 // secondary list, behind their count. Throws zun::Error naming the file when it cannot be written.
-void SaveStallFile(const std::string& save_path, const StallList& primary,
+void SaveStallFile(Env& env, const std::string& save_path, const StallList& primary,
                    const StallList& secondary);
 
 }  // namespace zun

@@ -35,7 +35,7 @@ StallList LoadList(const testing::TestDir& dir, const std::vector<std::string>& 
   os::WriteWholeFile(dir / "BaiTan.Sell",
                      CountFirst(static_cast<int32_t>(records.size()), records));
   StallList list;
-  list.Load(dir / "BaiTan.Sell");
+  list.Load(testing::Files(), dir / "BaiTan.Sell");
   return list;
 }
 
@@ -56,12 +56,12 @@ TEST(StallListTest, LoadTakesWholeCountedRecordsAndAppends) {
   os::WriteWholeFile(dir / "negative", CountFirst(-1, {a}));
 
   StallList list;
-  list.Load(dir / "missing");
-  list.Load(dir / "short");
-  list.Load(dir / "negative");
+  list.Load(testing::Files(), dir / "missing");
+  list.Load(testing::Files(), dir / "short");
+  list.Load(testing::Files(), dir / "negative");
   EXPECT_EQ(list.size(), 0u);
-  list.Load(dir / "one");
-  list.Load(dir / "two");
+  list.Load(testing::Files(), dir / "one");
+  list.Load(testing::Files(), dir / "two");
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(Sellers(list), (std::vector<std::string>{"Ann", "Bob", "Bob"}));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.records()[1].data()), 76), b);
@@ -134,7 +134,7 @@ TEST(StallListTest, SellerMatchIsExactAndItemChangesAreKept) {
 TEST(SaveStallFileTest, TwoEmptyListsGiveFourZeroBytes) {
   testing::TestDir dir;
   os::WriteWholeFile(dir / "BaiTan.Sell", "stale content");
-  SaveStallFile(dir.path(), StallList(), StallList());
+  SaveStallFile(testing::Files(), dir.path(), StallList(), StallList());
   EXPECT_EQ(*os::ReadWholeFile(dir / "BaiTan.Sell"), std::string(4, '\0'));
 }
 
@@ -144,13 +144,14 @@ TEST(SaveStallFileTest, WritesPrimaryThenSecondaryRecords) {
                     c = StallBytes("Cid", 3, 3, 'r');
   StallList primary = LoadList(primary_dir, {a});
   StallList secondary = LoadList(secondary_dir, {b, c});
-  SaveStallFile(save.path(), primary, secondary);
+  SaveStallFile(testing::Files(), save.path(), primary, secondary);
   EXPECT_EQ(*os::ReadWholeFile(save / "BaiTan.Sell"), CountFirst(3, {a, b, c}));
 }
 
 TEST(SaveStallFileTest, UnwritableTargetThrows) {
   testing::TestDir dir;
-  EXPECT_THROW(SaveStallFile(dir / "no-such-folder/", StallList(), StallList()), Error);
+  EXPECT_THROW(SaveStallFile(testing::Files(), dir / "no-such-folder/", StallList(), StallList()),
+               Error);
 }
 
 }  // namespace

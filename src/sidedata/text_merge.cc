@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "util/env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
@@ -67,7 +68,7 @@ TextPairs TextPairs::Load(const std::string& config_path, BadLines bad_lines, Pl
   return Parse(*content, config_path, bad_lines, plain);
 }
 
-void TextPairs::Save(const std::string& config_path) const {
+void TextPairs::Save(Env& env, const std::string& config_path) const {
   Lines lines;
   for (size_t k = 0; k < primary.size() && k < secondary.size(); ++k) {
     lines.push_back(primary[k] + "|<==|" + secondary[k]);
@@ -79,21 +80,25 @@ void TextPairs::Save(const std::string& config_path) const {
     // UTF-8 ("注" is D7 A2, which reads as U+05E2) would come back as other text.
     // GBK bytes at the very start that spell a byte-order mark ("锘" is EF BB) would make Load
     // read the file in another encoding.
-    const bool reads_as_mark = gbk.empty() && converted &&
-                               DecodeSettingsText(*converted)->encoding != TextEncoding::kPlain;
+    // A mark followed by bytes that do not decode reads as a mark too (and fails to read).
+    const bool reads_as_mark = gbk.empty() && converted && [&] {
+      const std::optional<DecodedText> decoded = DecodeSettingsText(*converted);
+      return !decoded || decoded->encoding != TextEncoding::kPlain;
+    }();
     if (!converted || (*converted != line && IsValidUtf8(*converted)) || reads_as_mark) {
       // UTF-8 with its mark: without one, the text may read as GBK too.
       lines.front().insert(0, "\xEF\xBB\xBF");
-      SaveLines(config_path, lines);
+      SaveLines(env, config_path, lines);
       return;
     }
     gbk.push_back(*converted);
   }
-  SaveLines(config_path, gbk);
+  SaveLines(env, config_path, gbk);
 }
 
-void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs,
+void TextMerge::BeginRun(Env& env, const std::string& save_path, const TextPairs& pairs,
                          Checkpoints* checkpoints) {
+  env_ = &env;
   save_path_ = save_path;
   checkpoints_ = checkpoints;
   pairs_ = pairs;
@@ -108,14 +113,14 @@ void TextMerge::BeginRun(const std::string& save_path, const TextPairs& pairs,
 
 void TextMerge::CopyPrimaryTextFiles() {
   const std::string folder = save_path_ + os::Native(kMergedFolder);
-  if (!os::DirExists(folder) && !os::CreateDir(folder)) {
+  if (!env_->DirExists(folder) && !env_->CreateDir(folder)) {
     throw Error("无法创建目录: " + folder + " (" + os::LastErrorText() + ")");
   }
   for (size_t k = 0; k < pairs_.primary.size(); ++k) {
     if (checkpoints_) checkpoints_->Check();
-    Lines lines = LoadLines(pairs_.primary[k]);
+    Lines lines = LoadLines(*env_, pairs_.primary[k]);
     const std::string path = folder + os::BaseName(pairs_.primary[k]);
-    SaveLines(path, lines);
+    SaveLines(*env_, path, lines);
     written_.push_back(path);
     auto [it, added] = merged_by_path_.try_emplace(path, merged_.size());
     if (added) merged_.push_back(MergedFile{path, {}, false});
@@ -132,7 +137,7 @@ TextMerge::MergedFile& TextMerge::Merged(size_t pair) {
     merged_of_pair_[pair] = it->second;
     return merged_[it->second];
   }
-  std::optional<std::string> content = os::ReadWholeFile(path);
+  std::optional<std::string> content = env_->ReadWholeFile(path);
   if (!content) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   Lines lines = SplitLines(*content);
   // Rewriting normalises line ends, so a file that differs from its lines' CR LF form counts as
@@ -150,7 +155,7 @@ const TextEntries& TextMerge::Secondary(size_t pair) {
     secondary_of_pair_[pair] = it->second;
     return *secondary_[it->second];
   }
-  auto entries = std::make_unique<TextEntries>(LoadLines(path));
+  auto entries = std::make_unique<TextEntries>(LoadLines(*env_, path));
   secondary_of_pair_[pair] = secondary_.size();
   secondary_by_path_.emplace(path, secondary_.size());
   return *secondary_.emplace_back(std::move(entries));
@@ -171,7 +176,7 @@ void TextMerge::Flush() {
     if (checkpoints_) checkpoints_->paced_host().ProcessEvents();
     if (!file.dirty) continue;
     try {
-      SaveLines(file.path, file.lines);
+      SaveLines(*env_, file.path, file.lines);
       written_.push_back(file.path);
       file.dirty = false;
     } catch (const Error& e) {

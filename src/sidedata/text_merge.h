@@ -49,7 +49,7 @@ struct TextPairs {
   // Replaces the file with one "primary|<==|secondary" line per pair: GBK when every line
   // converts to GBK and Load would read it back as itself, else UTF-8 with its byte-order mark.
   // Throws zun::Error when it cannot be written.
-  void Save(const std::string& config_path) const;
+  void Save(Env& env, const std::string& config_path) const;
 };
 
 // The merge of one run. Each file is read once per run and merged files are held as working
@@ -60,7 +60,8 @@ class TextMerge {
   // Starts a run: forgets the working copies of the previous run and takes a copy of the pairs.
   // `save_path` ends with "/". CopyPrimaryTextFiles passes `checkpoints` (when given) at every
   // file; Flush, part of every run's ending, only hands events over through it.
-  void BeginRun(const std::string& save_path, const TextPairs& pairs,
+  // Every file of the run goes through `env`, which must outlive the run.
+  void BeginRun(Env& env, const std::string& save_path, const TextPairs& pairs,
                 Checkpoints* checkpoints = nullptr);
 
   // Creates SavePath + "文本文件/" when missing (also with no pairs), then writes each pair's
@@ -85,6 +86,7 @@ class TextMerge {
   const std::vector<std::string>& written() const { return written_; }
 
  private:
+  Env* env_ = nullptr;
   struct MergedFile {
     std::string path;
     Lines lines;

@@ -69,7 +69,7 @@ TEST(TextPairsTest, SaveWritesGbkWhenEveryPathConverts) {
   TextPairs pairs;
   pairs.primary = {"D:/a/x.txt", "/主/任务.txt"};
   pairs.secondary = {"E:/b/x.txt", "/从/任务.txt"};
-  pairs.Save(dir / "Config.ini");
+  pairs.Save(testing::Files(), dir / "Config.ini");
   EXPECT_EQ(*os::ReadWholeFile(dir / "Config.ini"),
             "D:/a/x.txt|<==|E:/b/x.txt\r\n" + Gbk("/主/任务.txt|<==|/从/任务.txt") + "\r\n");
   TextPairs again = TextPairs::Load(dir / "Config.ini");
@@ -77,12 +77,12 @@ TEST(TextPairsTest, SaveWritesGbkWhenEveryPathConverts) {
   EXPECT_EQ(again.secondary, pairs.secondary);
 
   pairs.secondary[0] = "/e/\xF0\x9F\x98\x80.txt";  // no GBK form
-  pairs.Save(dir / "Config.ini");
+  pairs.Save(testing::Files(), dir / "Config.ini");
   EXPECT_EQ(*os::ReadWholeFile(dir / "Config.ini"),
             "\xEF\xBB\xBF"
             "D:/a/x.txt|<==|/e/\xF0\x9F\x98\x80.txt\r\n/主/任务.txt|<==|/从/任务.txt\r\n");
 
-  EXPECT_THROW(pairs.Save(dir / "missing/Config.ini"), Error);
+  EXPECT_THROW(pairs.Save(testing::Files(), dir / "missing/Config.ini"), Error);
 }
 
 TEST(TextPairsTest, SaveNeverStartsWithBytesThatReadAsAByteOrderMark) {
@@ -95,7 +95,7 @@ TEST(TextPairsTest, SaveNeverStartsWithBytesThatReadAsAByteOrderMark) {
     TextPairs pairs;
     pairs.primary = {*primary};
     pairs.secondary = {"/y.txt"};
-    pairs.Save(dir / "Config.ini");
+    pairs.Save(testing::Files(), dir / "Config.ini");
     TextPairs again = TextPairs::Load(dir / "Config.ini");
     EXPECT_EQ(again.primary, pairs.primary);
     EXPECT_EQ(again.secondary, pairs.secondary);
@@ -130,7 +130,7 @@ TEST_F(TextMergeTest, EntriesAppendToTheMergedFilesInTransferOrder) {
   Write(src_ / "s/quests.txt", "[Samuel]\nq=9\n\n[Sam]\nk1=1\nk2=2\n\n[Ann]\nq=3\n");
   AddPair(src_ / "p/names.txt", src_ / "s/names.txt");
   AddPair(src_ / "p/quests.txt", src_ / "s/quests.txt");
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   merge_.CopyPrimaryTextFiles();
   EXPECT_EQ(Merged("names.txt"), "Pat\r\nPam\r\n");
   merge_.TransferCharacterText("Sam", "Sama");
@@ -153,7 +153,7 @@ TEST_F(TextMergeTest, PairsWithOneFileNameShareTheMergedFile) {
   Write(src_ / "s2.txt", "[Sam]\nv=2");
   AddPair(src_ / "a/x.txt", src_ / "s1.txt");
   AddPair(src_ / "b/x.txt", src_ / "s2.txt");
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   merge_.CopyPrimaryTextFiles();
   merge_.TransferCharacterText("Sam", "Sam");
   merge_.Flush();
@@ -161,7 +161,7 @@ TEST_F(TextMergeTest, PairsWithOneFileNameShareTheMergedFile) {
 }
 
 TEST_F(TextMergeTest, NoPairsStillCreatesTheFolder) {
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   merge_.CopyPrimaryTextFiles();
   merge_.TransferCharacterText("Sam", "Sama");
   merge_.Flush();
@@ -175,7 +175,7 @@ TEST_F(TextMergeTest, ACharacterWithoutEntryStillRewritesTheMergedFile) {
   Write(save_ / "文本文件/x.txt", "one\ntwo");
   Write(src_ / "s.txt", "Tom\n");
   AddPair(src_ / "x.txt", src_ / "s.txt");
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   merge_.TransferCharacterText("Sam", "Sama");
   merge_.Flush();
   EXPECT_EQ(Merged("x.txt"), "one\r\ntwo\r\n");
@@ -187,7 +187,7 @@ TEST_F(TextMergeTest, MissingSecondaryFileEndsTheRunAfterTheEarlierPairs) {
   Write(src_ / "p2.txt", "P2");
   AddPair(src_ / "p1.txt", src_ / "s1.txt");
   AddPair(src_ / "p2.txt", src_ / "s2-missing.txt");
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   merge_.CopyPrimaryTextFiles();
   try {
     merge_.TransferCharacterText("Sam", "Sama");
@@ -205,7 +205,7 @@ TEST_F(TextMergeTest, MissingPrimaryFileEndsTheCopyAfterTheEarlierPairs) {
   Write(src_ / "p1.txt", "P1\n");
   AddPair(src_ / "p1.txt", src_ / "s1.txt");
   AddPair(src_ / "p2-missing.txt", src_ / "s2.txt");
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   try {
     merge_.CopyPrimaryTextFiles();
     FAIL() << "no error";
@@ -219,7 +219,7 @@ TEST_F(TextMergeTest, MissingPrimaryFileEndsTheCopyAfterTheEarlierPairs) {
 TEST_F(TextMergeTest, MissingMergedFileEndsTheRun) {
   Write(src_ / "s.txt", "Sam\n");
   AddPair(src_ / "p.txt", src_ / "s.txt");
-  merge_.BeginRun(save_.path(), pairs_);  // no copy: the merged file is not there
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);  // no copy: the merged file is not there
   EXPECT_THROW(merge_.TransferCharacterText("Sam", "Sama"), Error);
 }
 
@@ -229,7 +229,7 @@ TEST_F(TextMergeTest, PrimaryPathWithoutFileNamePartFails) {
   std::filesystem::current_path(src_.path());
   Write("name-only.txt", "x");
   AddPair("name-only.txt", src_ / "s.txt");
-  merge_.BeginRun(save_.path(), pairs_);
+  merge_.BeginRun(testing::Files(), save_.path(), pairs_);
   EXPECT_THROW(merge_.CopyPrimaryTextFiles(), Error);
   std::filesystem::current_path(previous);
 }

@@ -14,6 +14,11 @@
 
 namespace zun::testing {
 
+DiskEnv& Files() {
+  static DiskEnv files = DiskEnv::Unfenced();
+  return files;
+}
+
 TestDir::TestDir() {
   std::string base;
   if (const char* t = std::getenv("ZUN_TEST_TMP"); t && *t) {

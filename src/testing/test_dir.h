@@ -4,7 +4,13 @@
 #include <map>
 #include <string>
 
+#include "util/disk_env.h"
+
 namespace zun::testing {
+
+// The disk for a test's loaders and writers: it may change anything, keeps no digests and notes
+// no created files (DiskEnv::Unfenced), and is the same object for the whole test program.
+DiskEnv& Files();
 
 // The bytes of every file below `folder` (ending with a separator), by path relative to it, for
 // comparing a tree before and after a run.

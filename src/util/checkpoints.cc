@@ -5,8 +5,6 @@
 #include <thread>
 #include <utility>
 
-#include "util/written_digests.h"
-
 namespace zun {
 
 Checkpoints::Checkpoints(Host& host, std::function<Clock::time_point()> now)
@@ -41,11 +39,8 @@ void Checkpoints::RunBlocking(
   bool done = false;
   std::atomic<bool> stop_asked = false;
   std::exception_ptr failure;
-  // What the work writes is digested into this thread's book; this thread only hands events
-  // over meanwhile.
-  WrittenDigests* const book = WrittenDigests::Current();
+  // This thread only hands events over meanwhile.
   std::thread worker([&] {
-    const WrittenDigests::Lend lend(book);
     try {
       work(stop_asked);
     } catch (...) {

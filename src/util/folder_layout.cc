@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 
@@ -131,7 +132,7 @@ LayoutListing ListAgainstLayout(const std::string& root, const FolderLayout& lay
   return std::move(lister.out);
 }
 
-void RemoveListed(const std::string& root, const LayoutListing& listing) {
+void RemoveListed(Env& files, const std::string& root, const LayoutListing& listing) {
   if (listing.files.empty() && listing.folders.empty()) return;
   RefuseUnlessFolder(root);
   std::string checked_folder;  // the folder last looked at, relative
@@ -145,7 +146,7 @@ void RemoveListed(const std::string& root, const LayoutListing& listing) {
       checked_folder = folder;
     }
     const std::string path = root + os::Native(relative);
-    if (!os::DeleteFile(path) &&
+    if (!files.DeleteFile(path) &&
         os::TypeOf(path, os::Links::kDoNotFollow) != os::EntryType::kMissing) {
       throw Error("无法删除旧的文件: " + path + " (" + os::LastErrorText() + ")");
     }
@@ -154,7 +155,7 @@ void RemoveListed(const std::string& root, const LayoutListing& listing) {
     const std::string path = root + os::Native(relative);
     if (os::TypeOf(path, os::Links::kDoNotFollow) == os::EntryType::kMissing) continue;
     RefuseUnlessFolder(path);
-    if (!os::RemoveEmptyDir(path)) {
+    if (!files.RemoveEmptyDir(path)) {
       throw Error("无法删除旧的文件夹: " + path + " (" + os::LastErrorText() + ")");
     }
   }

@@ -14,6 +14,8 @@
 
 namespace zun {
 
+class Env;
+
 class FolderLayout {
  public:
   // A folder the writer fills (its parents must be added too, or be "") and the names of the
@@ -59,7 +61,7 @@ LayoutListing ListAgainstLayout(const std::string& root, const FolderLayout& lay
 // Deletes the listed files, then the listed folders that are empty by then, never through a link:
 // each folder is looked at again right before anything in it is deleted. Throws zun::Error naming
 // the first file or folder that could not be deleted (or that became a link).
-void RemoveListed(const std::string& root, const LayoutListing& listing);
+void RemoveListed(Env& files, const std::string& root, const LayoutListing& listing);
 
 // The first `shown` relative paths, comma-separated, each in this platform's form (the folder
 // they lie in is shown before them), and how many there are in all when there are more.

@@ -2,15 +2,10 @@
 
 #include <cerrno>
 
+#include "util/error.h"
 #include "util/os.h"
 
 namespace zun::os {
-
-namespace {
-
-thread_local HeldFiles* t_held = nullptr;
-
-}  // namespace
 
 void HeldFiles::Hold(const std::string& folder) {
   Release(folder);
@@ -28,12 +23,8 @@ void HeldFiles::Release(const std::string& folder) {
   }
 }
 
-HeldFiles::Lend::Lend(HeldFiles* held) : outer_(t_held) { t_held = held; }
-HeldFiles::Lend::~Lend() { t_held = outer_; }
-
 HeldFiles::Folder* HeldFiles::Find(std::string_view path, std::string& key) {
-  if (!t_held) return nullptr;
-  for (Folder& folder : t_held->folders_) {
+  for (Folder& folder : folders_) {
     const std::string_view root = folder.path;
     // The folder itself, with or without its last separator.
     const std::string_view bare = root.substr(0, root.size() - 1);
@@ -50,37 +41,138 @@ HeldFiles::Folder* HeldFiles::Find(std::string_view path, std::string& key) {
   return nullptr;
 }
 
-std::optional<std::string> HeldFiles::Read(const Folder& folder, const std::string& key) {
-  auto it = folder.files.find(key);
-  if (it == folder.files.end()) {
+void HeldFilesEnv::Refuse(const std::string& path, const char* what) {
+  std::string key;
+  if (Find(path, key)) {
+    throw Error(std::string("内存中的文件不能") + what + ": " + PathForMessage(path));
+  }
+}
+
+std::unique_ptr<File> HeldFilesEnv::Open(const std::string& path, File::Mode mode) {
+  Refuse(path, "作为文件打开");
+  return below_.Open(path, mode);
+}
+
+std::optional<std::string> HeldFilesEnv::ReadWholeFile(const std::string& path) {
+  std::string key;
+  Folder* held = Find(path, key);
+  if (!held) return below_.ReadWholeFile(path);
+  auto it = held->files.find(key);
+  if (it == held->files.end()) {
     errno = ENOENT;
     return std::nullopt;
   }
   return it->second;
 }
 
-void HeldFiles::Write(Folder& folder, const std::string& key, std::string_view content) {
-  folder.files[key] = std::string(content);
+bool HeldFilesEnv::FileExists(const std::string& path) {
+  std::string key;
+  Folder* held = Find(path, key);
+  return held ? held->files.contains(key) : below_.FileExists(path);
 }
 
-bool HeldFiles::IsFile(const Folder& folder, const std::string& key) {
-  return folder.files.contains(key);
+bool HeldFilesEnv::DirExists(const std::string& path) {
+  std::string key;
+  Folder* held = Find(path, key);
+  return held ? held->dirs.contains(key) : below_.DirExists(path);
 }
 
-bool HeldFiles::IsDir(const Folder& folder, const std::string& key) {
-  return folder.dirs.contains(key);
+EntryType HeldFilesEnv::TypeOf(const std::string& path, Links links) {
+  std::string key;
+  Folder* held = Find(path, key);
+  if (!held) return below_.TypeOf(path, links);
+  if (held->files.contains(key)) return EntryType::kFile;
+  if (held->dirs.contains(key)) return EntryType::kFolder;
+  return EntryType::kMissing;
 }
 
-void HeldFiles::MakeDirs(Folder& folder, const std::string& key) {
-  for (size_t i = 0; i <= key.size(); ++i) {
-    if (i == key.size() || IsSeparator(key[i])) folder.dirs.insert(key.substr(0, i));
+std::optional<std::vector<DirEntry>> HeldFilesEnv::ListDir(const std::string& folder,
+                                                           std::string* reason) {
+  std::string key;
+  Folder* held = Find(folder, key);
+  if (!held) return below_.ListDir(folder, reason);
+  if (!held->dirs.contains(key)) {
+    if (reason) *reason = "No such file or directory";
+    return std::nullopt;
   }
+  // The entries directly below `key`: the first part of each longer key that starts with it.
+  const std::string prefix = key.empty() ? key : key + Separator();
+  std::unordered_set<std::string> seen;
+  std::vector<DirEntry> entries;
+  auto add = [&](const std::string& inner, DirEntry::Kind kind) {
+    if (inner.size() <= prefix.size() || !inner.starts_with(prefix)) return;
+    std::string rest = inner.substr(prefix.size());
+    size_t cut = 0;
+    while (cut < rest.size() && !IsSeparator(rest[cut])) ++cut;
+    if (cut < rest.size()) kind = DirEntry::Kind::kDir;
+    rest.resize(cut);
+    if (seen.insert(rest).second) entries.push_back({rest, kind});
+  };
+  for (const auto& [name, content] : held->files) add(name, DirEntry::Kind::kFile);
+  for (const std::string& dir : held->dirs) add(dir, DirEntry::Kind::kDir);
+  return entries;
 }
 
-bool HeldFiles::Delete(Folder& folder, const std::string& key) {
-  if (folder.files.erase(key) > 0) return true;
+void HeldFilesEnv::WriteWholeFile(const std::string& path, std::string_view content) {
+  std::string key;
+  Folder* held = Find(path, key);
+  if (!held) return below_.WriteWholeFile(path, content);
+  held->files[key] = std::string(content);
+}
+
+bool HeldFilesEnv::CreateDir(const std::string& path) { return CreateDirs(path, nullptr); }
+
+bool HeldFilesEnv::CreateDirs(const std::string& path, std::string* reason) {
+  std::string key;
+  Folder* held = Find(path, key);
+  if (!held) return below_.CreateDirs(path, reason);
+  for (size_t i = 0; i <= key.size(); ++i) {
+    if (i == key.size() || IsSeparator(key[i])) held->dirs.insert(key.substr(0, i));
+  }
+  return true;
+}
+
+bool HeldFilesEnv::DeleteFile(const std::string& path) {
+  std::string key;
+  Folder* held = Find(path, key);
+  if (!held) return below_.DeleteFile(path);
+  if (held->files.erase(key) > 0) return true;
   errno = ENOENT;
   return false;
 }
+
+bool HeldFilesEnv::RemoveEmptyDir(const std::string& path) {
+  Refuse(path, "作为文件夹删除");
+  return below_.RemoveEmptyDir(path);
+}
+
+void HeldFilesEnv::RemoveTree(const std::string& path) {
+  Refuse(path, "作为文件夹删除");
+  below_.RemoveTree(path);
+}
+
+bool HeldFilesEnv::CopyFile(const std::string& from, const std::string& to) {
+  Refuse(from, "复制");
+  Refuse(to, "复制");
+  return below_.CopyFile(from, to);
+}
+
+bool HeldFilesEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  Refuse(from, "改名");
+  Refuse(to, "改名");
+  return below_.ReplaceFile(from, to);
+}
+
+void HeldFilesEnv::SyncFile(const std::string& path) {
+  std::string key;
+  if (!Find(path, key)) below_.SyncFile(path);
+}
+
+void HeldFilesEnv::SyncFolder(const std::string& path) {
+  std::string key;
+  if (!Find(path, key)) below_.SyncFolder(path);
+}
+
+bool HeldFilesEnv::SyncFileSystem(const std::string& path) { return below_.SyncFileSystem(path); }
 
 }  // namespace zun::os

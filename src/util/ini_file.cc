@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 #include "util/text_file.h"
@@ -330,12 +331,12 @@ std::string UpdateIniContent(std::string_view content, std::string_view section,
   return out;
 }
 
-std::string IniStringsWritten(const std::string& path, std::string_view section,
+std::string IniStringsWritten(Env& files, const std::string& path, std::string_view section,
                               const std::vector<std::pair<std::string, std::string>>& keys_values) {
   std::string content;
-  if (auto existing = os::ReadWholeFile(path)) {
+  if (auto existing = files.ReadWholeFile(path)) {
     content = std::move(*existing);
-  } else if (os::FileExists(path)) {
+  } else if (files.FileExists(path)) {
     throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   }
   for (const auto& [key, value] : keys_values) {
@@ -344,15 +345,15 @@ std::string IniStringsWritten(const std::string& path, std::string_view section,
   return content;
 }
 
-void WriteIniStrings(const std::string& path, std::string_view section,
+void WriteIniStrings(Env& files, const std::string& path, std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& keys_values,
                      bool sync) {
-  ReplaceWholeFile(path, IniStringsWritten(path, section, keys_values), sync);
+  ReplaceWholeFile(files, path, IniStringsWritten(files, path, section, keys_values), sync);
 }
 
-void WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value, bool sync) {
-  WriteIniStrings(path, section, {{std::string(key), std::string(value)}}, sync);
+void WriteIniString(Env& files, const std::string& path, std::string_view section,
+                    std::string_view key, std::string_view value, bool sync) {
+  WriteIniStrings(files, path, section, {{std::string(key), std::string(value)}}, sync);
 }
 
 }  // namespace zun

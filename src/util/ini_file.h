@@ -23,6 +23,8 @@
 
 namespace zun {
 
+class Env;
+
 class IniFile {
  public:
   // Parses content already read from disk.
@@ -98,15 +100,15 @@ std::optional<int32_t> ParseIniInteger(std::string_view text);
 // over the old file. Whoever reads the file, a crash included, finds the old content or the new
 // one, never a torn file; on failure the old file stays as it was and the temporary one is
 // removed. The new file gets the permissions a new file gets.
-void WriteIniString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value, bool sync = true);
+void WriteIniString(Env& files, const std::string& path, std::string_view section,
+                    std::string_view key, std::string_view value, bool sync = true);
 // Several keys of one section in one replacement, in the order given (as that many
 // WriteIniString calls would leave the file).
-void WriteIniStrings(const std::string& path, std::string_view section,
+void WriteIniStrings(Env& files, const std::string& path, std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& keys_values,
                      bool sync = true);
 // The content WriteIniStrings would give the file, without writing it (the file is read).
-std::string IniStringsWritten(const std::string& path, std::string_view section,
+std::string IniStringsWritten(Env& files, const std::string& path, std::string_view section,
                               const std::vector<std::pair<std::string, std::string>>& keys_values);
 // The same edit on content in memory. The key's line becomes key + "=" + value in the caller's
 // spelling and keeps its own line end. A new key line goes right after the section's last

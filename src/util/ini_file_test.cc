@@ -214,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteIniStringTest, CreatesMissingFile) {
   testing::TestDir dir;
   const std::string path = dir / "!Setup.txt";
-  WriteIniString(path, "Setup", "ItemNumber", "12");
-  WriteIniString(path, "Setup", "ItemNumberEx", "1073741830");
+  WriteIniString(testing::Files(), path, "Setup", "ItemNumber", "12");
+  WriteIniString(testing::Files(), path, "Setup", "ItemNumberEx", "1073741830");
   EXPECT_EQ(os::ReadWholeFile(path), "[Setup]\r\nItemNumber=12\r\nItemNumberEx=1073741830\r\n");
 }
 
@@ -223,7 +223,7 @@ TEST(WriteIniStringTest, UpdatesExistingFileInPlace) {
   testing::TestDir dir;
   const std::string path = dir / "Config.ini";
   os::WriteWholeFile(path, "[Path]\nA=" + Gbk("数据") + "\n[Setup]\nItemNumber=5\n");
-  WriteIniString(path, "Setup", "ItemNumber", "6");
+  WriteIniString(testing::Files(), path, "Setup", "ItemNumber", "6");
   EXPECT_EQ(os::ReadWholeFile(path), "[Path]\nA=" + Gbk("数据") + "\n[Setup]\nItemNumber=6\n");
 }
 
@@ -231,7 +231,7 @@ TEST(WriteIniStringTest, WriteFailureNamesTheFile) {
   testing::TestDir dir;
   const std::string path = dir / "missing-folder/Setup.ini";
   try {
-    WriteIniString(path, "Setup", "ItemNumber", "1");
+    WriteIniString(testing::Files(), path, "Setup", "ItemNumber", "1");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -248,7 +248,8 @@ TEST(WriteIniStringTest, ReplacesTheFileInsteadOfRewritingIt) {
   const std::string old_bytes = "; kept\r\n[Setup]\r\nItemNumber=5\r\nItemNumberEx=1073741830\r\n";
   os::WriteWholeFile(path, old_bytes);
   ASSERT_EQ(::link(path.c_str(), (dir / "old-name").c_str()), 0);
-  WriteIniStrings(path, "Setup", {{"ItemNumber", "9"}, {"ItemNumberEx", "1073741999"}});
+  WriteIniStrings(testing::Files(), path, "Setup",
+                  {{"ItemNumber", "9"}, {"ItemNumberEx", "1073741999"}});
   EXPECT_EQ(os::ReadWholeFile(path),
             "; kept\r\n[Setup]\r\nItemNumber=9\r\nItemNumberEx=1073741999\r\n");
   EXPECT_EQ(os::ReadWholeFile(dir / "old-name"), old_bytes);
@@ -266,7 +267,8 @@ TEST(WriteIniStringTest, AFailedWriteLeavesTheOldFile) {
   os::WriteWholeFile(path, "[Setup]\r\nItemNumber=5\r\n");
   // The temporary file cannot be made: a folder has its name.
   ASSERT_TRUE(os::CreateDir(path + ".zunmerge-tmp"));
-  EXPECT_THROW(WriteIniString(path, "Setup", "ItemNumber", "6", /*sync=*/false), Error);
+  EXPECT_THROW(WriteIniString(testing::Files(), path, "Setup", "ItemNumber", "6", /*sync=*/false),
+               Error);
   EXPECT_EQ(os::ReadWholeFile(path), "[Setup]\r\nItemNumber=5\r\n");
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,20 @@
 
 namespace zun {
 class Sha256;
+class WrittenDigests;
 }  // namespace zun
 
 namespace zun::os {
+
+class RunOutputFiles;
+
+// What the files a run writes are noted in: the book of their digests (util/written_digests.h)
+// and the run's created files by identity (RunOutputFiles). Both may be nullptr: a file opened
+// without them is only a file. A run's Env (util/disk_env.h) passes them; nothing here keeps one.
+struct FileNotes {
+  WrittenDigests* book = nullptr;
+  RunOutputFiles* outputs = nullptr;
+};
 
 // The separator the run puts into the paths it builds.
 char Separator();
@@ -100,12 +112,13 @@ bool DeleteFile(const std::string& path);
 void DeleteKeepingLastError(const std::string& path);
 // Copies a file byte for byte, replacing the target; false when the source cannot be read or
 // the target cannot be written (a partial target is removed). The source is opened as
-// File::Mode::kRead, the target as File::Mode::kCreate.
-bool CopyFile(const std::string& from, const std::string& to);
+// File::Mode::kRead, the target as File::Mode::kCreate with `notes`.
+bool CopyFile(const std::string& from, const std::string& to, const FileNotes& notes = {});
 // CopyFile through this process's own reads and writes, so that the bytes the copy moves pass
 // through the target's os::File (and its digest, see File). Linux's CopyFile leaves the copy to
-// the kernel unless a book of written digests lives on this thread; Windows' CopyFile is this.
-bool CopyFileThroughProcess(const std::string& from, const std::string& to);
+// the kernel unless `notes` carries a book of written digests; Windows' CopyFile is this.
+bool CopyFileThroughProcess(const std::string& from, const std::string& to,
+                            const FileNotes& notes = {});
 // The folder part of a path, with its trailing separator ("" when the path has none).
 std::string DirName(std::string_view path);
 // The name after the last separator ("" when there is none).
@@ -163,10 +176,10 @@ std::optional<std::string> GbkFromNative(std::string_view native);
 // An open file. Reads answer how many bytes arrived (short at the end of the file); writes,
 // seeks and closes are checked and throw zun::Error naming the file when they fail.
 //
-// While a book of written digests lives on the opening thread (util/written_digests.h), a file
-// opened with kCreate digests its bytes as they are written: as long as every write continues
-// the one before it from the file's start, its checked Close() notes the file's size and SHA-256
-// in the book. Any open for writing first makes the book forget the path.
+// Opened with a book of written digests (FileNotes, util/written_digests.h), a file opened with
+// kCreate digests its bytes as they are written: as long as every write continues the one before
+// it from the file's start, its checked Close() notes the file's size and SHA-256 in the book.
+// Any open for writing first makes the book forget the path.
 class File {
  public:
   enum class Mode {
@@ -182,7 +195,8 @@ class File {
   };
 
   // nullptr when no handle results (missing file, no permission, not a regular file, ...).
-  static std::unique_ptr<File> Open(const std::string& path, Mode mode);
+  static std::unique_ptr<File> Open(const std::string& path, Mode mode,
+                                    const FileNotes& notes = {});
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
@@ -210,29 +224,29 @@ class File {
   // fd: a descriptor, or a HANDLE on Windows; -1 when closed.
   File(intptr_t fd, std::string path);
   // The digest as written (see above): started by Open, fed by every write, noted by Close.
-  void BeginDigest(Mode mode);
+  void BeginDigest(Mode mode, WrittenDigests* book);
   void DigestWrite(int64_t offset, const void* buf, size_t n);
   void EndDigest();
 
   intptr_t fd_;
   std::string path_;
   int64_t position_ = 0;            // where Read and Write go on
+  WrittenDigests* book_ = nullptr;  // where Close() notes digest_
   std::unique_ptr<Sha256> digest_;  // while every write continued the one before it
   int64_t digested_ = 0;            // bytes added to digest_
 };
 
 // The files one run creates, known by identity, so that two names of one file are found where
 // the run creates the second: an 8.3 short name ("__X~~HHV.DB" is also "冰云x.DB"), or a name
-// that differs only in letter case where the file system ignores it. While an object lives (the
-// innermost one of its thread), File::Open with kCreate creates exclusively and notes each file:
+// that differs only in letter case where the file system ignores it. Passed to File::Open in
+// FileNotes, an open with kCreate creates exclusively and notes each file:
 // a file already there that the run wrote under another name, or (Windows) one the system knows
 // by another name, is one file with two names, and the open throws zun::Error naming both
 // instead of replacing it. A file the run writes again by the same name is rewritten knowingly;
 // one of that very name from before the run is replaced.
 class RunOutputFiles {
  public:
-  RunOutputFiles();
-  ~RunOutputFiles();
+  RunOutputFiles() = default;
   RunOutputFiles(const RunOutputFiles&) = delete;
   RunOutputFiles& operator=(const RunOutputFiles&) = delete;
 
@@ -240,12 +254,12 @@ class RunOutputFiles {
   // identity `id` (volume or device, and file number); `existed` when the file was there before
   // the open; `known_as` the system's own name of the file when its last part is not the name
   // asked for, empty otherwise. Throws zun::Error as described above.
-  static void NoteCreated(const std::string& path, std::pair<uint64_t, uint64_t> id, bool existed,
-                          const std::string& known_as);
+  void NoteCreated(const std::string& path, std::pair<uint64_t, uint64_t> id, bool existed,
+                   const std::string& known_as);
 
  private:
-  std::map<std::pair<uint64_t, uint64_t>, std::string> by_id_;
-  RunOutputFiles* outer_;
+  std::mutex mutex_;
+  std::map<std::pair<uint64_t, uint64_t>, std::string> by_id_;  // guarded by mutex_
 };
 
 // Reads a whole regular file (opened as File::Mode::kRead); nullopt when it cannot be opened
@@ -253,7 +267,7 @@ class RunOutputFiles {
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // Writes a whole file (create or replace, as File::Mode::kCreate); throws zun::Error naming the
 // file on failure.
-void WriteWholeFile(const std::string& path, std::string_view content);
+void WriteWholeFile(const std::string& path, std::string_view content, const FileNotes& notes = {});
 
 // Durability. A run that reports completion has forced everything it wrote to stable storage:
 // the bytes of each file (SyncFile) and the entries of each folder it created, filled or renamed

@@ -8,7 +8,6 @@
 
 #include "util/error.h"
 #include "util/gbk.h"
-#include "util/held_files.h"
 #include "util/os.h"
 #include "util/plain_name.h"
 #include "util/written_digests.h"
@@ -115,25 +114,17 @@ std::string CreateUniqueDir(const std::string& parent, std::string_view prefix) 
   throw Error("无法在 " + parent + " 中创建临时目录 (" + LastErrorText() + ")");
 }
 
-namespace {
-thread_local RunOutputFiles* t_run_outputs = nullptr;
-}  // namespace
-
-RunOutputFiles::RunOutputFiles() : outer_(t_run_outputs) { t_run_outputs = this; }
-RunOutputFiles::~RunOutputFiles() { t_run_outputs = outer_; }
-
 void RunOutputFiles::NoteCreated(const std::string& path, std::pair<uint64_t, uint64_t> id,
                                  bool existed, const std::string& known_as) {
-  RunOutputFiles* run = t_run_outputs;
-  if (!run) return;
+  std::lock_guard<std::mutex> lock(mutex_);
   // The run's own paths take the platform's separator; "/" in one of them is the same name.
   const std::string name = Native(path);
-  auto [at, added] = run->by_id_.try_emplace(id, name);
+  auto [at, added] = by_id_.try_emplace(id, name);
   std::string other;
   if (!added && at->second != name) {
     other = at->second;
   } else if (added && existed && !known_as.empty()) {
-    run->by_id_.erase(at);
+    by_id_.erase(at);
     other = known_as;
   }
   if (!other.empty()) {
@@ -144,12 +135,14 @@ void RunOutputFiles::NoteCreated(const std::string& path, std::pair<uint64_t, ui
 
 File::File(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
-void File::BeginDigest(Mode mode) {
-  WrittenDigests* book = WrittenDigests::Current();
+void File::BeginDigest(Mode mode, WrittenDigests* book) {
   if (!book || mode == Mode::kRead) return;
   book->Forget(path_);
   // A file opened to change in place holds bytes nobody here wrote.
-  if (mode == Mode::kCreate) digest_ = std::make_unique<Sha256>();
+  if (mode == Mode::kCreate) {
+    book_ = book;
+    digest_ = std::make_unique<Sha256>();
+  }
 }
 
 void File::DigestWrite(int64_t offset, const void* buf, size_t n) {
@@ -166,15 +159,14 @@ void File::DigestWrite(int64_t offset, const void* buf, size_t n) {
 void File::EndDigest() {
   if (!digest_) return;
   std::unique_ptr<Sha256> digest = std::move(digest_);
-  if (WrittenDigests* book = WrittenDigests::Current()) {
-    book->Note(path_, digested_, digest->Finish());
-  }
+  book_->Note(path_, digested_, digest->Finish());
 }
 
-bool CopyFileThroughProcess(const std::string& from, const std::string& to) {
+bool CopyFileThroughProcess(const std::string& from, const std::string& to,
+                            const FileNotes& notes) {
   auto in = File::Open(from, File::Mode::kRead);
   if (!in) return false;
-  auto out = File::Open(to, File::Mode::kCreate);
+  auto out = File::Open(to, File::Mode::kCreate, notes);
   if (!out) return false;
   try {
     std::vector<char> buf(1 << 20);
@@ -193,13 +185,8 @@ bool CopyFileThroughProcess(const std::string& from, const std::string& to) {
   }
 }
 
-void WriteWholeFile(const std::string& path, std::string_view content) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
-    HeldFiles::Write(*held, key, content);
-    return;
-  }
-  auto f = File::Open(path, File::Mode::kCreate);
+void WriteWholeFile(const std::string& path, std::string_view content, const FileNotes& notes) {
+  auto f = File::Open(path, File::Mode::kCreate, notes);
   if (!f) throw Error("无法创建文件: " + path + " (" + LastErrorText() + ")");
   f->Write(content.data(), content.size());
   f->Close();

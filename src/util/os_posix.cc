@@ -23,12 +23,10 @@
 #include "util/console_output.h"
 #include "util/error.h"
 #include "util/gbk.h"
-#include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
 #include "util/plain_name.h"
 #include "util/sha256.h"
-#include "util/written_digests.h"
 
 namespace zun::os {
 namespace {
@@ -104,7 +102,7 @@ int OpenInput(const std::string& path) {
 
 // An output: never written through a link. A link or special file of that name is removed
 // (the entry itself); O_NOFOLLOW refuses a link put there after that.
-int OpenOutput(const std::string& path, bool create) {
+int OpenOutput(const std::string& path, bool create, RunOutputFiles* outputs) {
   t_own_reason = nullptr;
   if (NamesDevice(path)) {
     Refuse(-1, ENODEV, kNotRegular);
@@ -145,7 +143,7 @@ int OpenOutput(const std::string& path, bool create) {
                     : KeepRegular(fd, kFlags, st);
   if (fd < 0 || !create) return fd;
   try {
-    RunOutputFiles::NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
+    if (outputs) outputs->NoteCreated(path, {st.st_dev, st.st_ino}, existed, "");
   } catch (...) {
     ::close(fd);
     throw;
@@ -214,37 +212,24 @@ bool IsSeparator(char c) { return c == '/'; }
 std::string FileNameKey(std::string_view name) { return std::string(name); }
 
 bool FileExists(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsFile(*held, key);
   if (NamesDevice(path)) return true;
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirExists(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsDir(*held, key);
   if (NamesDevice(path)) return false;
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateDir(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
-    HeldFiles::MakeDirs(*held, key);
-    return true;
-  }
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return !p.empty() && ::mkdir(p.c_str(), 0777) == 0;
 }
 
-bool DeleteFile(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Delete(*held, key);
-  return ::unlink(path.c_str()) == 0;
-}
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 EntryType TypeOf(const std::string& path, Links links) {
   struct stat st;
@@ -310,13 +295,13 @@ void DeleteKeepingLastError(const std::string& path) {
   errno = error;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+bool CopyFile(const std::string& from, const std::string& to, const FileNotes& notes) {
   // The copy's digest comes from the bytes it moves: where a book of written digests wants it,
   // they pass through this process (see CopyFileThroughProcess).
-  if (WrittenDigests::Current()) return CopyFileThroughProcess(from, to);
+  if (notes.book) return CopyFileThroughProcess(from, to, notes);
   int in = OpenInput(from);
   if (in < 0) return false;
-  int out = OpenOutput(to, /*create=*/true);
+  int out = OpenOutput(to, /*create=*/true, notes.outputs);
   if (out < 0) {
     const int error = errno;
     ::close(in);
@@ -389,11 +374,6 @@ std::string LastErrorText() {
 }
 
 bool CreateDirs(const std::string& path, std::string* reason) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
-    HeldFiles::MakeDirs(*held, key);
-    return true;
-  }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec && reason) *reason = ec.message();
@@ -473,11 +453,12 @@ std::optional<std::vector<DirEntry>> ListDir(const std::string& folder, std::str
   return entries;
 }
 
-std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
-  const int fd = mode == Mode::kRead ? OpenInput(path) : OpenOutput(path, mode == Mode::kCreate);
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode, const FileNotes& notes) {
+  const int fd = mode == Mode::kRead ? OpenInput(path)
+                                     : OpenOutput(path, mode == Mode::kCreate, notes.outputs);
   if (fd < 0) return nullptr;
   std::unique_ptr<File> file(new File(fd, path));
-  file->BeginDigest(mode);
+  file->BeginDigest(mode, notes.book);
   return file;
 }
 
@@ -561,8 +542,6 @@ void File::Close() {
 // fcntl, one read and one close each (the size comes from the open's own check). A file that gives
 // fewer bytes than asked for has ended.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Read(*held, key);
   struct stat st;
   int fd = OpenInput(path, st);
   if (fd < 0) return std::nullopt;
@@ -632,7 +611,6 @@ bool SyncFileSystem(const std::string& path) {
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  if (WrittenDigests* book = WrittenDigests::Current()) book->Renamed(from, to);
   return true;
 }
 

@@ -22,13 +22,11 @@
 
 #include "util/console_output.h"
 #include "util/error.h"
-#include "util/held_files.h"
 #include "util/lock_record.h"
 #include "util/os.h"
 #include "util/plain_name.h"
 #include "util/sha256.h"
 #include "util/wide_text.h"
-#include "util/written_digests.h"
 
 namespace zun::os {
 namespace {
@@ -215,32 +213,21 @@ std::string FileNameKey(std::string_view name) {
 }
 
 bool FileExists(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsFile(*held, key);
   const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool DirExists(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::IsDir(*held, key);
   const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool CreateDir(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
-    HeldFiles::MakeDirs(*held, key);
-    return true;
-  }
   if (path.empty()) return false;
   return CreateDirectoryW(WithoutTrailingSeparators(Wide(path)).c_str(), nullptr) != 0;
 }
 
 bool DeleteFile(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Delete(*held, key);
   t_own_reason = nullptr;
   if (path.empty()) return false;
   const std::wstring wide = Wide(path);
@@ -264,8 +251,8 @@ void DeleteKeepingLastError(const std::string& path) {
   SetLastError(error);
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  return CopyFileThroughProcess(from, to);
+bool CopyFile(const std::string& from, const std::string& to, const FileNotes& notes) {
+  return CopyFileThroughProcess(from, to, notes);
 }
 
 std::string ProgramDir() {
@@ -304,11 +291,6 @@ std::string LastErrorText() {
 }
 
 bool CreateDirs(const std::string& path, std::string* reason) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) {
-    HeldFiles::MakeDirs(*held, key);
-    return true;
-  }
   if (DirExists(path)) return true;
   const std::wstring wide = WithoutTrailingSeparators(win32::Wide(path));
   const std::string trimmed = Narrow(wide);
@@ -565,7 +547,7 @@ HANDLE OpenInput(const std::wstring& path) {
 
 // An output: never written through a link. A link or a file with other names (hard links) of
 // that name is removed first (the entry itself); a link put there after that is refused.
-HANDLE OpenOutput(const std::wstring& path, bool create) {
+HANDLE OpenOutput(const std::wstring& path, bool create, RunOutputFiles* outputs) {
   if (create) {
     HANDLE old = OpenToLookAt(path, /*follow=*/false);
     if (old != INVALID_HANDLE_VALUE) {
@@ -606,7 +588,7 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
     Refuse(h, ERROR_CANT_ACCESS_FILE, kIsLink);
     return INVALID_HANDLE_VALUE;
   }
-  if (create && info && GetFileType(h) == FILE_TYPE_DISK) {
+  if (create && outputs && info && GetFileType(h) == FILE_TYPE_DISK) {
     // The system's own name of the file: another one than asked for when `path` is an alias.
     std::string known_as;
     if (existed) {
@@ -621,10 +603,10 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
       }
     }
     try {
-      RunOutputFiles::NoteCreated(Narrow(WithoutLongPrefix(path)),
-                                  {info->dwVolumeSerialNumber,
-                                   (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow},
-                                  existed, known_as);
+      outputs->NoteCreated(Narrow(WithoutLongPrefix(path)),
+                           {info->dwVolumeSerialNumber,
+                            (uint64_t{info->nFileIndexHigh} << 32) | info->nFileIndexLow},
+                           existed, known_as);
     } catch (...) {
       CloseHandle(h);
       throw;
@@ -643,7 +625,7 @@ HANDLE OpenOutput(const std::wstring& path, bool create) {
 
 }  // namespace
 
-std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode, const FileNotes& notes) {
   t_own_reason = nullptr;
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -655,7 +637,8 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
     return nullptr;
   }
   const std::wstring wide = Wide(path);
-  HANDLE h = mode == Mode::kRead ? OpenInput(wide) : OpenOutput(wide, mode == Mode::kCreate);
+  HANDLE h = mode == Mode::kRead ? OpenInput(wide)
+                                 : OpenOutput(wide, mode == Mode::kCreate, notes.outputs);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     // A device name ("CON", "NUL", ...) or a pipe is no data file.
@@ -663,7 +646,7 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode) {
     return nullptr;
   }
   std::unique_ptr<File> file(new File(reinterpret_cast<intptr_t>(h), path));
-  file->BeginDigest(mode);
+  file->BeginDigest(mode, notes.book);
   return file;
 }
 
@@ -729,8 +712,6 @@ void File::Close() {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::string key;
-  if (HeldFiles::Folder* held = HeldFiles::Find(path, key)) return HeldFiles::Read(*held, key);
   auto f = File::Open(path, File::Mode::kRead);
   if (!f) return std::nullopt;
   std::string content;
@@ -789,7 +770,6 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return false;
   }
-  if (WrittenDigests* book = WrittenDigests::Current()) book->Renamed(from, to);
   return true;
 }
 

@@ -71,9 +71,9 @@ std::optional<std::string> OutputFolderFault(const std::string& path, std::strin
   return std::nullopt;
 }
 
-void WriteOutputFile(const std::string& path, std::string_view content, bool sync) {
+void WriteOutputFile(Env& files, const std::string& path, std::string_view content, bool sync) {
   if (auto fault = OutputFileFault(path, "输出文件")) throw Error(*fault);
-  ReplaceWholeFile(path, content, sync);
+  ReplaceWholeFile(files, path, content, sync);
 }
 
 }  // namespace zun

@@ -11,6 +11,8 @@
 
 namespace zun {
 
+class Env;
+
 // Why `path` cannot take a file the program writes whole, or nullopt: it is a regular file or
 // absent, in an existing folder in which this process may create files. `what` names the file
 // in the message ("报告文件").
@@ -25,6 +27,6 @@ std::optional<std::string> OutputFolderFault(const std::string& path, std::strin
 // with its message), then the content into a temporary file beside it that is renamed over it
 // (util/text_file.h ReplaceWholeFile), so that a special file is never replaced and a failed
 // write leaves the old file as it was.
-void WriteOutputFile(const std::string& path, std::string_view content, bool sync);
+void WriteOutputFile(Env& files, const std::string& path, std::string_view content, bool sync);
 
 }  // namespace zun

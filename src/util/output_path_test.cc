@@ -73,15 +73,15 @@ TEST_F(OutputPathTest, FoldersThatCannotBeWrittenIntoAreNamed) {
 
 // The file is replaced by a rename of a temporary file beside it; a refused path is left alone.
 TEST_F(OutputPathTest, WriteOutputFileReplacesOrRefuses) {
-  WriteOutputFile(dir / "file.txt", "new", /*sync=*/false);
+  WriteOutputFile(testing::Files(), dir / "file.txt", "new", /*sync=*/false);
   EXPECT_EQ(os::ReadWholeFile(dir / "file.txt"), "new");
   EXPECT_FALSE(os::FileExists(dir / "file.txt.zunmerge-tmp"));
-  EXPECT_THROW(WriteOutputFile(dir / "folder", "x", false), Error);
+  EXPECT_THROW(WriteOutputFile(testing::Files(), dir / "folder", "x", false), Error);
   EXPECT_TRUE(os::DirExists(dir / "folder"));
 #if !defined(_WIN32)
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(WriteOutputFile(fifo, "x", false), Error);
+  EXPECT_THROW(WriteOutputFile(testing::Files(), fifo, "x", false), Error);
   struct stat st;
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

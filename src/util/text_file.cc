@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "util/env.h"
 #include "util/error.h"
 #include "util/os.h"
 
@@ -26,48 +27,48 @@ std::string JoinLines(const Lines& lines) {
   return out;
 }
 
-std::string LoadText(const std::string& path) {
-  auto content = os::ReadWholeFile(path);
+std::string LoadText(Env& files, const std::string& path) {
+  auto content = files.ReadWholeFile(path);
   if (!content) throw Error("无法打开文件: " + path + " (" + os::LastErrorText() + ")");
   return std::move(*content);
 }
 
-Lines LoadLines(const std::string& path) { return SplitLines(LoadText(path)); }
+Lines LoadLines(Env& files, const std::string& path) { return SplitLines(LoadText(files, path)); }
 
-void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync) {
-  FileReplacement(path, content, sync).Commit();
+void ReplaceWholeFile(Env& files, const std::string& path, std::string_view content, bool sync) {
+  FileReplacement(files, path, content, sync).Commit();
 }
 
-FileReplacement::FileReplacement(std::string path, std::string_view content, bool sync)
-    : path_(std::move(path)), temp_(path_ + ".zunmerge-tmp"), sync_(sync) {
+FileReplacement::FileReplacement(Env& files, std::string path, std::string_view content, bool sync)
+    : files_(files), path_(std::move(path)), temp_(path_ + kReplacementSuffix), sync_(sync) {
   try {
-    auto file = os::File::Open(temp_, os::File::Mode::kCreate);
+    auto file = files_.Open(temp_, os::File::Mode::kCreate);
     if (!file) throw Error("无法创建文件: " + temp_ + " (" + os::LastErrorText() + ")");
     file->Write(content.data(), content.size());
     if (sync) file->Sync();
     file->Close();
   } catch (...) {
-    os::DeleteFile(temp_);
+    files_.DeleteFile(temp_);
     throw;
   }
 }
 
 FileReplacement::~FileReplacement() {
-  if (!committed_) os::DeleteFile(temp_);
+  if (!committed_) files_.DeleteFile(temp_);
 }
 
 void FileReplacement::Commit() {
   committed_ = true;
-  if (!os::ReplaceFile(temp_, path_)) {
+  if (!files_.ReplaceFile(temp_, path_)) {
     const std::string reason = os::LastErrorText();
-    os::DeleteFile(temp_);
+    files_.DeleteFile(temp_);
     throw Error("无法替换文件: " + path_ + " (" + reason + ")");
   }
-  if (sync_) os::SyncFolder(os::DirName(path_));
+  if (sync_) files_.SyncFolder(os::DirName(path_));
 }
 
-void SaveLines(const std::string& path, const Lines& lines) {
-  os::WriteWholeFile(path, JoinLines(lines));
+void SaveLines(Env& files, const std::string& path, const Lines& lines) {
+  files.WriteWholeFile(path, JoinLines(lines));
 }
 
 }  // namespace zun

@@ -9,6 +9,8 @@
 
 namespace zun {
 
+class Env;
+
 using Lines = std::vector<std::string>;
 
 Lines SplitLines(std::string_view content);
@@ -28,17 +30,19 @@ void ForEachLine(std::string_view content, Fn&& fn) {
 std::string JoinLines(const Lines& lines);
 
 // Loads a file's lines; throws zun::Error naming the file when it cannot be opened.
-Lines LoadLines(const std::string& path);
+Lines LoadLines(Env& files, const std::string& path);
 // Loads a file's bytes, with LoadLines' error.
-std::string LoadText(const std::string& path);
+std::string LoadText(Env& files, const std::string& path);
 // Replaces a file with the lines; throws zun::Error naming the file when it cannot be written.
-void SaveLines(const std::string& path, const Lines& lines);
+void SaveLines(Env& files, const std::string& path, const Lines& lines);
+// The name of a replacement's temporary file is the file's own with this after it.
+inline constexpr char kReplacementSuffix[] = ".zunmerge-tmp";
 // Writes a whole file without ever rewriting it where it lies: the content goes to a temporary
-// file in the same folder (path + ".zunmerge-tmp"), which is forced to disk (unless `sync` is
+// file in the same folder (path + kReplacementSuffix), which is forced to disk (unless `sync` is
 // false) and renamed over `path`; with `sync` the folder is forced to disk too. A reader, or a
 // crash, finds the old file or the new one, never a torn one. On failure the old file stays as
 // it was, the temporary one is removed and zun::Error names the file.
-void ReplaceWholeFile(const std::string& path, std::string_view content, bool sync);
+void ReplaceWholeFile(Env& files, const std::string& path, std::string_view content, bool sync);
 
 // ReplaceWholeFile in two steps, for a caller that must have every write that can fail behind it
 // before the file changes: the constructor writes the temporary file (forced to disk with
@@ -47,7 +51,7 @@ void ReplaceWholeFile(const std::string& path, std::string_view content, bool sy
 // that is destroyed uncommitted removes its temporary file and leaves the file as it was.
 class FileReplacement {
  public:
-  FileReplacement(std::string path, std::string_view content, bool sync);
+  FileReplacement(Env& files, std::string path, std::string_view content, bool sync);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -56,6 +60,7 @@ class FileReplacement {
   void Commit();
 
  private:
+  Env& files_;
   std::string path_, temp_;
   bool sync_;
   bool committed_ = false;

@@ -48,25 +48,25 @@ TEST(TextFileTest, SaveAndLoadRoundTrip) {
   testing::TestDir dir;
   const std::string path = dir / "list.txt";
   Lines lines = {Gbk("重名人物"), "", "x y"};
-  SaveLines(path, lines);
+  SaveLines(testing::Files(), path, lines);
   EXPECT_EQ(os::ReadWholeFile(path), Gbk("重名人物") + "\r\n\r\nx y\r\n");
-  EXPECT_EQ(LoadLines(path), lines);
+  EXPECT_EQ(LoadLines(testing::Files(), path), lines);
 }
 
 TEST(TextFileTest, EmptyListWritesEmptyFile) {
   testing::TestDir dir;
   const std::string path = dir / "empty.txt";
   os::WriteWholeFile(path, "old content\r\n");
-  SaveLines(path, {});
+  SaveLines(testing::Files(), path, {});
   EXPECT_EQ(os::ReadWholeFile(path), "");
-  EXPECT_EQ(LoadLines(path), Lines{});
+  EXPECT_EQ(LoadLines(testing::Files(), path), Lines{});
 }
 
 TEST(TextFileTest, LoadOfMissingFileNamesIt) {
   testing::TestDir dir;
   const std::string path = dir / "absent.txt";
   try {
-    LoadLines(path);
+    LoadLines(testing::Files(), path);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -77,7 +77,7 @@ TEST(TextFileTest, SaveIntoMissingFolderNamesIt) {
   testing::TestDir dir;
   const std::string path = dir / "no-folder/list.txt";
   try {
-    SaveLines(path, {"a"});
+    SaveLines(testing::Files(), path, {"a"});
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -92,14 +92,14 @@ TEST(TextFileTest, AReplacementChangesTheFileOnlyWhenCommitted) {
   const std::string temp = path + ".zunmerge-tmp";
   os::WriteWholeFile(path, "old");
   {
-    FileReplacement given_up(path, "new", false);
+    FileReplacement given_up(testing::Files(), path, "new", false);
     EXPECT_EQ(os::ReadWholeFile(temp), "new");
     EXPECT_EQ(os::ReadWholeFile(path), "old");
   }
   EXPECT_FALSE(os::FileExists(temp));
   EXPECT_EQ(os::ReadWholeFile(path), "old");
 
-  FileReplacement committed(path, "new", false);
+  FileReplacement committed(testing::Files(), path, "new", false);
   committed.Commit();
   EXPECT_EQ(os::ReadWholeFile(path), "new");
   EXPECT_FALSE(os::FileExists(temp));

@@ -4,18 +4,6 @@
 
 namespace zun {
 
-namespace {
-thread_local WrittenDigests* t_book = nullptr;
-}  // namespace
-
-WrittenDigests::WrittenDigests() : outer_(t_book) { t_book = this; }
-WrittenDigests::~WrittenDigests() { t_book = outer_; }
-
-WrittenDigests* WrittenDigests::Current() { return t_book; }
-
-WrittenDigests::Lend::Lend(WrittenDigests* book) : outer_(t_book) { t_book = book; }
-WrittenDigests::Lend::~Lend() { t_book = outer_; }
-
 std::string WrittenDigests::Key(const std::string& path) { return os::Portable(path); }
 
 void WrittenDigests::Note(const std::string& path, int64_t size,

@@ -1,14 +1,13 @@
-// The digests of the files written while an object lives: each file opened to be created is
-// digested by its os::File from the bytes as they are written, and its size and SHA-256 are
-// noted here when it is closed. A run's completion record asks this book for every file the run
-// wrote instead of reading the files back.
+// The digests of the files a run writes: each file its Env opens to be created is digested by
+// its os::File from the bytes as they are written, and its size and SHA-256 are noted here when
+// it is closed. A run's completion record asks this book for every file the run wrote instead of
+// reading the files back.
 //
-// While an object lives it is the innermost book of its thread (as os::RunOutputFiles): the file
-// layer notes into it, and an open of a file for writing forgets what was noted for that path
-// until the file's own close notes it again. So a file rewritten by design (the guild list, a
-// storage copy replaced) ends with the digest of its final bytes, and a file whose bytes did not
-// all go out in order from its start (a database store rewriting its header) has no digest here
-// until its writer notes one.
+// The book is its Env's (Env::digests()): the file layer notes into the book it was handed, and
+// an open of a file for writing forgets what was noted for that path until the file's own close
+// notes it again. So a file rewritten by design (the guild list, a storage copy replaced) ends
+// with the digest of its final bytes, and a file whose bytes did not all go out in order from its
+// start (a database store rewriting its header) has no digest here until its writer notes one.
 #pragma once
 
 #include <array>
@@ -24,28 +23,11 @@ namespace zun {
 
 class WrittenDigests {
  public:
-  WrittenDigests();
-  ~WrittenDigests();
+  WrittenDigests() = default;
   WrittenDigests(const WrittenDigests&) = delete;
   WrittenDigests& operator=(const WrittenDigests&) = delete;
 
-  // The innermost book of this thread, or nullptr when none lives.
-  static WrittenDigests* Current();
-
-  // Makes `book` (may be nullptr) the innermost book of the thread it is made on, for its own
-  // life: a thread that does part of another's work (a blocking write) notes into that one's
-  // book. A book takes notes from several threads at once (one file is written by one).
-  class Lend {
-   public:
-    explicit Lend(WrittenDigests* book);
-    ~Lend();
-    Lend(const Lend&) = delete;
-    Lend& operator=(const Lend&) = delete;
-
-   private:
-    WrittenDigests* outer_;
-  };
-
+  // A book takes notes from several threads at once (one file is written by one).
   void Note(const std::string& path, int64_t size, const std::array<uint8_t, 32>& sha256);
   void Forget(const std::string& path);
   // `from` was renamed to `to`: its digest goes with it.
@@ -64,7 +46,6 @@ class WrittenDigests {
   };
   mutable std::mutex mutex_;
   std::map<std::string, Entry> by_path_;  // guarded by mutex_
-  WrittenDigests* outer_;
 };
 
 }  // namespace zun

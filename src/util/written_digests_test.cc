@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "testing/test_dir.h"
+#include "util/disk_env.h"
 #include "util/os.h"
 #include "util/text_file.h"
 
@@ -26,20 +27,20 @@ TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
   const std::string big(3 << 20, 'x');  // more than one buffer of a copy
   const struct {
     const char* name;
-    std::function<void(const std::string& path, const std::string& other)> write;
+    std::function<void(Env& env, const std::string& path, const std::string& other)> write;
     std::optional<std::string> ends_with;  // nullopt: no digest
   } cases[] = {
-      {"whole file", [](auto& p, auto&) { os::WriteWholeFile(p, "abc"); }, "abc"},
-      {"empty file", [](auto& p, auto&) { os::WriteWholeFile(p, ""); }, ""},
+      {"whole file", [](Env& e, auto& p, auto&) { e.WriteWholeFile(p, "abc"); }, "abc"},
+      {"empty file", [](Env& e, auto& p, auto&) { e.WriteWholeFile(p, ""); }, ""},
       {"written twice, the second wins",
-       [](auto& p, auto&) {
-         os::WriteWholeFile(p, "first and longer");
-         os::WriteWholeFile(p, "second");
+       [](Env& e, auto& p, auto&) {
+         e.WriteWholeFile(p, "first and longer");
+         e.WriteWholeFile(p, "second");
        },
        "second"},
       {"in pieces, in order",
-       [](auto& p, auto&) {
-         auto f = os::File::Open(p, os::File::Mode::kCreate);
+       [](Env& e, auto& p, auto&) {
+         auto f = e.Open(p, os::File::Mode::kCreate);
          f->Write("ab", 2);
          f->Write("cd", 2);
          f->WriteAt(4, "ef", 2);
@@ -47,8 +48,8 @@ TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
        },
        "abcdef"},
       {"a sequential write over what a positioned one wrote",
-       [](auto& p, auto&) {
-         auto f = os::File::Open(p, os::File::Mode::kCreate);
+       [](Env& e, auto& p, auto&) {
+         auto f = e.Open(p, os::File::Mode::kCreate);
          f->Write("ab", 2);
          f->WriteAt(2, "cd", 2);
          f->Write("ef", 2);  // goes on from "ab", over "cd"
@@ -56,39 +57,39 @@ TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
        },
        std::nullopt},
       {"a rewrite of its start",
-       [](auto& p, auto&) {
-         auto f = os::File::Open(p, os::File::Mode::kCreate);
+       [](Env& e, auto& p, auto&) {
+         auto f = e.Open(p, os::File::Mode::kCreate);
          f->Write("abcd", 4);
          f->WriteAt(0, "X", 1);
          f->Close();
        },
        std::nullopt},
       {"a gap",
-       [](auto& p, auto&) {
-         auto f = os::File::Open(p, os::File::Mode::kCreate);
+       [](Env& e, auto& p, auto&) {
+         auto f = e.Open(p, os::File::Mode::kCreate);
          f->WriteAt(4, "abcd", 4);
          f->Close();
        },
        std::nullopt},
       {"never closed",
-       [](auto& p, auto&) {
-         auto f = os::File::Open(p, os::File::Mode::kCreate);
+       [](Env& e, auto& p, auto&) {
+         auto f = e.Open(p, os::File::Mode::kCreate);
          f->Write("abcd", 4);
        },
        std::nullopt},
       {"written, then changed in place",
-       [](auto& p, auto&) {
-         os::WriteWholeFile(p, "abcd");
-         auto f = os::File::Open(p, os::File::Mode::kReadWrite);
+       [](Env& e, auto& p, auto&) {
+         e.WriteWholeFile(p, "abcd");
+         auto f = e.Open(p, os::File::Mode::kReadWrite);
          f->WriteAt(0, "X", 1);
          f->Close();
        },
        std::nullopt},
-      {"copied", [](auto& p, auto& o) { ASSERT_TRUE(os::CopyFile(o, p)); }, big + "tail"},
+      {"copied", [](Env& e, auto& p, auto& o) { ASSERT_TRUE(e.CopyFile(o, p)); }, big + "tail"},
       {"replaced through a temporary file",
-       [](auto& p, auto&) {
-         os::WriteWholeFile(p, "old");
-         ReplaceWholeFile(p, "new", /*sync=*/false);
+       [](Env& e, auto& p, auto&) {
+         e.WriteWholeFile(p, "old");
+         ReplaceWholeFile(e, p, "new", /*sync=*/false);
        },
        "new"},
   };
@@ -97,9 +98,10 @@ TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
     testing::TestDir dir;
     const std::string other = dir / "other.bin";
     os::WriteWholeFile(other, big + "tail");
-    WrittenDigests book;
+    DiskEnv env(Fence::Open(), DiskEnv::Digests::kKeep);
+    const WrittenDigests& book = *env.digests();
     const std::string path = dir / "f.bin";
-    c.write(path, other);
+    c.write(env, path, other);
     const std::optional<FileDigest> noted = book.Find(path);
     if (!c.ends_with) {
       EXPECT_FALSE(noted);
@@ -109,7 +111,7 @@ TEST(WrittenDigestsTest, NotesTheBytesAsWrittenOrNothing) {
     EXPECT_EQ(*noted, DigestOf(*c.ends_with));
     // The book describes what the disk holds.
     EXPECT_EQ(*noted, DigestFile(path));
-    EXPECT_FALSE(book.Find(path + ".zunmerge-tmp"));
+    EXPECT_FALSE(book.Find(path + kReplacementSuffix));
   }
 }
 
@@ -152,33 +154,34 @@ TEST(WrittenDigestsTest, KeepsEachPathsOwnDigest) {
   EXPECT_EQ(book.Find("save/a")->size, 3);
 }
 
-// Only the innermost book of the thread takes notes, and none once it is gone.
-TEST(WrittenDigestsTest, TheInnermostBookTakesTheNotes) {
+// Only the book of the Env a file is written through takes its note: another Env's, one that
+// keeps none, or the bare file layer note nothing there.
+TEST(WrittenDigestsTest, OnlyTheWritingEnvsBookTakesTheNote) {
   testing::TestDir dir;
-  WrittenDigests outer;
-  {
-    WrittenDigests inner;
-    EXPECT_EQ(WrittenDigests::Current(), &inner);
-    os::WriteWholeFile(dir / "a", "a");
-    EXPECT_TRUE(inner.Find(dir / "a"));
-    EXPECT_FALSE(outer.Find(dir / "a"));
-  }
-  EXPECT_EQ(WrittenDigests::Current(), &outer);
-  os::WriteWholeFile(dir / "b", "b");
-  EXPECT_TRUE(outer.Find(dir / "b"));
+  DiskEnv run(Fence::Open(), DiskEnv::Digests::kKeep);
+  DiskEnv other(Fence::Open(), DiskEnv::Digests::kKeep);
+  DiskEnv none(Fence::Open());
+  EXPECT_EQ(none.digests(), nullptr);
+  run.WriteWholeFile(dir / "a", "a");
+  other.WriteWholeFile(dir / "b", "b");
+  none.WriteWholeFile(dir / "c", "c");
+  os::WriteWholeFile(dir / "d", "d");
+  EXPECT_EQ(run.digests()->Find(dir / "a"), DigestOf("a"));
+  for (const char* name : {"b", "c", "d"}) EXPECT_FALSE(run.digests()->Find(dir / name)) << name;
+  EXPECT_FALSE(other.digests()->Find(dir / "a"));
 }
 
-// A thread doing part of the run's work notes into the run's book, while the run's own thread
-// goes on writing.
-TEST(WrittenDigestsTest, ALentBookTakesNotesFromAnotherThread) {
+// A thread doing part of the run's work writes through the run's Env and notes into its book,
+// while the run's own thread goes on writing.
+TEST(WrittenDigestsTest, AnEnvsBookTakesNotesFromAnotherThread) {
   testing::TestDir dir;
-  WrittenDigests book;
+  DiskEnv env(Fence::Open(), DiskEnv::Digests::kKeep);
   std::thread worker([&] {
-    const WrittenDigests::Lend lend(&book);
-    for (int i = 0; i < 50; ++i) os::WriteWholeFile(dir / ("w" + std::to_string(i)), "worker");
+    for (int i = 0; i < 50; ++i) env.WriteWholeFile(dir / ("w" + std::to_string(i)), "worker");
   });
-  for (int i = 0; i < 50; ++i) os::WriteWholeFile(dir / ("m" + std::to_string(i)), "main");
+  for (int i = 0; i < 50; ++i) env.WriteWholeFile(dir / ("m" + std::to_string(i)), "main");
   worker.join();
+  const WrittenDigests& book = *env.digests();
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(book.Find(dir / ("w" + std::to_string(i))), DigestOf("worker"));
     EXPECT_EQ(book.Find(dir / ("m" + std::to_string(i))), DigestOf("main"));

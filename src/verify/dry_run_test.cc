@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/merge_fixture.h"
+#include "testing/test_dir.h"
 #include "util/os.h"
 #include "util/text_file.h"
 
@@ -50,11 +51,11 @@ class DryRunTest : public MergeFixture {
     }
     settings.PrimaryGuildPath = dir / "p/GuildBase/";
     settings.SecondlyGuildPath = dir / "s/GuildBase/";
-    SaveLines(dir / "p/GuildBase/GuildList.txt", {"Alpha"});
-    SaveLines(dir / "p/GuildBase/Guilds/Alpha.txt", {"+Bob"});
-    SaveLines(dir / "s/GuildBase/GuildList.txt", {"Alpha", "Beta"});
-    SaveLines(dir / "s/GuildBase/Guilds/Alpha.txt", {"+Bob", "+Cleo"});
-    SaveLines(dir / "s/GuildBase/Guilds/Beta.txt", {"+Dan"});
+    SaveLines(testing::Files(), dir / "p/GuildBase/GuildList.txt", {"Alpha"});
+    SaveLines(testing::Files(), dir / "p/GuildBase/Guilds/Alpha.txt", {"+Bob"});
+    SaveLines(testing::Files(), dir / "s/GuildBase/GuildList.txt", {"Alpha", "Beta"});
+    SaveLines(testing::Files(), dir / "s/GuildBase/Guilds/Alpha.txt", {"+Bob", "+Cleo"});
+    SaveLines(testing::Files(), dir / "s/GuildBase/Guilds/Beta.txt", {"+Dan"});
 
     Account(primary, "pa");
     Character(primary, "pa", "Bob").Item(ItemGroup::kWornItems, 0).SetItemKind(1);
@@ -74,7 +75,7 @@ class DryRunTest : public MergeFixture {
     os::WriteWholeFile(settings.SavePath + "Hum.DB", "old database");
     os::WriteWholeFile(settings.SavePath + "zunmerge-run.incomplete", "");  // a run's mark
     os::CreateDir(settings.SavePath + "GuildBase");
-    SaveLines(settings.SavePath + "GuildBase/GuildList.txt", {"Old"});
+    SaveLines(testing::Files(), settings.SavePath + "GuildBase/GuildList.txt", {"Old"});
     os::CreateDir(settings.SavePath + "文本文件");
     os::WriteWholeFile(settings.SavePath + "文本文件/old.txt", "old\r\n");
     WriteSets();

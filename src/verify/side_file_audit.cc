@@ -13,6 +13,7 @@
 #include "sidedata/market.h"
 #include "sidedata/record_file.h"
 #include "sidedata/stall_goods.h"
+#include "util/disk_env.h"
 #include "util/gbk.h"
 #include "util/os.h"
 #include "util/path_name.h"
@@ -160,9 +161,11 @@ void Audit::CheckDuplicateSerials() {
 }
 
 void Audit::CheckLimitLines() {
+  // Only read: an Env that may change nothing.
+  DiskEnv reading{Fence()};
   const std::string& path = paths_.limit_file;
   if (path.empty() || !os::FileExists(path)) return;
-  const Lines lines = LoadLines(path);
+  const Lines lines = LoadLines(reading, path);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     ++result_.counts.limit_lines;
@@ -182,10 +185,12 @@ void Audit::CheckLimitLines() {
 }
 
 void Audit::CheckGuilds() {
+  // Only read: an Env that may change nothing.
+  DiskEnv reading{Fence()};
   if (paths_.guild_dir.empty()) return;
   const std::string list_path = paths_.guild_dir + "GuildList.txt";
   if (!os::FileExists(list_path)) return;
-  const Lines guilds = LoadLines(list_path);
+  const Lines guilds = LoadLines(reading, list_path);
   std::unordered_set<std::string> seen;
   for (size_t g = 0; g < guilds.size(); ++g) {
     const std::string& guild = guilds[g];
@@ -201,7 +206,7 @@ void Audit::CheckGuilds() {
                     : "the guild name cannot name a file");
       continue;
     }
-    const Lines members = LoadLines(member_path);
+    const Lines members = LoadLines(reading, member_path);
     for (size_t m = 0; m < members.size(); ++m) {
       if (members[m].empty() || members[m][0] != '+') continue;
       ++result_.counts.guild_members;
@@ -214,9 +219,11 @@ void Audit::CheckGuilds() {
 }
 
 void Audit::CheckPaidList() {
+  // Only read: an Env that may change nothing.
+  DiskEnv reading{Fence()};
   const std::string& path = paths_.paid_list;
   if (path.empty() || !os::FileExists(path)) return;
-  const Lines lines = LoadLines(path);
+  const Lines lines = LoadLines(reading, path);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].empty()) continue;
     ++result_.counts.paid_lines;

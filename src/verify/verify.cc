@@ -13,6 +13,7 @@
 #include "sidedata/market.h"
 #include "sidedata/record_file.h"
 #include "sidedata/stall_goods.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
@@ -43,8 +44,10 @@ bool IsReferenceToNothing(FindingKind kind) {
 }
 
 int64_t NonEmptyLines(const std::string& path) {
+  // Only read: an Env that may change nothing.
+  DiskEnv reading{Fence()};
   if (path.empty() || !os::FileExists(path)) return 0;
-  const Lines lines = LoadLines(path);
+  const Lines lines = LoadLines(reading, path);
   return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); });
 }
 

@@ -124,13 +124,13 @@ struct SampleSet {
     os::WriteWholeFile(d + "BaiTan.Sell", CountFirst(stall));
     os::CreateDir(d + "GuildBase");
     os::CreateDir(d + "GuildBase/Guilds");
-    SaveLines(d + "GuildBase/GuildList.txt", guild_list);
+    SaveLines(testing::Files(), d + "GuildBase/GuildList.txt", guild_list);
     for (const auto& [name, lines] : guild_members) {
-      SaveLines(d + "GuildBase/Guilds/" + name + ".txt", lines);
+      SaveLines(testing::Files(), d + "GuildBase/Guilds/" + name + ".txt", lines);
     }
-    SaveLines(d + "LimitItem.txt", limit);
-    SaveLines(d + "付费列表.txt", paid);
-    SaveLines(d + "!Setup.txt", setup);
+    SaveLines(testing::Files(), d + "LimitItem.txt", limit);
+    SaveLines(testing::Files(), d + "付费列表.txt", paid);
+    SaveLines(testing::Files(), d + "!Setup.txt", setup);
     if (merge_result) {
       for (const char* report : {"重名ID.txt", "重名人物.txt", "重名行会.txt"}) {
         os::WriteWholeFile(d + report, "");
@@ -452,7 +452,7 @@ TEST(VerifyTest, WithoutCounterFileSerialsAreNotComparedWithCounters) {
   EXPECT_THAT(r.findings, IsEmpty());
 
   // Keys that are missing stand at the values a merge starts from.
-  SaveLines(dir / "!Setup.txt", {"[Setup]"});
+  SaveLines(testing::Files(), dir / "!Setup.txt", {"[Setup]"});
   r = Verify(DataSetInFolder(dir.path()));
   EXPECT_EQ(r.item_number, 0);
   EXPECT_EQ(r.item_number_ex, 1073741823);
