@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "cli_host.h"
+#include "merge/checks/output_checks.h"
+#include "merge/checks/plan_checks.h"
+#include "merge/checks/run_inputs.h"
 #include "merge/merge_engine.h"
-#include "merge/output_checks.h"
-#include "merge/path_checks.h"
-#include "merge/plan_checks.h"
 #include "merge/plan_settings.h"
 #include "merge/run_settings.h"
 #include "path_option.h"
@@ -24,8 +24,8 @@
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/os.h"
-#include "util/text_file.h"
 #include "util/output_path.h"
+#include "util/text_file.h"
 #include "verify/data_set.h"
 #include "verify/dry_run.h"
 #include "verify/verify.h"
@@ -282,6 +282,8 @@ int RunMerge(const MergeOptions& o) {
   TMergeSettings settings;
   std::unique_ptr<Clock> clock;
   TextPairs pairs;
+  // The run's inputs, read once: the checks here and the engine's take them.
+  std::optional<RunInputs> inputs;
   try {
     settings = LoadRunSettings(o.settings, o.settings_encoding);
     clock = OperatorClock(o.clock, SystemClock().Now());
@@ -291,21 +293,21 @@ int RunMerge(const MergeOptions& o) {
       }
       pairs = TextPairs::Load(o.text_pairs, TextPairs::BadLines::kRefuse, o.settings_encoding);
     }
-    TMergeSettings normalized = settings;
-    NormalizeFolderPaths(normalized);
+    inputs.emplace(settings, pairs, OperatorFiles(o));
     if (o.dry_run && !o.scratch.empty()) {
-      if (auto message = CheckScratchApart(normalized, pairs, o.scratch)) throw Error(*message);
+      if (auto message = CheckScratchApart(*inputs, o.scratch)) throw Error(*message);
     }
     if (!o.report.empty()) {
       // A FIFO, a device or a folder, or a folder that is not there, is found before the run.
       if (auto message = OutputFileFault(o.report, "报告文件")) throw Error(*message);
-      if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
+      if (auto message = CheckOutputAwayFromSources(inputs->first(), o.report)) {
         throw Error(*message);
       }
-      if (auto message = CheckOutputAwayFromFurtherSets(normalized, o.report)) {
+      if (auto message = CheckOutputAwayFromFurtherSets(*inputs, o.report)) {
         throw Error(*message);
       }
-      if (auto message = CheckExtraOutputApart(normalized, OperatorFiles(o), o.report)) {
+      if (auto message =
+              CheckExtraOutputApart(inputs->settings(), inputs->operator_files(), o.report)) {
         throw Error(*message);
       }
     }
@@ -316,8 +318,6 @@ int RunMerge(const MergeOptions& o) {
 
   CliHost host(!o.json && os::StderrIsTerminal());
   TMergeEngine engine(host, *clock);
-  engine.text_pairs() = pairs;
-  engine.set_operator_files(OperatorFiles(o));
   engine.set_durable(!o.no_sync);
   TMergeEngine::Outcome outcome;
   // Lives to the end: a report audits the scratch save directory of a dry run.
@@ -337,9 +337,9 @@ int RunMerge(const MergeOptions& o) {
   try {
     if (o.dry_run) {
       dry = std::make_unique<DryRunMerge>(o.scratch);
-      outcome = dry->Start(engine, settings);
+      outcome = dry->Start(engine, std::move(*inputs));
     } else {
-      outcome = engine.StartMerge(settings);
+      outcome = engine.StartMerge(std::move(*inputs));
     }
   } catch (const Error& e) {
     host.Finish();
