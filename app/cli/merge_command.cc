@@ -227,10 +227,11 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
 // A real run's report is written right before the counter file is replaced (`pending`: what the
 // run is about to put in place, which the audit reads instead of the disk), so that a report
 // that cannot be written fails the run with the counter file as it was.
-void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeSettings settings,
-                      const DryRunMerge* dry, const std::vector<std::string>& files_written,
-                      Host& host, const TMergeEngine::PendingCompletion* pending = nullptr) {
-  NormalizeFolderPaths(settings);
+// `settings`: the run's, folder paths normalised (RunInputs::settings).
+void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine,
+                      const TMergeSettings& settings, const DryRunMerge* dry,
+                      const std::vector<std::string>& files_written, Host& host,
+                      const TMergeEngine::PendingCompletion* pending = nullptr) {
   const TMergeSettings& ran = dry ? dry->scratch_settings() : settings;
   DataSetPaths result_paths = DataSetFromSettings(ran, SettingsSet::kSave);
   // A dry run's scratch folder gets no completion record.
@@ -279,21 +280,20 @@ std::string SetCharacterCounts(const SampleResult& r) {
 }
 
 int RunMerge(const MergeOptions& o) {
-  TMergeSettings settings;
   std::unique_ptr<Clock> clock;
-  TextPairs pairs;
-  // The run's inputs, read once: the checks here and the engine's take them.
+  // The run's inputs, read once: the checks here, the engine's and the report take them.
   std::optional<RunInputs> inputs;
   try {
-    settings = LoadRunSettings(o.settings, o.settings_encoding);
+    TMergeSettings settings = LoadRunSettings(o.settings, o.settings_encoding);
     clock = OperatorClock(o.clock, SystemClock().Now());
+    TextPairs pairs;
     if (!o.text_pairs.empty()) {
       if (os::TypeOf(o.text_pairs, os::Links::kFollow) == os::EntryType::kMissing) {
         throw Error("找不到文本设置文件: " + o.text_pairs);
       }
       pairs = TextPairs::Load(o.text_pairs, TextPairs::BadLines::kRefuse, o.settings_encoding);
     }
-    inputs.emplace(settings, pairs, OperatorFiles(o));
+    inputs.emplace(std::move(settings), std::move(pairs), OperatorFiles(o));
     if (o.dry_run && !o.scratch.empty()) {
       if (auto message = CheckScratchApart(*inputs, o.scratch)) throw Error(*message);
     }
@@ -326,7 +326,7 @@ int RunMerge(const MergeOptions& o) {
   if (!o.report.empty() && !o.dry_run) {
     engine.set_before_counter_file([&](const TMergeEngine::PendingCompletion& pending) {
       try {
-        WriteMergeReport(o, engine, settings, nullptr, engine.stats().files_written, host,
+        WriteMergeReport(o, engine, inputs->settings(), nullptr, engine.stats().files_written, host,
                          &pending);
       } catch (const Error& e) {
         throw Error(std::string("无法写入报告: ") + e.what());
@@ -337,9 +337,9 @@ int RunMerge(const MergeOptions& o) {
   try {
     if (o.dry_run) {
       dry = std::make_unique<DryRunMerge>(o.scratch);
-      outcome = dry->Start(engine, std::move(*inputs));
+      outcome = dry->Start(engine, *inputs);
     } else {
-      outcome = engine.StartMerge(std::move(*inputs));
+      outcome = engine.StartMerge(*inputs);
     }
   } catch (const Error& e) {
     host.Finish();
@@ -382,7 +382,7 @@ int RunMerge(const MergeOptions& o) {
   }
   if (!o.report.empty() && !report_written) {
     try {
-      WriteMergeReport(o, engine, settings, dry.get(), files_written, host);
+      WriteMergeReport(o, engine, inputs->settings(), dry.get(), files_written, host);
     } catch (const Error& e) {
       host.Finish();
       std::cerr << "无法写入报告: " << EscapeControls(e.what()) << "\n";
