@@ -7,9 +7,9 @@
 
 #include "db/held_database.h"
 #include "db/records.h"
+#include "merge/checks/plan_checks.h"
 #include "merge/merge_engine.h"
 #include "merge/output_names.h"
-#include "merge/checks/plan_checks.h"
 #include "util/error.h"
 #include "util/folder_layout.h"
 #include "util/held_files.h"
