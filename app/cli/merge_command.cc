@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "cli_host.h"
+#include "merge/checks/output_checks.h"
+#include "merge/checks/plan_checks.h"
+#include "merge/checks/run_inputs.h"
 #include "merge/merge_engine.h"
-#include "merge/output_checks.h"
-#include "merge/path_checks.h"
-#include "merge/plan_checks.h"
 #include "merge/plan_settings.h"
 #include "merge/run_settings.h"
 #include "path_option.h"
@@ -228,10 +228,11 @@ nlohmann::json SummaryJson(const TMergeEngine& engine, const char* outcome,
 // A real run's report is written right before the counter file is replaced (`pending`: what the
 // run is about to put in place, which the audit reads instead of the disk), so that a report
 // that cannot be written fails the run with the counter file as it was.
-void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine, TMergeSettings settings,
-                      const DryRunMerge* dry, const std::vector<std::string>& files_written,
-                      Host& host, const TMergeEngine::PendingCompletion* pending = nullptr) {
-  NormalizeFolderPaths(settings);
+// `settings`: the run's, folder paths normalised (RunInputs::settings).
+void WriteMergeReport(const MergeOptions& o, const TMergeEngine& engine,
+                      const TMergeSettings& settings, const DryRunMerge* dry,
+                      const std::vector<std::string>& files_written, Host& host,
+                      const TMergeEngine::PendingCompletion* pending = nullptr) {
   const TMergeSettings& ran = dry ? dry->scratch_settings() : settings;
   DataSetPaths result_paths = DataSetFromSettings(ran, SettingsSet::kSave);
   // A dry run's scratch folder gets no completion record.
@@ -282,33 +283,34 @@ std::string SetCharacterCounts(const SampleResult& r) {
 }
 
 int RunMerge(const MergeOptions& o) {
-  TMergeSettings settings;
   std::unique_ptr<Clock> clock;
-  TextPairs pairs;
+  // The run's inputs, read once: the checks here, the engine's and the report take them.
+  std::optional<RunInputs> inputs;
   try {
-    settings = LoadRunSettings(o.settings, o.settings_encoding);
+    TMergeSettings settings = LoadRunSettings(o.settings, o.settings_encoding);
     clock = OperatorClock(o.clock, SystemClock().Now());
+    TextPairs pairs;
     if (!o.text_pairs.empty()) {
       if (os::TypeOf(o.text_pairs, os::Links::kFollow) == os::EntryType::kMissing) {
         throw Error("找不到文本设置文件: " + o.text_pairs);
       }
       pairs = TextPairs::Load(o.text_pairs, TextPairs::BadLines::kRefuse, o.settings_encoding);
     }
-    TMergeSettings normalized = settings;
-    NormalizeFolderPaths(normalized);
+    inputs.emplace(std::move(settings), std::move(pairs), OperatorFiles(o));
     if (o.dry_run && !o.scratch.empty()) {
-      if (auto message = CheckScratchApart(normalized, pairs, o.scratch)) throw Error(*message);
+      if (auto message = CheckScratchApart(*inputs, o.scratch)) throw Error(*message);
     }
     if (!o.report.empty()) {
       // A FIFO, a device or a folder, or a folder that is not there, is found before the run.
       if (auto message = OutputFileFault(o.report, "报告文件")) throw Error(*message);
-      if (auto message = CheckOutputAwayFromSources(normalized, pairs, o.report)) {
+      if (auto message = CheckOutputAwayFromSources(inputs->first(), o.report)) {
         throw Error(*message);
       }
-      if (auto message = CheckOutputAwayFromFurtherSets(normalized, o.report)) {
+      if (auto message = CheckOutputAwayFromFurtherSets(*inputs, o.report)) {
         throw Error(*message);
       }
-      if (auto message = CheckExtraOutputApart(normalized, OperatorFiles(o), o.report)) {
+      if (auto message =
+              CheckExtraOutputApart(inputs->settings(), inputs->operator_files(), o.report)) {
         throw Error(*message);
       }
     }
@@ -319,8 +321,6 @@ int RunMerge(const MergeOptions& o) {
 
   CliHost host(!o.json && os::StderrIsTerminal());
   TMergeEngine engine(host, *clock);
-  engine.text_pairs() = pairs;
-  engine.set_operator_files(OperatorFiles(o));
   engine.set_durable(!o.no_sync);
   TMergeEngine::Outcome outcome;
   // Lives to the end: a report audits the scratch save directory of a dry run.
@@ -329,7 +329,7 @@ int RunMerge(const MergeOptions& o) {
   if (!o.report.empty() && !o.dry_run) {
     engine.set_before_counter_file([&](const TMergeEngine::PendingCompletion& pending) {
       try {
-        WriteMergeReport(o, engine, settings, nullptr, engine.stats().files_written, host,
+        WriteMergeReport(o, engine, inputs->settings(), nullptr, engine.stats().files_written, host,
                          &pending);
       } catch (const Error& e) {
         throw Error(std::string("无法写入报告: ") + e.what());
@@ -340,9 +340,9 @@ int RunMerge(const MergeOptions& o) {
   try {
     if (o.dry_run) {
       dry = std::make_unique<DryRunMerge>(o.scratch);
-      outcome = dry->Start(engine, settings);
+      outcome = dry->Start(engine, *inputs);
     } else {
-      outcome = engine.StartMerge(settings);
+      outcome = engine.StartMerge(*inputs);
     }
   } catch (const Error& e) {
     host.Finish();
@@ -385,7 +385,7 @@ int RunMerge(const MergeOptions& o) {
   }
   if (!o.report.empty() && !report_written) {
     try {
-      WriteMergeReport(o, engine, settings, dry.get(), files_written, host);
+      WriteMergeReport(o, engine, inputs->settings(), dry.get(), files_written, host);
     } catch (const Error& e) {
       host.Finish();
       std::cerr << "无法写入报告: " << EscapeControls(e.what()) << "\n";

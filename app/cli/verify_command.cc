@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_host.h"
+#include "merge/checks/run_inputs.h"
 #include "merge/run_settings.h"
 #include "merge/settings.h"
 #include "report_html.h"
@@ -224,24 +225,25 @@ int RunVerify(const VerifyCommandOptions& o) {
   try {
     if (!o.settings.empty()) {
       if (!o.dir.empty()) throw Error("请只给出 DIR 或 --settings 其中之一");
-      TMergeSettings settings = LoadRunSettings(o.settings, o.settings_encoding);
-      NormalizeFolderPaths(settings);
-      SettingsSet set = o.set == "secondary" ? SettingsSet::kSecondary
-                        : o.set == "save"    ? SettingsSet::kSave
-                                             : SettingsSet::kPrimary;
-      if (set == SettingsSet::kSave && !os::DirExists(settings.SavePath)) {
+      // The run's inputs as a merge reads them: the settings normalised and every set.
+      const RunInputs inputs(LoadRunSettings(o.settings, o.settings_encoding), {}, {});
+      const TMergeSettings& settings = inputs.settings();
+      const std::vector<SourceSet>& sets = inputs.sets();
+      if (o.set == "save" && !os::DirExists(settings.SavePath)) {
         throw Error("找不到保存目录 (not found): " + settings.SavePath);
       }
       // A set of a plan by its number: the first two are the primary and the secondary.
       if (const size_t number = PlanSetNumber(o.set)) {
-        if (number > SetCount(settings)) {
-          throw Error(fmt::format("{} 中没有第 {} 个集合 (共 {} 个)", o.settings, number,
-                                  SetCount(settings)));
+        if (number > sets.size()) {
+          throw Error(
+              fmt::format("{} 中没有第 {} 个集合 (共 {} 个)", o.settings, number, sets.size()));
         }
-        settings = PairOf(settings, SetOf(settings, 0), SetOf(settings, number - 1));
-        set = SettingsSet::kSecondary;
+        paths = DataSetFromSet(sets[number - 1], settings.SetupPath);
+      } else if (o.set == "save") {
+        paths = DataSetFromSettings(settings, SettingsSet::kSave);
+      } else {
+        paths = DataSetFromSet(sets[o.set == "secondary" ? 1 : 0], settings.SetupPath);
       }
-      paths = DataSetFromSettings(settings, set);
       title = PlanSetNumber(o.set) ? fmt::format("set {} of {}", o.set, o.settings)
                                    : fmt::format("the {} set of {}", o.set, o.settings);
     } else if (!o.dir.empty()) {

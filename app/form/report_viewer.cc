@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "layout.h"
-#include "merge/missing_side_paths.h"
+#include "merge/checks/missing_side_paths.h"
 #include "util/gbk.h"
 
 namespace zun::form {

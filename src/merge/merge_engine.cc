@@ -10,24 +10,19 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <variant>
 
 #include "db/store_file.h"
-#include "merge/missing_side_paths.h"
-#include "merge/output_checks.h"
+#include "merge/checks/missing_side_paths.h"
 #include "merge/output_names.h"
-#include "merge/path_checks.h"
-#include "merge/plan_checks.h"
-#include "merge/primary_serials.h"
 #include "merge/run_fence.h"
 #include "merge/run_record.h"
-#include "merge/run_settings.h"
+#include "merge/run_sources.h"
 #include "merge/run_state.h"
 #include "merge/save_folder.h"
-#include "merge/sets_apart.h"
 #include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
-#include "util/ini_file.h"
 #include "util/lock_record.h"
 #include "util/os.h"
 #include "util/source_snapshot.h"
@@ -94,127 +89,55 @@ TMergeEngine::TMergeEngine(Host& host, const Clock& clock) : host_(host), clock_
 
 TMergeEngine::~TMergeEngine() = default;
 
-bool TMergeEngine::ValidatePaths(const TMergeSettings& s) {
-  auto fail = [&](const std::string& message) {
-    host_.ShowError(message);
-    return false;
-  };
-  // A check may look at thousands of files (an earlier result in the save folder): every one
-  // hands the host's events over when due, and a host that is terminating ends the run here.
-  const auto checkpoint = [this] { checkpoints_.Check(); };
-  host_.SetStatus("正在检查源文件...");
-  checkpoint();
-  if (s.PrimaryIdPath.empty() || s.SecondlyIdPath.empty()) return fail("ID.DB不能为空!");
-  if (s.PrimaryHumPath.empty() || s.SecondlyHumPath.empty()) return fail("Hum.DB不能为空!");
-  if (s.PrimaryZunPath.empty() || s.SecondlyZunPath.empty()) return fail("Zun.DB不能为空!");
-  if (auto message = CheckSettingPathLengths(s)) return fail(*message);
-  if (s.PrimaryIdPath == s.SecondlyIdPath) return fail("主库和存库不能相同(ID.DB)");
-  if (s.PrimaryHumPath == s.SecondlyHumPath) return fail("主库和存库不能相同(Hum.DB)");
-  if (s.PrimaryZunPath == s.SecondlyZunPath) return fail("主库和存库不能相同(Zun.DB)");
-  if (!s.PrimaryGuildPath.empty() && !s.SecondlyGuildPath.empty() &&
-      s.PrimaryGuildPath == s.SecondlyGuildPath) {
-    return fail("主库和存库不能相同(行会数据)");
-  }
-  if (!s.PrimarySellPath.empty() && !s.SecondlySellPath.empty() &&
-      s.PrimarySellPath == s.SecondlySellPath) {
-    return fail("主库和存库不能相同(拍卖物品)");
-  }
-  // A mistyped path, a database of another kind or a damaged header would make a whole set
-  // vanish from the result.
-  if (auto message = CheckSourceDatabases(s)) return fail(*message);
-  checkpoint();
-  if (auto message = CheckSetsApart(s)) return fail(*message);
-  checkpoint();
-  host_.SetStatus("正在检查路径...");
-  if (auto message = CheckRunPaths(s, text_pairs_)) return fail(*message);
-  checkpoint();
-  if (auto message = CheckOutputsApart(s, operator_files_)) return fail(*message);
-  if (auto message = CheckRunOutputs(s)) return fail(*message);
-  host_.SetStatus("正在检查保存目录...");
-  checkpoint();
-  if (auto message = CheckSaveFolder(s, checkpoint)) return fail(*message);
-  checkpoint();
-  // A plan's further sets, each as the secondary of the first one.
-  if (!s.MoreSets.empty()) host_.SetStatus("正在检查其余各组...");
-  if (auto message = CheckFurtherSets(s, text_pairs_, operator_files_)) return fail(*message);
-  checkpoint();
-  return true;
+RunInputs TMergeEngine::InputsOf(TMergeSettings settings) const {
+  return RunInputs(std::move(settings), text_pairs_, operator_files_);
 }
 
-namespace {
-
-// The files a merge reads, as they are before it starts.
-// A folder may hold thousands of files: `host` gets the events handed over meanwhile (a
-// checking host ends the snapshot when it is terminating).
-SourceSnapshot SnapshotSources(const TMergeSettings& s, const TextPairs& pairs, Host& host) {
-  SourceSnapshot snapshot;
-  for (const SourceSet& set : SetsOf(s)) AddSetSources(snapshot, set, host);
-  for (const auto* list : {&pairs.primary, &pairs.secondary}) {
-    for (const std::string& file : *list) snapshot.AddFile(file);
-  }
-  return snapshot;
+CheckProgress TMergeEngine::ChecksProgress() {
+  return {[this](const std::string& text) { host_.SetStatus(text); },
+          [this] { checkpoints_.Check(); }, checkpoints_.checking_host()};
 }
 
-}  // namespace
+std::optional<CheckedRun> TMergeEngine::CheckPaths(RunInputs inputs) {
+  std::variant<CheckedRun, std::string> checked =
+      CheckRun(std::move(inputs), ChecksProgress(), CheckScope::kPaths);
+  if (const std::string* refusal = std::get_if<std::string>(&checked)) {
+    host_.ShowError(*refusal);
+    return std::nullopt;
+  }
+  return std::move(std::get<CheckedRun>(checked));
+}
 
 TMergeEngine::Outcome TMergeEngine::StartMerge(TMergeSettings settings) {
+  return StartMerge(InputsOf(std::move(settings)));
+}
+
+TMergeEngine::Outcome TMergeEngine::StartMerge(RunInputs inputs, CheckScope scope) {
   // From the press of the button on, every step hands the host's events over, and a host that is
   // terminating ends the run at the next checkpoint. Up to the removal of the earlier result
   // nothing was deleted or written then; the stages end a cancelled run themselves.
   checkpoints_.Begin();
   try {
-    return StartChecked(std::move(settings));
+    return StartChecked(std::move(inputs), scope);
   } catch (const Cancelled&) {
     host_.CloseMainWindow();
     return Outcome::kCancelled;
   }
 }
 
-TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
-  NormalizeFolderPaths(settings);
-  if (!ValidatePaths(settings)) return Outcome::kRejected;
-  host_.SetStatus("正在分析原始数据...");
-
-  setup_file_ = SourceSnapshot();
-  setup_file_.AddFile(settings.SetupPath);
-  // The reader takes the first of two counters and the end of the run replaces only that line:
-  // which one the server goes by is not for the run to guess.
-  const std::optional<std::string> setup_content = os::ReadWholeFile(settings.SetupPath);
-  if (setup_content) {
-    if (std::optional<RepeatedName> twice =
-            FindRepeatedKey(*setup_content, "Setup", {"ItemNumber", "ItemNumberEx"})) {
-      host_.ShowError(settings.SetupPath + ": [" + twice->section + "] " + twice->key +
-                      " 出现了两次 (第 " + std::to_string(twice->first_line) + " 行和第 " +
-                      std::to_string(twice->second_line) + " 行), 请只保留一行");
-      return Outcome::kRejected;
-    }
+TMergeEngine::Outcome TMergeEngine::StartChecked(RunInputs inputs, CheckScope scope) {
+  std::variant<CheckedRun, std::string> checked =
+      CheckRun(std::move(inputs), ChecksProgress(), scope);
+  if (const std::string* refusal = std::get_if<std::string>(&checked)) {
+    host_.ShowError(*refusal);
+    return Outcome::kRejected;
   }
-  // Every run numbers as a fresh process does: from 0 and the boundary, or from the counter
-  // file when the primary set keeps its serials.
-  SerialCounters start;
-  if (!settings.boRenumberItems) {
-    if (!os::FileExists(settings.SetupPath)) {
-      host_.ShowError("无法找到!Setup.txt");
-      return Outcome::kRejected;
-    }
-    IniFile setup = setup_content ? IniFile(*setup_content) : IniFile::Load(settings.SetupPath);
-    SerialCounters read;
-    read.ItemNumber = setup.ReadInteger("Setup", "ItemNumber", read.ItemNumber);
-    read.ItemNumberEx = setup.ReadInteger("Setup", "ItemNumberEx", read.ItemNumberEx);
-    // The primary set keeps its serials: counters behind them would hand them out again.
-    host_.SetStatus("正在读取主库的物品ID...");
-    if (auto message = CountersBehindPrimary(
-            ScanPrimarySerials(settings, checkpoints_.checking_host()), read, settings.SetupPath)) {
-      host_.ShowError(*message);
-      return Outcome::kRejected;
-    }
-    start = read;
-  }
+  CheckedRun& run = std::get<CheckedRun>(checked);
+  const TMergeSettings& settings = run.inputs.settings();
   // A mistyped side folder would leave its data out: the operator decides before anything is
   // deleted.
-  std::vector<MissingSidePath> missing = MissingSidePaths(settings);
-  for (MissingSidePath& m : FurtherSetsMissingSidePaths(settings)) missing.push_back(std::move(m));
-  if (!missing.empty() && !host_.Ask(MissingSidePathsQuestion(missing))) {
+  if (!run.missing_side_paths.empty() &&
+      !host_.Ask(MissingSidePathsQuestion(run.missing_side_paths))) {
     return Outcome::kRejected;
   }
   checkpoints_.Check();
@@ -242,8 +165,7 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
   }
   // The sources as they are before the run touches anything, so that a change from here on ends it.
   host_.SetStatus("正在记录源文件...");
-  const SourceSnapshot sources =
-      SnapshotSources(settings, text_pairs_, checkpoints_.checking_host());
+  const SourceSnapshot sources = SnapshotSources(run.inputs, checkpoints_.checking_host());
   // The result holds nothing but this run's files: an earlier one goes first, as a whole. A large
   // one takes a while to delete: the host's events flow meanwhile, and a cancel asked for then is
   // honoured once the removal returned.
@@ -270,17 +192,20 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(TMergeSettings settings) {
     env_->WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }
 
-  settings_ = std::move(settings);
+  // From here on the run goes by the checked run.
+  settings_ = settings;
+  text_pairs_ = run.inputs.first().pairs;
+  setup_file_ = std::move(run.setup_file);
   // A run's reports and numbers are its own: a window that merges twice writes, the second
   // time, exactly what a command line run of the same settings writes.
-  counters_ = start;
+  counters_ = run.counters;
   random_ = Random();
   account_renames_.clear();
   character_renames_.clear();
   guild_renames_.clear();
   companions_.clear();
   stats_ = MergeStats{};
-  stats_.missing_side_paths = std::move(missing);
+  stats_.missing_side_paths = std::move(run.missing_side_paths);
   stats_.item_number_start = counters_.ItemNumber;
   stats_.item_number_ex_start = counters_.ItemNumberEx;
   market_.Clear();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "db/records.h"
 #include "db/serial_counters.h"
 #include "db/zun_db.h"
+#include "merge/checks/checked_run.h"
 #include "merge/merge_stats.h"
 #include "merge/plan_fold.h"
 #include "merge/run_record.h"
@@ -91,12 +93,22 @@ class TMergeEngine {
   // the stage, and a host that is terminating cancels the run at the next one. The last checkpoint
   // comes right before the counter file is replaced; a host that asks to stop after it sees the run
   // complete.
+  //
+  // The checks are one walk (merge/checks/checked_run.h) of the inputs: the settings with the
+  // engine's text pairs and operator files (InputsOf). From there on the run goes by the checked
+  // run, never by the raw settings again. `scope` kOutputs: the sources were checked by a walk of
+  // the same inputs before (a dry run's scratch run, see verify/dry_run.h).
   Outcome StartMerge(TMergeSettings settings);
+  Outcome StartMerge(RunInputs inputs, CheckScope scope = CheckScope::kAll);
 
-  // The input checks in order; shows the first failing check's message and answers false. The
-  // status line names the check under way; every check passes checkpoints, and throws Cancelled
-  // at one where the host is terminating (StartMerge answers kCancelled then).
-  bool ValidatePaths(const TMergeSettings& settings);
+  // The inputs of a run of `settings`: with the text pairs (text_pairs()) and the operator files
+  // (set_operator_files) the engine holds.
+  RunInputs InputsOf(TMergeSettings settings) const;
+
+  // The checks of the paths in order (CheckScope::kPaths): the checked run, or nullopt when one
+  // refused (its message went to Host::ShowError). The status line names the check under way;
+  // every check passes checkpoints, and throws Cancelled at one where the host is terminating.
+  std::optional<CheckedRun> CheckPaths(RunInputs inputs);
 
   // Durable completion (on by default): before a run reports completion, every file it wrote,
   // the folders it wrote into and the counter file are forced to stable storage. Off only for
@@ -179,7 +191,9 @@ class TMergeEngine {
 
   // StartMerge after its checkpoints began; throws Cancelled at one of the checks before the
   // earlier result's removal where the host is terminating.
-  Outcome StartChecked(TMergeSettings settings);
+  Outcome StartChecked(RunInputs inputs, CheckScope scope);
+  // How the checks tell the host of their progress: the status line and the checkpoints.
+  CheckProgress ChecksProgress();
   // The run, stage after stage, up to its reports; throws Cancelled at a checkpoint where the
   // host is terminating, after the common ending closed the run's files.
   void RunMerge();

@@ -7,9 +7,9 @@
 
 #include "db/held_database.h"
 #include "db/records.h"
+#include "merge/checks/plan_checks.h"
 #include "merge/merge_engine.h"
 #include "merge/output_names.h"
-#include "merge/plan_checks.h"
 #include "merge/run_fence.h"
 #include "merge/run_state.h"
 #include "util/disk_env.h"

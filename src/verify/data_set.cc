@@ -50,38 +50,28 @@ DataSetPaths DataSetInFolder(const std::string& folder_in) {
   return p;
 }
 
-DataSetPaths DataSetFromSettings(const TMergeSettings& s, SettingsSet set) {
+DataSetPaths DataSetFromSet(const SourceSet& set, const std::string& setup_file) {
   DataSetPaths p;
-  switch (set) {
-    case SettingsSet::kSave:
-      p = DataSetInFolder(s.SavePath);
-      p.merge_result = true;
-      p.save_dir = s.SavePath;
-      break;
-    case SettingsSet::kPrimary:
-      p.id_db = s.PrimaryIdPath;
-      p.hum_db = s.PrimaryHumPath;
-      p.zun_db = s.PrimaryZunPath;
-      p.guild_dir = s.PrimaryGuildPath;
-      p.storage_dir = s.PrimaryStoraPath;
-      p.sell_dir = s.PrimarySellPath;
-      p.limit_file = s.PrimaryLimitPath;
-      p.stall_file = s.PrimaryStallPath;
-      break;
-    case SettingsSet::kSecondary:
-      p.id_db = s.SecondlyIdPath;
-      p.hum_db = s.SecondlyHumPath;
-      p.zun_db = s.SecondlyZunPath;
-      p.guild_dir = s.SecondlyGuildPath;
-      p.storage_dir = s.SecondlyStoraPath;
-      p.sell_dir = s.SecondlySellPath;
-      p.limit_file = s.SecondlyLimitPath;
-      p.stall_file = s.SecondlyStallPath;
-      break;
+  p.id_db = set.IdPath;
+  p.hum_db = set.HumPath;
+  p.zun_db = set.ZunPath;
+  p.guild_dir = set.GuildPath;
+  p.storage_dir = set.StoraPath;
+  p.sell_dir = set.SellPath;
+  p.limit_file = set.LimitPath;
+  p.stall_file = set.StallPath;
+  if (!p.id_db.empty()) p.paid_list = PaidListPath(p.id_db);
+  p.setup_file = setup_file;
+  return p;
+}
+
+DataSetPaths DataSetFromSettings(const TMergeSettings& s, SettingsSet set) {
+  if (set != SettingsSet::kSave) {
+    return DataSetFromSet(SetOf(s, set == SettingsSet::kPrimary ? 0 : 1), s.SetupPath);
   }
-  if (set != SettingsSet::kSave && !p.id_db.empty()) {
-    p.paid_list = PaidListPath(p.id_db);
-  }
+  DataSetPaths p = DataSetInFolder(s.SavePath);
+  p.merge_result = true;
+  p.save_dir = s.SavePath;
   p.setup_file = s.SetupPath;
   return p;
 }

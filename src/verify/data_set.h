@@ -53,4 +53,8 @@ enum class SettingsSet { kPrimary, kSecondary, kSave };
 // NormalizeFolderPaths.
 DataSetPaths DataSetFromSettings(const TMergeSettings& settings, SettingsSet set);
 
+// The paths of one source set of a run (its paid list beside its ID.DB), with `setup_file` as
+// the counter file.
+DataSetPaths DataSetFromSet(const SourceSet& set, const std::string& setup_file);
+
 }  // namespace zun

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -33,20 +34,26 @@ DryRunMerge::~DryRunMerge() {
 }
 
 TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings settings) {
-  NormalizeFolderPaths(settings);
+  return Start(engine, engine.InputsOf(std::move(settings)));
+}
+
+TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, RunInputs inputs) {
+  std::optional<CheckedRun> checked;
   try {
-    if (!engine.ValidatePaths(settings)) return TMergeEngine::Outcome::kRejected;
+    checked = engine.CheckPaths(std::move(inputs));
+    if (!checked) return TMergeEngine::Outcome::kRejected;
   } catch (const Cancelled&) {
     // Stopped during the checks of the real paths: nothing was made yet.
     return TMergeEngine::Outcome::kCancelled;
   }
-  real_ = std::move(settings);
+  real_ = checked->inputs.settings();
   PrepareScratch();
   // The scratch folder is deleted afterwards: nothing in it needs to reach the disk, and it is
   // no merge result to record.
   engine.set_durable(false);
   engine.set_write_record(false);
-  return engine.StartMerge(scratch_);
+  return engine.StartMerge(checked->inputs.WithOutputs(scratch_.SavePath, scratch_.SetupPath),
+                           CheckScope::kOutputs);
 }
 
 void DryRunMerge::PrepareScratch() {

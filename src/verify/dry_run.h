@@ -27,10 +27,14 @@ class DryRunMerge {
   DryRunMerge(const DryRunMerge&) = delete;
   DryRunMerge& operator=(const DryRunMerge&) = delete;
 
-  // Checks the real settings as the real run does (a rejection shows its message through the
-  // engine's host and answers kRejected before anything is made), then prepares the scratch
-  // folder and runs engine.StartMerge on the scratch settings. Call once per object. Throws
-  // zun::Error when the scratch folder cannot be made or filled, and whatever the run throws.
+  // Checks the paths of the real inputs as the real run does (a rejection shows its message
+  // through the engine's host and answers kRejected before anything is made), then prepares the
+  // scratch folder and runs engine.StartMerge on the checked inputs with the scratch save folder
+  // and counter file: the sources checked once, the scratch outputs and the counters checked
+  // there. Call once per object. Throws zun::Error when the scratch folder cannot be made or
+  // filled, and whatever the run throws.
+  TMergeEngine::Outcome Start(TMergeEngine& engine, RunInputs inputs);
+  // The same with the inputs of `settings` as the engine takes them (TMergeEngine::InputsOf).
   TMergeEngine::Outcome Start(TMergeEngine& engine, TMergeSettings settings);
 
   // After Start: the settings the engine ran with (SavePath and SetupPath in the scratch folder).

@@ -1,7 +1,7 @@
 // Without renumbering the primary set keeps its serials and the secondary set's items take theirs
 // from the counter file: a counter that is not above every serial the primary set holds in the
 // values it hands out refuses the run before anything is deleted.
-#include "merge/primary_serials.h"
+#include "merge/checks/primary_serials.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

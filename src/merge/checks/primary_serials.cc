@@ -1,4 +1,4 @@
-#include "merge/primary_serials.h"
+#include "merge/checks/primary_serials.h"
 
 #include <fmt/format.h>
 

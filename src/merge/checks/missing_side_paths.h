@@ -1,14 +1,20 @@
 // The configured side paths that do not exist, in the operator's words: a mistyped folder
-// (".../Market_Storag/") leaves its data out of the result, so the window asks before a run
-// whether to go on without them, and its report viewer lists them.
+// (".../Market_Storag/") leaves its data out of the result, so a run asks before it deletes
+// anything whether to go on without them, and the window's report viewer lists them.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "merge/checks/run_inputs.h"
 #include "merge/merge_stats.h"
 
 namespace zun {
+
+// The configured side paths (guild, storage and market folders; time-limited and stall files) of
+// every set that do not exist, in the order of the settings; a further set's under its own key.
+// The run skips them; the summary lists them.
+std::vector<MissingSidePath> MissingSidePaths(const RunInputs& inputs);
 
 // The field that holds the setting, as the window names it ("主库 无限仓库"); the setting's key
 // for a key that names no side path.

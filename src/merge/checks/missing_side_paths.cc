@@ -1,4 +1,6 @@
-#include "merge/missing_side_paths.h"
+#include "merge/checks/missing_side_paths.h"
+
+#include "util/os.h"
 
 namespace zun {
 namespace {
@@ -45,6 +47,34 @@ std::string MissingSidePathsQuestion(const std::vector<MissingSidePath>& missing
   std::string text = "以下路径不存在, 其中的数据不会被合并:\n";
   for (const std::string& line : MissingSidePathLines(missing)) text += line + "\n";
   return text + "\n是否仍然继续合并?";
+}
+
+std::vector<MissingSidePath> MissingSidePaths(const RunInputs& inputs) {
+  std::vector<MissingSidePath> missing;
+  std::vector<NamedPath> paths = inputs.first().side_folders;
+  const std::vector<NamedPath>& files = inputs.first().side_files;
+  paths.insert(paths.end(), files.begin(), files.end());
+  const size_t set_count = inputs.sets().size();
+  for (const NamedPath& f : paths) {
+    if (!f.path.empty() && os::TypeOf(f.path, os::Links::kFollow) == os::EntryType::kMissing) {
+      missing.push_back({f.setting, f.path, AlsoLeftOut(f.setting, set_count)});
+    }
+  }
+  for (size_t index = 2; index < set_count; ++index) {
+    const SourceSet& set = inputs.sets()[index];
+    for (const SourceSetKey& k : kSourceSetKeys) {
+      if (k.field == &SourceSet::IdPath || k.field == &SourceSet::HumPath ||
+          k.field == &SourceSet::ZunPath) {
+        continue;
+      }
+      const std::string& path = set.*k.field;
+      if (!path.empty() && os::TypeOf(path, os::Links::kFollow) == os::EntryType::kMissing) {
+        // A further set is a step's secondary: only its own data is left out.
+        missing.push_back({SetKeyName(index, k.key), path, {}});
+      }
+    }
+  }
+  return missing;
 }
 
 }  // namespace zun

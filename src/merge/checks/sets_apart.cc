@@ -1,4 +1,4 @@
-#include "merge/sets_apart.h"
+#include "merge/checks/sets_apart.h"
 
 #include <vector>
 
@@ -46,8 +46,7 @@ std::optional<std::string> FirstShared(const std::vector<NamedSource>& a,
 
 }  // namespace
 
-std::optional<std::string> CheckSetsApart(const TMergeSettings& s) {
-  const std::vector<SourceSet> sets = SetsOf(s);
+std::optional<std::string> CheckSetsApart(const std::vector<SourceSet>& sets) {
   std::vector<std::vector<NamedSource>> sources;
   for (size_t i = 0; i < sets.size(); ++i) sources.push_back(SourcesOf(sets[i], i));
   for (size_t i = 0; i < sets.size(); ++i) {
