@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/ini_file.h"
@@ -68,7 +69,9 @@ void SavePathSettings(const std::string& ini_path, const PathSettings& settings)
   }
   std::optional<std::string> encoded = EncodeSettingsText(content, encoding);
   if (!encoded) throw Error("无法写入文件: " + ini_path + " (路径无法按文件的编码保存)");
-  os::WriteWholeFile(ini_path, *encoded);
+  // The window's own settings file is all this changes.
+  DiskEnv files(Fence().AllowFile(ini_path));
+  files.WriteWholeFile(ini_path, *encoded);
 }
 
 }  // namespace zun::form

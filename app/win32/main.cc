@@ -13,6 +13,7 @@
 #include <string>
 
 #include "layout.h"
+#include "util/disk_env.h"
 #include "util/os.h"
 #include "util/wide_text.h"
 #include "win32_view.h"
@@ -85,7 +86,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
       }
       RedrawWindow(view.main_window(), nullptr, nullptr,
                    RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
-      zun::os::WriteWholeFile(screenshot, ClientPicture(view.main_window()));
+      zun::DiskEnv picture(zun::Fence().AllowFile(screenshot));
+      picture.WriteWholeFile(screenshot, ClientPicture(view.main_window()));
     }
     MSG msg;
     while (screenshot.empty() && !view.closed()) {

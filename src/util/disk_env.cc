@@ -96,7 +96,9 @@ bool DiskEnv::CreateDirs(const std::string& path, std::string* reason) {
 
 bool DiskEnv::DeleteFile(const std::string& path) {
   fence_.Check(path);
-  return os::DeleteFile(path);
+  if (!os::DeleteFile(path)) return false;
+  if (note_outputs_) outputs_.Deleted(path);
+  return true;
 }
 
 bool DiskEnv::RemoveEmptyDir(const std::string& path) {
@@ -119,6 +121,7 @@ bool DiskEnv::ReplaceFile(const std::string& from, const std::string& to) {
   fence_.Check(to);
   if (!os::ReplaceFile(from, to)) return false;
   if (keep_digests_) book_.Renamed(from, to);
+  if (note_outputs_) outputs_.Renamed(from, to);
   return true;
 }
 

@@ -256,10 +256,18 @@ class RunOutputFiles {
   // asked for, empty otherwise. Throws zun::Error as described above.
   void NoteCreated(const std::string& path, std::pair<uint64_t, uint64_t> id, bool existed,
                    const std::string& known_as);
+  // The run deleted the file at `path`: its identity may be a new file's next.
+  void Deleted(const std::string& path);
+  // The run renamed `from` over `to`: the file is known by its new name.
+  void Renamed(const std::string& from, const std::string& to);
 
  private:
+  using Id = std::pair<uint64_t, uint64_t>;
+  void ForgetLocked(const std::string& name);
+
   std::mutex mutex_;
-  std::map<std::pair<uint64_t, uint64_t>, std::string> by_id_;  // guarded by mutex_
+  std::map<Id, std::string> by_id_;    // guarded by mutex_
+  std::map<std::string, Id> by_name_;  // the same, by name; guarded by mutex_
 };
 
 // Reads a whole regular file (opened as File::Mode::kRead); nullopt when it cannot be opened

@@ -131,6 +131,32 @@ void RunOutputFiles::NoteCreated(const std::string& path, std::pair<uint64_t, ui
     throw Error("两个文件名是同一个文件: " + other + " 与 " + path +
                 " (短文件名或仅大小写不同; 请先在源数据中为其中一个改名)");
   }
+  by_name_[name] = id;
+}
+
+void RunOutputFiles::ForgetLocked(const std::string& name) {
+  auto at = by_name_.find(name);
+  if (at == by_name_.end()) return;
+  auto id = by_id_.find(at->second);
+  if (id != by_id_.end() && id->second == name) by_id_.erase(id);
+  by_name_.erase(at);
+}
+
+void RunOutputFiles::Deleted(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ForgetLocked(Native(path));
+}
+
+void RunOutputFiles::Renamed(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string to_name = Native(to);
+  ForgetLocked(to_name);
+  auto at = by_name_.find(Native(from));
+  if (at == by_name_.end()) return;
+  const Id id = at->second;
+  by_name_.erase(at);
+  by_id_[id] = to_name;
+  by_name_[to_name] = id;
 }
 
 File::File(intptr_t fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -2,6 +2,7 @@
 
 #include "util/gbk.h"
 #include "util/os.h"
+#include "util/plain_name.h"
 #include "util/utf8.h"
 
 namespace zun {
@@ -60,7 +61,8 @@ std::optional<std::string> FileNameFromGbk(std::string_view gbk) {
     if (IsUnsafeCharacter(c)) return std::nullopt;
   }
   std::optional<std::string> native = os::NativeName(gbk);
-  if (native && os::IsDeviceName(*native)) return std::nullopt;
+  // The one check every name from the data or a listing passes before it joins a path.
+  if (native && !os::IsPlainName(*native)) return std::nullopt;
   return native;
 }
 

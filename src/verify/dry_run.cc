@@ -12,14 +12,14 @@
 namespace zun {
 namespace {
 
-void MakeDir(const std::string& path) {
-  if (!os::DirExists(path) && !os::CreateDir(path)) {
+void MakeDir(Env& files, const std::string& path) {
+  if (!files.DirExists(path) && !files.CreateDir(path)) {
     throw Error("无法创建临时目录: " + path + " (" + os::LastErrorText() + ")");
   }
 }
 
-void CopyInto(const std::string& from, const std::string& to) {
-  if (!os::CopyFile(from, to)) {
+void CopyInto(Env& files, const std::string& from, const std::string& to) {
+  if (!files.CopyFile(from, to)) {
     throw Error("无法复制文件: " + from + " -> " + to + " (" + os::LastErrorText() + ")");
   }
 }
@@ -30,7 +30,7 @@ DryRunMerge::DryRunMerge(std::string scratch_parent) : parent_(std::move(scratch
 
 DryRunMerge::~DryRunMerge() {
   if (folder_.empty()) return;
-  os::RemoveTree(folder_);
+  files_->RemoveTree(folder_);
 }
 
 TMergeEngine::Outcome DryRunMerge::Start(TMergeEngine& engine, TMergeSettings settings) {
@@ -70,23 +70,24 @@ void DryRunMerge::PrepareScratch() {
   std::random_device entropy;
   for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
     std::string candidate = parent + fmt::format("zunmerge-dry-run-{:08x}", entropy());
-    if (os::CreateDir(candidate)) folder_ = os::WithSeparator(candidate);
+    files_.emplace(Fence().AllowTree(candidate));
+    if (files_->CreateDir(candidate)) folder_ = os::WithSeparator(candidate);
   }
   if (folder_.empty()) throw Error("无法在 " + parent + " 中创建临时目录");
 
   scratch_ = real_;
   scratch_.SavePath = folder_ + os::Native("save/");
-  MakeDir(scratch_.SavePath);
+  MakeDir(*files_, scratch_.SavePath);
   // The real run removes any earlier result before it writes: it starts from an empty folder,
   // as the scratch run does.
 
   const std::string setup_folder = folder_ + os::Native("setup/");
-  MakeDir(setup_folder);
+  MakeDir(*files_, setup_folder);
   std::string setup_name = os::BaseName(real_.SetupPath);
   if (setup_name.empty()) setup_name = "!Setup.txt";
   scratch_.SetupPath = setup_folder + setup_name;
   // A missing counter file stays missing: the run then rejects or creates it as the real one.
-  if (os::FileExists(real_.SetupPath)) CopyInto(real_.SetupPath, scratch_.SetupPath);
+  if (os::FileExists(real_.SetupPath)) CopyInto(*files_, real_.SetupPath, scratch_.SetupPath);
 }
 
 std::string DryRunMerge::RealPath(const std::string& path) const {

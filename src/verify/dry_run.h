@@ -10,10 +10,12 @@
 // result.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "merge/merge_engine.h"
 #include "merge/settings.h"
+#include "util/disk_env.h"
 
 namespace zun {
 
@@ -55,6 +57,9 @@ class DryRunMerge {
 
   std::string parent_;
   std::string folder_;
+  // The scratch folder is all the dry run changes (its merge makes its own Env for the save
+  // folder and counter file in it).
+  std::optional<DiskEnv> files_;
   TMergeSettings real_;
   TMergeSettings scratch_;
 };
