@@ -192,9 +192,11 @@ TMergeEngine::Outcome TMergeEngine::StartChecked(RunInputs inputs, CheckScope sc
     env_->WriteWholeFile(settings.SavePath + kMergeRunIncomplete, "zunmerge: 合并尚未完成\r\n");
   }
 
-  // From here on the run goes by the checked run.
+  // From here on the run goes by the checked run: its settings, its sets and every step's text
+  // pairs as the checks read them.
   settings_ = settings;
   text_pairs_ = run.inputs.first().pairs;
+  inputs_ = std::move(run.inputs);
   setup_file_ = std::move(run.setup_file);
   // A run's reports and numbers are its own: a window that merges twice writes, the second
   // time, exactly what a command line run of the same settings writes.

@@ -355,6 +355,8 @@ class TMergeEngine {
   TextMerge text_merge_;
 
   TMergeSettings settings_;
+  // The checked inputs of the run under way (not of a plan's step, whose settings_ are its own).
+  std::optional<RunInputs> inputs_;
   MergeStats stats_;
   bool durable_ = true;
   bool write_record_ = true;

@@ -142,7 +142,7 @@ PlanStepResult StepResult(const TMergeEngine& engine, const TMergeEngine::PlanSt
 
 bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
   const TMergeSettings plan = settings_;
-  const std::vector<SourceSet> sets = SetsOf(plan);
+  const std::vector<SourceSet>& sets = inputs_->sets();
   const std::string save = plan.SavePath;
   std::string scratch[2];
   for (int i = 0; i < 2; ++i) scratch[i] = save + os::Native(kPlanScratchFolders[i]);
@@ -195,7 +195,7 @@ bool TMergeEngine::RunPlanToCompletion(const SourceSnapshot& sources) {
     // A step engine is the separate run the step stands for.
     TMergeEngine engine(host_, clock_);
     engine.text_pairs() =
-        k == 1 ? text_pairs_ : ResultTextPairs(FurtherSetTextPairs(sets[k], k), primary_save);
+        k == 1 ? text_pairs_ : ResultTextPairs(inputs_->Further(k).pairs, primary_save);
     engine.set_durable(durable_);
     engine.set_write_record(write_record_);
     if (!plan.boRenumberItems) engine.counters() = counters;
