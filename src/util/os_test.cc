@@ -20,6 +20,7 @@
 #include "util/wide_text.h"
 #endif
 #include "testing/test_dir.h"
+#include "util/disk_env.h"
 #include "util/error.h"
 #include "util/gbk.h"
 #include "util/lock_record.h"
@@ -339,17 +340,18 @@ TEST(OsFileTest, ARunFindsTwoNamesOfOneFileWhereItCreatesTheSecond) {
   testing::TestDir dir;
   os::WriteWholeFile(dir / "old.txt", "from before");
   os::WriteWholeFile(dir / "冰云y.DB", "from before");
-  const os::RunOutputFiles run;
-  os::WriteWholeFile(dir / "a.txt", "first");
-  os::WriteWholeFile(dir / "a.txt", "again");
+  // A run's Env notes the files it creates.
+  DiskEnv run(Fence::Open());
+  run.WriteWholeFile(dir / "a.txt", "first");
+  run.WriteWholeFile(dir / "a.txt", "again");
   EXPECT_EQ(os::ReadWholeFile(dir / "a.txt"), "again");
-  os::WriteWholeFile(dir / "old.txt", "replaced");
+  run.WriteWholeFile(dir / "old.txt", "replaced");
   EXPECT_EQ(os::ReadWholeFile(dir / "old.txt"), "replaced");
-  ASSERT_TRUE(os::CopyFile(dir / "a.txt", dir / "b.txt"));
-  ASSERT_TRUE(os::CopyFile(dir / "old.txt", dir / "b.txt"));
+  ASSERT_TRUE(run.CopyFile(dir / "a.txt", dir / "b.txt"));
+  ASSERT_TRUE(run.CopyFile(dir / "old.txt", dir / "b.txt"));
   EXPECT_EQ(os::ReadWholeFile(dir / "b.txt"), "replaced");
 #if defined(_WIN32)
-  os::WriteWholeFile(dir / "冰云x.DB", "primary");
+  run.WriteWholeFile(dir / "冰云x.DB", "primary");
   const std::string alias = ShortPath(dir / "冰云x.DB");
   ASSERT_NE(os::BaseName(alias), "冰云x.DB");
   const std::string old_alias = ShortPath(dir / "冰云y.DB");
@@ -370,9 +372,9 @@ TEST(OsFileTest, ARunFindsTwoNamesOfOneFileWhereItCreatesTheSecond) {
     for (bool copy : {false, true}) {
       try {
         if (copy) {
-          os::CopyFile(dir / "old.txt", c.second);
+          run.CopyFile(dir / "old.txt", c.second);
         } else {
-          os::WriteWholeFile(c.second, "secondary");
+          run.WriteWholeFile(c.second, "secondary");
         }
         ADD_FAILURE() << "no error";
       } catch (const Error& e) {
