@@ -47,8 +47,10 @@ def _unquote(text, where):
     return "".join(out)
 
 
-def parse(path):
-    """The entries of the catalog at `path`, the header entry (msgid "") left out."""
+def parse(path, template=False):
+    """The entries of the catalog at `path`, the header entry (msgid "") left out. A template
+    (xgettext's output, English plural forms and no translations) is read without the checks of
+    a catalog."""
     entries = []
     entry = None
     field = None  # (name, index) the next continuation line extends
@@ -114,6 +116,8 @@ def parse(path):
         raise CatalogError(f"{where}: not understood: {raw!r}")
     finish()
 
+    if template:
+        return entries
     seen = {}
     for e in entries:
         if e.msgid in seen:
