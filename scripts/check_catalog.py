@@ -5,13 +5,15 @@ with its Chinese.
 Fails (exit 1, naming each text) when
   - an entry's translation is empty or marked fuzzy: a text with no Chinese;
   - the code asks for a msgid the catalog lacks, or asks with another plural form;
-  - the catalog holds a msgid the code no longer asks for.
+  - the catalog holds a msgid the code no longer asks for;
+  - a call passes its msgid as anything but a string literal (xgettext could not see it).
 The texts asked for are found by xgettext in the *.cc and *.h files under the folders (tests,
 *_test.cc, left out): the first argument of Tr and TrFormat after the language, the two of
 TrPlural and TrPluralFormat after the count.
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -19,6 +21,12 @@ import tempfile
 import po_catalog
 
 KEYWORDS = ["Tr:2", "TrFormat:2", "TrPlural:3,4", "TrPluralFormat:3,4"]
+# A call whose msgid (after the language, or the language and the count) is no literal.
+_NOT_LITERAL = re.compile(
+    r'\b(?:Tr|TrFormat)\(\s*[^,()]+,\s*(?!")([^\s,)][^,)]*)'
+    r'|\bTrPlural(?:Format)?\(\s*[^,()]+,\s*[^,()]+,\s*(?!")([^\s,)][^,)]*)')
+# The catalog's own functions pass their msgid on.
+_CATALOG_ITSELF = ("catalog.h", "catalog.cc")
 
 
 def sources(folders):
@@ -59,6 +67,15 @@ def main(argv):
             problems.append(f"lacks its Chinese text: {e.msgid!r}")
         elif "fuzzy" in e.flags:
             problems.append(f"has a fuzzy Chinese text, not yet reviewed: {e.msgid!r}")
+    for path in sources(argv[2:]):
+        if os.path.basename(path) in _CATALOG_ITSELF:
+            continue
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        for m in _NOT_LITERAL.finditer(text):
+            line = text.count("\n", 0, m.start()) + 1
+            problems.append(f"is asked for with a msgid that is no string literal at "
+                            f"{path}:{line}: {(m.group(1) or m.group(2)).strip()}")
     asked = {e.msgid: e for e in asked_for(argv[2:])}
     for msgid, e in sorted(asked.items()):
         if msgid not in catalog:
