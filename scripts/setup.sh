@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev libfmt-dev libicu-dev
           libgtest-dev googletest libbenchmark-dev nlohmann-json3-dev libssl-dev fonts-noto-cjk xvfb xauth time
           clang
-          g++-mingw-w64-x86-64-posix wine wine64 zip unzip nsis python3)
+          g++-mingw-w64-x86-64-posix wine wine64 zip unzip nsis python3 gettext)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The text catalog in gettext's own terms: its syntax, its header and every translation's format.
+msgfmt --check --check-format -o /dev/null po/zh_CN.po
 export QT_QPA_PLATFORM=offscreen
 if (($#)); then presets=("$@"); else presets=(dev asan windows); fi
 for preset in "${presets[@]}"; do

@@ -29,6 +29,8 @@ work="$root/build/windows/e2e/数据 样本"
 rm -rf "$root/build/windows/e2e"
 mkdir -p "$work"
 export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix}" WINEDEBUG=-all
+# Both builds speak one language, whatever this machine's locale and wine's UI language say.
+export ZUNMERGE_LANG=en
 clock="2026-12-12 12:00:00"
 failures=0
 fail() {

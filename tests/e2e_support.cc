@@ -91,6 +91,13 @@ ChildResult RunZunmerge(const std::vector<std::string>& args, const ChildOptions
       }
     }
     if (!options.pause_at.empty()) ::setenv("ZUNMERGE_PAUSE_AT", options.pause_at.c_str(), 1);
+    for (const auto& [name, value] : options.env) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
     ::execv(argv[0], argv.data());
     ChildFail("exec failed\n");
   }

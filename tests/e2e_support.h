@@ -3,9 +3,9 @@
 // trees to prove what a run did and did not touch.
 #pragma once
 
-#include <chrono>
 #include <sys/types.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -41,6 +41,8 @@ struct ChildOptions {
   // Called in the parent with the child's pid while the child is stopped at `pause_at` (to send
   // it a signal, or to change a source under it); the child then goes on (SIGCONT).
   std::function<void(pid_t)> at_pause;
+  // Environment variables of the child: set to the value, or removed where it is nullopt.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env;
 };
 
 inline ChildOptions FileSizeLimit(uint64_t bytes) {

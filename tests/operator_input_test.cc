@@ -323,7 +323,7 @@ TEST_F(OperatorInputTest, SpecialFilesNeverHangTheRunNorFillTheMemory) {
     EXPECT_THAT(Changes(false), IsEmpty());
   }
   for (const std::string& path : {dir / "w/fifo", std::string("/dev/zero")}) {
-    ChildResult r = RunZunmerge({"check", path}, Deadline());
+    ChildResult r = RunZunmerge({"--lang", "zh", "check", path}, Deadline());
     EXPECT_EQ(r.exit_code, 2) << path;
     EXPECT_THAT(r.err, HasSubstr("不是普通文件")) << path;
   }
@@ -445,7 +445,7 @@ TEST_F(OperatorInputTest, ErrorsSayWhatIsWrong) {
   };
   const std::vector<Case> cases = {
       {"settings folder", {"merge", "--settings", dir / "w"}, 1, "这是一个文件夹", "Success"},
-      {"check folder", {"check", dir / "w"}, 2, "这是一个文件夹", "文件不存在"},
+      {"check folder", {"--lang", "zh", "check", dir / "w"}, 2, "这是一个文件夹", "文件不存在"},
       {"unknown subcommand", {"mrege"}, 1, "\"mrege\"", "A subcommand is required"},
       {"control characters", {"merge", "--settings", escape_ini}, 1, "\\x1B]0;owned\\x07", "\x1B"},
       {"control characters in a word", {"\x1B]0;x\x07"}, 1, "\\x1B]0;x", "\x1B"},

@@ -85,7 +85,7 @@ TEST_P(WrongDatabaseTest, MergeIsRefusedWithNothingChangedAndCheckSaysTheSame) {
   EXPECT_THAT(merge.err, StartsWith(std::string(c.setting) + " " + file + ": " + c.reason));
   EXPECT_THAT(TreeDifferences(before, SnapshotTree(dir.path())), IsEmpty());
 
-  ChildResult check = RunZunmerge({"check", file}, Deadline());
+  ChildResult check = RunZunmerge({"--lang", "en", "check", file}, Deadline());
   EXPECT_EQ(check.exit_code, c.check_exit) << check.out << check.err;
   if (c.check_exit == 2) {
     EXPECT_THAT(check.err, StartsWith(file + ": " + c.check_reason));
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A sound character data database, named as the primary accounts.
         WrongCase{"CharacterDataAsAccounts", "PrimaryIdPath", "primary/Zun.DB", "", nullptr,
-                  "not an account database: header counts ", 0, "没有检测到错误!\n"},
+                  "not an account database: header counts ", 0, "No errors found!\n"},
         WrongCase{"CharacterIndexAsCharacterData", "SecondlyZunPath", "secondary/Hum.DB", "",
                   nullptr, "not a character database: header counts ", 2,
                   "not a character database: header counts "},

@@ -10,6 +10,7 @@
 #include "db/records.h"
 #include "path_option.h"
 #include "repair/check_repair.h"
+#include "util/catalog.h"
 #include "util/clock.h"
 #include "util/date_stamp.h"
 #include "util/disk_env.h"
@@ -27,43 +28,80 @@ constexpr int kExitInvalidRecord = 1;
 constexpr int kExitInputError = 1;
 constexpr int kExitFileError = 2;
 
-std::string ReasonText(const CheckResult& r) {
+std::string ReasonText(const CheckResult& r, Lang lang) {
   switch (r.reason) {
     case InvalidReason::kEmptyCharName:
-      return "empty character name";
+      return std::string(Tr(lang, "empty character name"));
     case InvalidReason::kLevelWithoutAccount:
-      return fmt::format("level {} without an account name", r.level);
+      return TrFormat(lang, "level {level} without an account name", fmt::arg("level", r.level));
     case InvalidReason::kCutShort:
-      return "the file ends in it";
+      return std::string(Tr(lang, "the file ends in it"));
   }
   return {};
 }
 
-int RunCheck(const std::string& path) {
+// Why the file at `path`, which is there, cannot be opened for reading; nullopt when it can.
+std::optional<std::string> OpenFault(const std::string& path, Lang lang) {
+  if (os::File::Open(path, os::File::Mode::kRead)) return std::nullopt;
+  const auto path_arg = fmt::arg("path", path);
+  switch (os::TypeOf(path, os::Links::kFollow)) {
+    case os::EntryType::kFolder:
+      return TrFormat(lang, "cannot open the file: {path} (it is a folder)", path_arg);
+    case os::EntryType::kSpecial:
+      return TrFormat(
+          lang,
+          "cannot open the file: {path} (not a regular file: a FIFO, device or other special file)",
+          path_arg);
+    default:
+      // The system's own reason (no permission, ...).
+      return TrFormat(lang, "cannot open the file: {path} ({reason})", path_arg,
+                      fmt::arg("reason", os::LastErrorText()));
+  }
+}
+
+int RunCheck(const std::string& path, Lang lang) {
+  if (path.empty()) {
+    std::cerr << Tr(lang, "no file given") << "\n";
+    return kExitFileError;
+  }
+  if (os::TypeOf(path, os::Links::kFollow) != os::EntryType::kMissing) {
+    if (std::optional<std::string> fault = OpenFault(path, lang)) {
+      std::cerr << EscapeControls(*fault) << "\n";
+      return kExitFileError;
+    }
+  }
   CheckResult r;
   try {
-    r = CheckCharacterData(path);
+    r = CheckCharacterData(path, lang);
   } catch (const Error& e) {
     std::cerr << EscapeControls(e.what()) << "\n";
     return kExitFileError;
   }
   switch (r.outcome) {
     case CheckOutcome::kNothing:
-      std::cerr << EscapeControls(path.empty() ? std::string("没有指定文件")
-                                               : "文件不存在: " + path)
+      std::cerr << EscapeControls(
+                       TrFormat(lang, "the file does not exist: {path}", fmt::arg("path", path)))
                 << "\n";
       return kExitFileError;
     case CheckOutcome::kClean:
-      std::cout << "没有检测到错误!\n";
+      std::cout << Tr(lang, "No errors found!") << "\n";
       return kExitClean;
     case CheckOutcome::kInvalid:
-      std::cout << "检查到Zun.DB中有无效数据, 用 zunmerge repair " + path +
-                       " [--out DIR] 写出修复后的副本!\n";
+      std::cout << TrFormat(lang,
+                            "Zun.DB holds invalid data: write a repaired copy with zunmerge "
+                            "repair {path} [--out DIR]",
+                            fmt::arg("path", path))
+                << "\n";
       if (r.fault) std::cout << r.fault->text << "\n";
       if (r.reason != InvalidReason::kCutShort) {
-        std::cout << fmt::format(
-            "first invalid record: number {} (at byte {}), character \"{}\": {}\n", r.record,
-            RecordOffset(TCharDataRecord::kSize, r.record), Printable(r.char_name), ReasonText(r));
+        std::cout << TrFormat(lang,
+                              "first invalid record: number {record} (at byte {offset}), "
+                              "character \"{name}\": {reason}",
+                              fmt::arg("record", r.record),
+                              fmt::arg("offset", RecordOffset(TCharDataRecord::kSize, r.record)),
+                              fmt::arg("name", Printable(r.char_name)),
+                              fmt::arg("reason", ReasonText(r, lang)))
+                  << "\n";
       }
       return kExitInvalidRecord;
     case CheckOutcome::kNotCharacterData:
@@ -126,12 +164,12 @@ int RunRepair(const RepairOptions& o) {
 
 }  // namespace
 
-void AddCheckRepairCommands(CLI::App& app, int& exit_code) {
+void AddCheckRepairCommands(CLI::App& app, int& exit_code, const Lang& lang) {
   auto check_path = std::make_shared<std::string>();
   CLI::App* check = app.add_subcommand(
       "check", "Check a character data database (Zun.DB) for records a merge cannot handle");
   check->add_option("ZUN.DB", *check_path, "the Zun.DB to check")->required();
-  check->callback([check_path, &exit_code] { exit_code = RunCheck(*check_path); });
+  check->callback([check_path, &exit_code, &lang] { exit_code = RunCheck(*check_path, lang); });
 
   auto options = std::make_shared<RepairOptions>();
   CLI::App* repair = app.add_subcommand(

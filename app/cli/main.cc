@@ -1,4 +1,6 @@
 // zunmerge: the command-line front end.
+#include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <new>
@@ -6,7 +8,10 @@
 
 #include "check_repair.h"
 #include "merge_command.h"
+#include "util/catalog.h"
+#include "util/error.h"
 #include "util/gbk.h"
+#include "util/language.h"
 #include "util/large_pages.h"
 #include "util/os.h"
 #include "util/program_main.h"
@@ -21,9 +26,32 @@ int zun::ProgramMain(int argc, char** argv) {
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", "zunmerge " ZUNMERGE_VERSION);
   app.require_subcommand(1);
+  // The language of the texts, chosen once here and handed to the commands: ZUNMERGE_LANG or
+  // the system's (util/language.h), then --lang when it is given. A value that is neither "zh"
+  // nor "en" is refused before anything runs.
+  zun::Lang lang;
+  try {
+    lang = zun::ProgramLang(zun::ProcessVariable);
+  } catch (const zun::Error& e) {
+    std::cerr << zun::EscapeControls(e.what()) << "\n";
+    return 1;
+  }
+  const zun::Lang system_lang = zun::SystemLang();
+  app.add_option_function<std::string>(
+         "--lang", [&lang](const std::string& name) { lang = *zun::LangFromName(name); },
+         std::string(
+             zun::Tr(lang, "language of the messages: zh or en (default: from the environment)")))
+      ->type_name("zh|en")
+      ->check(CLI::Validator(
+          [system_lang](std::string& name) -> std::string {
+            if (zun::LangFromName(name)) return {};
+            return zun::TrFormat(system_lang, "unknown language \"{value}\": give zh or en",
+                                 fmt::arg("value", name));
+          },
+          "", "LANG"));
   int exit_code = 0;
   zun::AddMergeCommands(app, exit_code);
-  zun::AddCheckRepairCommands(app, exit_code);
+  zun::AddCheckRepairCommands(app, exit_code, lang);
   zun::AddVerifyCommand(app, exit_code);
   // An unknown first word is named, with the words there are, instead of CLI11's "A subcommand
   // is required".

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "util/catalog.h"
 #include "util/os.h"
 
 namespace zun {
@@ -54,10 +55,12 @@ struct DbFileFault {
 // One question per kind; each reads the header and the size of `file` (and, only when the file
 // holds records after the counted ones, those bytes). nullopt when the file is plausibly a
 // database of that kind. Throws nothing; a read that fails counts as bytes that are not there.
-std::optional<DbFileFault> CheckAccountDbFile(os::File& file);
-std::optional<DbFileFault> CheckCharIndexDbFile(os::File& file);
-std::optional<DbFileFault> CheckCharDataDbFile(os::File& file);
-std::optional<DbFileFault> CheckDbFile(os::File& file, DbKind kind);
+// The fault's text is in `lang` (the merge, the repair, verify and the window still ask in
+// English).
+std::optional<DbFileFault> CheckAccountDbFile(os::File& file, Lang lang = Lang::kEn);
+std::optional<DbFileFault> CheckCharIndexDbFile(os::File& file, Lang lang = Lang::kEn);
+std::optional<DbFileFault> CheckCharDataDbFile(os::File& file, Lang lang = Lang::kEn);
+std::optional<DbFileFault> CheckDbFile(os::File& file, DbKind kind, Lang lang = Lang::kEn);
 
 // Numbers as the texts above write them: 2,147,483,000.
 std::string GroupedNumber(int64_t n);

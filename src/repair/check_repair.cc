@@ -126,14 +126,14 @@ void CopyKeptRecords(os::File& source, StoreEnv env, TFileDB& data_store, TFileH
 
 }  // namespace
 
-CheckResult CheckCharacterData(const std::string& path) {
+CheckResult CheckCharacterData(const std::string& path, Lang lang) {
   CheckResult result;
   if (path.empty() || os::TypeOf(path, os::Links::kFollow) == os::EntryType::kMissing) {
     return result;
   }
   DiskEnv reading{Fence()};
   auto file = OpenSource(reading, path);
-  std::optional<DbFileFault> fault = CheckCharDataDbFile(*file);
+  std::optional<DbFileFault> fault = CheckCharDataDbFile(*file, lang);
   if (fault && fault->kind == DbFileFault::Kind::kNotThisKind) {
     result.outcome = CheckOutcome::kNotCharacterData;
     result.fault = std::move(fault);

@@ -9,6 +9,7 @@
 
 #include "db/header_check.h"
 #include "db/store_env.h"
+#include "util/catalog.h"
 #include "util/disk_env.h"
 
 namespace zun {
@@ -50,7 +51,8 @@ struct CheckResult {
 // short is invalid even when no record is (reason kCutShort, at the record the file ends in).
 // Throws zun::Error naming the path and the reason when something exists there but cannot be
 // opened or read: a folder, a FIFO or device (never waited on), a file without permission.
-CheckResult CheckCharacterData(const std::string& path);
+// `fault`'s text is in `lang`; the errors thrown are the file layer's.
+CheckResult CheckCharacterData(const std::string& path, Lang lang = Lang::kEn);
 
 struct RepairResult {
   int64_t records_read = 0;  // records that arrived from the source, a partial last one included
