@@ -28,7 +28,9 @@ std::string NotThisKind(Lang lang, DbKind kind, const std::string& reason) {
 
 // "2 character data records (Zun.DB)": what a file of another kind holds.
 std::string RecordsOf(Lang lang, int64_t n, DbKind kind) {
-  const auto count = fmt::arg("count", GroupedNumber(n));
+  // fmt::arg refers to its value: the text must outlive it.
+  const std::string grouped = GroupedNumber(n);
+  const auto count = fmt::arg("count", grouped);
   switch (kind) {
     case DbKind::kAccount:
       return TrPluralFormat(lang, n, "{count} account record (ID.DB)",
