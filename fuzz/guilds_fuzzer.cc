@@ -16,6 +16,7 @@
 
 #include "fuzz_input.h"
 #include "sidedata/guilds.h"
+#include "testing/test_dir.h"
 #include "util/error.h"
 #include "util/os.h"
 #include "util/path_name.h"
@@ -60,7 +61,7 @@ void Run(const Parts& in) {
   GuildMerge guilds;
   Lines renames;
   try {
-    guilds.BeginRun(settings);
+    guilds.BeginRun(testing::Files(), settings);
     guilds.PrepareSideFolders();
     for (const std::string& line : SplitLines(in[5])) {
       size_t tab = line.find('\t');
