@@ -27,7 +27,6 @@
 #include "util/os.h"
 #include "util/source_snapshot.h"
 #include "util/text_file.h"
-#include "util/written_digests.h"
 
 namespace zun {
 

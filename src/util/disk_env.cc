@@ -14,9 +14,7 @@ Fence Fence::Open() {
 }
 
 std::string Fence::Key(const std::string& path) {
-  std::string key = os::Portable(os::FileNameKey(os::AbsolutePath(path)));
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
+  return os::Portable(os::FileNameKey(os::WithoutSeparator(os::AbsolutePath(path))));
 }
 
 Fence& Fence::AllowTree(const std::string& folder) {
